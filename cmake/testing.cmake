@@ -1,0 +1,66 @@
+# Helpers that add a unit test, a benchmark or a fuzz target in one line.
+include(CTest)
+
+if(WIN32)
+  # The cross build has no packaged GoogleTest: build it from the sources Debian ships.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's own sources do not build cleanly with our -Werror flags.
+  foreach(t gtest gtest_main gmock gmock_main)
+    if(TARGET ${t})
+      target_compile_options(${t} PRIVATE -Wno-error)
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+  find_package(benchmark QUIET)
+endif()
+
+# project_test(<name> [SOURCES files...] [LIBS libs...])
+# Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
+# The test runs in a fresh folder of its own under the build tree, so tests that write files
+# never meet each other.
+function(project_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${name}_test.cc)
+  endif()
+  add_executable(${name}_test ${ARG_SOURCES})
+  target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# project_benchmark(<name> [SOURCES files...] [LIBS libs...])
+# Builds the Google Benchmark program <name>_bench from <name>_bench.cc (native builds only).
+function(project_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${name}_bench.cc)
+  endif()
+  add_executable(${name}_bench ${ARG_SOURCES})
+  target_link_libraries(${name}_bench PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# project_fuzzer(<name> [SOURCES files...] [LIBS libs...])
+# Builds the libFuzzer target <name>_fuzzer from <name>_fuzzer.cc when BUILD_FUZZERS is on.
+function(project_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT BUILD_FUZZERS)
+    return()
+  endif()
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${name}_fuzzer.cc)
+  endif()
+  add_executable(${name}_fuzzer ${ARG_SOURCES})
+  target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
+endfunction()
