@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "morvane/platform/cp1251.h"
 #include "morvane/xml/xml_buffer.h"
 #include "morvane/xml/xml_node.h"
 
@@ -12,49 +13,10 @@ namespace Library::Xml {
 
 namespace {
 
-// Letters of code page 1251 beyond ASCII: А..я (0xC0-0xFF), Ё ё, and the other Cyrillic
-// letters of the code page. Names are matched as bytes of that code page, whatever locale the
-// process runs in.
-bool IsLetter(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0) return true;
-    switch (c) {
-        case 0x80:
-        case 0x81:
-        case 0x83:
-        case 0x8A:
-        case 0x8C:
-        case 0x8D:
-        case 0x8E:
-        case 0x8F:
-        case 0x90:
-        case 0x9A:
-        case 0x9C:
-        case 0x9D:
-        case 0x9E:
-        case 0x9F:
-        case 0xA1:
-        case 0xA2:
-        case 0xA3:
-        case 0xA5:
-        case 0xA8:
-        case 0xAA:
-        case 0xAF:
-        case 0xB2:
-        case 0xB3:
-        case 0xB4:
-        case 0xB8:
-        case 0xBA:
-        case 0xBC:
-        case 0xBD:
-        case 0xBE:
-        case 0xBF:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// Names are matched by the letter classes of code page 1251, whatever locale the process
+// runs in, so Cyrillic letters count as letters.
+bool IsLetter(unsigned char c) { return morvane::IsAlpha1251(c); }
+bool IsDigit(unsigned char c) { return morvane::IsDigit(c); }
 bool IsWhitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsNameStart(unsigned char c) { return IsLetter(c) || c == '_' || c == ':'; }
 bool IsNameByte(unsigned char c) {
