@@ -1,0 +1,165 @@
+#include "morvane/ini/ini_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/platform/console.h"
+
+namespace {
+
+// "\n[WARNING] Некорректный формат секции [line=" ... "]"
+std::string MalformedWarning(std::string_view line) {
+    return "\n[WARNING] \xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xEE\xF0\xEC\xE0\xF2 "
+           "\xF1\xE5\xEA\xF6\xE8\xE8 [line=" +
+           std::string(line) + "]";
+}
+
+// "\n[WARNING] Обнаружено повторное определение секции [" ... "]. Данные в секции будут
+// пропущены."
+std::string RepeatedWarning(std::string_view name) {
+    return "\n[WARNING] \xCE\xE1\xED\xE0\xF0\xF3\xE6\xE5\xED\xEE "
+           "\xEF\xEE\xE2\xF2\xEE\xF0\xED\xEE\xE5 "
+           "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE8\xE5 \xF1\xE5\xEA\xF6\xE8\xE8 [" +
+           std::string(name) +
+           "]. \xC4\xE0\xED\xED\xFB\xE5 \xE2 \xF1\xE5\xEA\xF6\xE8\xE8 \xE1\xF3\xE4\xF3\xF2 "
+           "\xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xFB.";
+}
+
+// One line per element in id order: its comment lines, then "#id [section]" or
+// "#id <name>=<value>" ("#id <name>" without a value). Also checks that every element is
+// filed under its own name.
+std::string Dump(const CIniFileImage& image) {
+    std::string out;
+    for (const auto& [key, section] : image.sections) EXPECT_EQ(key, section->sectionImage.name);
+    for (const CIniSectionsImaging* section : image.SectionsById()) {
+        for (const std::string& c : section->sectionImage.comments) out += c + "\n";
+        out += "#" + std::to_string(section->sectionImage.id) + " [" + section->Name() + "]\n";
+        for (const auto& [key, parameter] : section->parameters) EXPECT_EQ(key, parameter->name);
+        for (const CParameterImage* p : section->ParametersById()) {
+            for (const std::string& c : p->comments) out += c + "\n";
+            out += "#" + std::to_string(p->id) + " <" + p->name + ">";
+            if (p->hasValue) out += "=<" + p->value + ">";
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+struct ReadCase {
+    const char* what;
+    std::string text;
+    std::string image;     // Dump of the result
+    std::string warnings;  // console output
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
+class ParseIniTextTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ParseIniTextTest, GivesTheImageAndWarnings) {
+    const ReadCase& c = GetParam();
+    morvane::ConsoleCapture console;
+    CIniFileImage image;
+    ParseIniText(image, c.text);
+    EXPECT_EQ(Dump(image), c.image);
+    EXPECT_EQ(console.Text(), c.warnings);
+}
+
+const char kDate[] = "; The date and time to convert a settings file: 20261214/90507";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseIniTextTest,
+    testing::Values(
+        ReadCase{"empty file", "", "", ""},
+        ReadCase{"only blanks and comments", "\n\r\n; lost\n", "", ""},
+        ReadCase{
+            "comments, blanks, values kept as written",
+            "; top\n[Main]\n\n; port\nPort=80\nkey = value \n\tname\t=\tv\nkey=\nflag\n=dropped\n",
+            "; top\n#1 [Main]\n; port\n#2 <Port>=<80>\n#3 <key>=< value >\n#4 <name>=<\tv>\n"
+            "#5 <key>=<>\n#6 <flag>\n",
+            ""},
+        ReadCase{
+            "CR LF line ends, lone CRs and no final line feed",
+            "[S]\r\na=1\r\nb=x\ry\r\nc=2\r\r\nd\r=3\r\n[T\r]\r\ne=4\r",
+            "#1 [S]\n#2 <a>=<1>\n#3 <b>=<x\ry>\n#4 <c>=<2\r>\n#5 <d>=<3>\n#6 [T]\n#7 <e>=<4\r>\n",
+            ""},
+        ReadCase{"odd headers", "[ Main ] trailing\na=1\n[\tx y\t]]\nb=2\n",
+                 "#1 [Main]\n#2 <a>=<1>\n#3 [x y]\n#4 <b>=<2>\n", ""},
+        ReadCase{"header without ']' keeps the current section and the comments",
+                 "[S]\n; c\n[broken line \na=1\n", "#1 [S]\n; c\n#2 <a>=<1>\n",
+                 MalformedWarning("broken line ")},
+        ReadCase{"header without ']' before any section", "[x\na=1\n[S]\n", "#1 [S]\n",
+                 MalformedWarning("x")},
+        ReadCase{"empty section name: kept, but takes no parameters",
+                 "; c\n[]\na=1\n[S]\nb=2\n[ ]\n", "; c\n#1 []\n#2 [S]\n#3 <b>=<2>\n",
+                 RepeatedWarning("")},
+        ReadCase{"repeated section: its lines dropped, comments wait",
+                 "[Main]\na=1\n; c\n[main]\nb=2\n[Other]\nc=3\n",
+                 "#1 [Main]\n#2 <a>=<1>\n; c\n#3 [Other]\n#4 <c>=<3>\n", RepeatedWarning("main")},
+        ReadCase{"Cyrillic names fold", "[\xC0\xC1]\n[\xE0\xE1]\n[\xA8]\n[\xB8]\nx=1\n",
+                 "#1 [\xC0\xC1]\n#2 [\xA8]\n",
+                 RepeatedWarning("\xE0\xE1") + RepeatedWarning("\xB8")},
+        ReadCase{"equal parameter names all kept in order", "[S]\na=1\nA=2\nb=3\na=4\n",
+                 "#1 [S]\n#2 <a>=<1>\n#3 <A>=<2>\n#4 <b>=<3>\n#5 <a>=<4>\n", ""},
+        ReadCase{"lines before the first section dropped, their comments move on",
+                 "; top\nstray=1\n[S]\n; c1\n=no name\n \t\n; c2\nk=v\n; end\n",
+                 "; top\n#1 [S]\n; c1\n; c2\n#2 <k>=<v>\n", ""},
+        ReadCase{"leading blanks make a parameter line", "[S]\n  ; remark\n\t[x]\n",
+                 "#1 [S]\n#2 <; remark>\n#3 <[x]>\n", ""},
+        ReadCase{"an earlier stamp is dropped from the first section",
+                 std::string(";\n") + kDate + "\n;\n; keep\n[S]\n", "; keep\n#1 [S]\n", ""},
+        ReadCase{"stamp lines are trimmed before the test",
+                 std::string("; before\n;  \n") + kDate + "\t\n;\t\n[S]\n", "; before\n#1 [S]\n",
+                 ""},
+        ReadCase{"a version line goes with the ';' after it, not the one before",
+                 ";\n; Settings file version: 3\n;\n; keep\n[S]\n", ";\n; keep\n#1 [S]\n", ""},
+        ReadCase{"two stamps, and a date line without ';' around it",
+                 std::string(";\n") + kDate + "\n;\n" + kDate + "\n; keep\n[S]\n",
+                 "; keep\n#1 [S]\n", ""},
+        ReadCase{"a stamp in the comments of a parameter stays",
+                 std::string("[S]\n;\n") + kDate + "\n;\nk=1\n",
+                 std::string("#1 [S]\n;\n") + kDate + "\n;\n#2 <k>=<1>\n", ""}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::to_string(info.index); });
+
+class ReadIniFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path("ini_reader_") +=
+            testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(ReadIniFileTest, ReadsTheFileInBinary) {
+    const std::string path = (dir_ / "in.ini").string();
+    std::ofstream(path, std::ios::binary) << "; c\r\n[S]\r\nk=v\r\n\x1A\r\nz=1";
+    CIniFileImage image;
+    ReadIniFile(image, path);
+    EXPECT_EQ(image.fileName, path);
+    EXPECT_EQ(Dump(image), "; c\n#1 [S]\n#2 <k>=<v>\n#3 <\x1A>\n#4 <z>=<1>\n");
+}
+
+TEST_F(ReadIniFileTest, MissingFileRaisesAndLeavesTheImage) {
+    const std::string paths[] = {(dir_ / "missing.ini").string(), dir_.string()};
+    for (const std::string& path : paths) {
+        CIniFileImage image;
+        try {
+            ReadIniFile(image, path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + path + "\"");
+        }
+        EXPECT_TRUE(image.sections.empty());
+        EXPECT_EQ(image.fileName, "");
+        EXPECT_EQ(image.nextId, 1);
+    }
+}
+
+}  // namespace

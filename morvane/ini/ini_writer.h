@@ -1,0 +1,28 @@
+// Writing an INI image as a new file.
+//
+// Layout: three stamp lines (";", "; The date and time to convert a settings file: "
+// DATE/TIME, ";"), then for every section in ascending id: an empty line, its comment lines,
+// "[name]", and its parameters in ascending id, each after its comment lines, as "name=value"
+// or "name". Every line ends with CR LF.
+#ifndef MORVANE_INI_INI_WRITER_H_
+#define MORVANE_INI_INI_WRITER_H_
+
+#include <string>
+
+#include "morvane/platform/local_time.h"
+
+class CIniFileImage;
+
+// Writes `image` to `path` with the stamp of the current local time. The file is replaced
+// atomically: on any failure the target keeps its old content (or does not exist) and no other
+// file is left behind. Raises std::runtime_error with the message "Unable to create file
+// [<path>]" when the file cannot be created or replaced, and "Unable to write file [<path>]"
+// when writing its content fails (e.g. the disk is full). The image's fileName plays no part.
+void WriteIniFile(const CIniFileImage& image, const std::string& path);
+
+// The whole text that WriteIniFile writes, with the stamp of `time`: the date number is
+// year*10000 + month*100 + day and the time number hour*10000 + minute*100 + second, as plain
+// decimal integers.
+std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time);
+
+#endif  // MORVANE_INI_INI_WRITER_H_
