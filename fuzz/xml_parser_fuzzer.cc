@@ -49,9 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XmlParser parser;
     DocumentNode* document = nullptr;
     if (!parser.Parse(buffer, document)) {
-        // A failed parse always reports a known code with its text.
-        if (parser.ErrorCode() < kXmlPatternIncorrect || parser.ErrorCode() > kXmlNestingTooDeep ||
-            parser.ErrorText() == "Unexpected error" || document != nullptr) {
+        // A failed parse reports a code with its text, and never one of the codes that a
+        // later step always overwrites (1, 3, 4, 11, 12).
+        const std::uint32_t code = parser.ErrorCode();
+        const bool reportable = code == kXmlPatternIncorrect ||
+                                (code >= kXmlRestNotEmpty && code <= kXmlTagMismatch) ||
+                                code == kXmlNestingTooDeep;
+        if (!reportable || parser.ErrorText() == "Unexpected error" || document != nullptr) {
             std::abort();
         }
         return 0;
