@@ -1,0 +1,466 @@
+#include "talvolink/terminal.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <limits>
+
+#include "talvolink/rate_pacer.h"
+#include "talvolink/talvolink.h"
+
+namespace talvolink {
+namespace {
+
+using Clock = Terminal::Clock;
+
+constexpr char kNotConnected[] = "The library is not connected to the terminal";
+
+// Waits on `changed` until `wakeAt` (or without a deadline when there is none) or until
+// `done` holds.
+template <typename Done>
+void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+               Clock::time_point wakeAt, Done done) {
+    if (wakeAt == Clock::time_point::max()) {
+        changed.wait(lock, done);
+    } else {
+        changed.wait_until(lock, wakeAt, done);
+    }
+}
+
+std::string SubscriptionKey(std::string_view classCode, std::string_view securityCode) {
+    std::string key;
+    key.reserve(classCode.size() + securityCode.size() + 1);
+    key.append(classCode).append(1, '\n').append(securityCode);
+    return key;
+}
+
+std::int32_t Balance(double quantity) {
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::min(std::round(quantity), kMax));
+}
+
+}  // namespace
+
+double Terminal::Random::NextUnit() {
+    // splitmix64: small, fast, and the same sequence on every platform.
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+Terminal::Terminal() = default;
+
+Terminal::~Terminal() { Stop(); }
+
+bool Terminal::Connect(const TerminalConfig& config) {
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (stopped_) return false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        config_ = config;
+        ++configVersion_;
+        acceptedCount_ = 0;
+        connected_ = true;
+    }
+    queueChanged_.notify_all();
+    if (!started_) {
+        started_ = true;
+        processor_ = std::thread(&Terminal::ProcessLoop, this);
+        deliverer_ = std::thread(&Terminal::DeliverLoop, this);
+    }
+    return true;
+}
+
+SendResult Terminal::Send(std::string_view text) {
+    if (!connected_.load(std::memory_order_relaxed)) {
+        return {TALVOLINK_DLL_NOT_CONNECTED, kNotConnected};
+    }
+    SendResult result;
+    Transaction transaction;
+    if (!ParseTransaction(text, transaction, result.message)) {
+        result.code = TALVOLINK_WRONG_SYNTAX;
+        return result;
+    }
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!connected_.load(std::memory_order_relaxed)) {
+            return {TALVOLINK_DLL_NOT_CONNECTED, kNotConnected};
+        }
+        if (config_.disconnectAfter != 0 && acceptedCount_ >= config_.disconnectAfter) {
+            return {TALVOLINK_TERMINAL_OFFLINE,
+                    "The terminal is not connected to the trading server (the link dropped after " +
+                        std::to_string(acceptedCount_) + " transactions)"};
+        }
+        ++acceptedCount_;
+        pending_.push_back(std::move(transaction));
+        if (processorIdle_) {
+            processorIdle_ = false;
+            wake = true;
+        }
+    }
+    if (wake) queueChanged_.notify_one();
+    return result;
+}
+
+void Terminal::SetReplyHandler(ReplyHandler handler) {
+    {
+        std::lock_guard<std::mutex> lock(deliveryMutex_);
+        replyHandler_.swap(handler);
+    }
+    WaitForRunningHandlers();
+    // `handler` now holds the earlier handler and is destroyed here, outside every lock.
+}
+
+void Terminal::Subscribe(std::string_view classCode, std::string_view securityCode) {
+    std::lock_guard<std::mutex> lock(deliveryMutex_);
+    if (subscriptions_.insert(SubscriptionKey(classCode, securityCode)).second) {
+        ++subscriptionsVersion_;
+    }
+}
+
+void Terminal::UnsubscribeAll() {
+    std::lock_guard<std::mutex> lock(deliveryMutex_);
+    if (!subscriptions_.empty()) {
+        subscriptions_.clear();
+        ++subscriptionsVersion_;
+    }
+}
+
+bool Terminal::StartOrders(OrderHandler handler) {
+    if (!connected_.load(std::memory_order_relaxed)) return false;
+    {
+        // Holding the book while queueing the filling: every event already queued belongs to
+        // a book state the filling includes, and every later one to a later state.
+        std::lock_guard<std::mutex> book(bookMutex_);
+        std::vector<std::uint64_t> live;
+        live.reserve(book_.size());
+        for (const auto& [number, order] : book_) live.push_back(number);
+        std::sort(live.begin(), live.end());
+
+        std::lock_guard<std::mutex> lock(deliveryMutex_);
+        for (const std::uint64_t number : live) {
+            const Order& order = book_.at(number);
+            if (!subscriptions_.count(SubscriptionKey(order.classCode, order.securityCode))) {
+                continue;
+            }
+            Delivery filling;
+            filling.due = Clock::time_point::min();  // ahead of everything queued
+            filling.sequence = nextSequence_++;
+            filling.isReply = false;
+            filling.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
+            filling.event.mode = TALVOLINK_ORDER_MODE_INITIAL_FILLING;
+            deliveries_.push_back(std::move(filling));
+            std::push_heap(deliveries_.begin(), deliveries_.end(), DueLater());
+        }
+        orderHandler_.swap(handler);
+        deliveryWakeAt_ = Clock::time_point::min();
+    }
+    deliveryChanged_.notify_one();
+    WaitForRunningHandlers();
+    return true;
+}
+
+std::size_t Terminal::Backlog() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return pending_.size() + processorBacklog_;
+}
+
+void Terminal::Stop() {
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopping_ = true;
+        connected_ = false;
+    }
+    queueChanged_.notify_all();
+    if (processor_.joinable()) processor_.join();
+    {
+        std::lock_guard<std::mutex> lock(deliveryMutex_);
+        deliveryStopping_ = true;
+    }
+    deliveryChanged_.notify_all();
+    if (!deliverer_.joinable()) return;
+    if (deliverer_.get_id() == std::this_thread::get_id()) {
+        deliverer_.detach();  // a handler ended the process: the thread returns by itself
+    } else {
+        deliverer_.join();
+    }
+}
+
+void Terminal::WaitForRunningHandlers() {
+    if (deliveryThreadId_.load() == std::this_thread::get_id()) return;
+    std::lock_guard<std::mutex> calling(callMutex_);
+}
+
+void Terminal::ProcessLoop() {
+    std::vector<Transaction> incoming;
+    std::deque<Transaction> backlog;
+    std::vector<Delivery> out;
+    RatePacer pacer(0);
+    std::uint64_t seenVersion = 0;
+
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    while (!stopping_) {
+        const bool reconfigure = configVersion_ != seenVersion;
+        TerminalConfig config;
+        if (reconfigure) {
+            seenVersion = configVersion_;
+            config = config_;
+        }
+        incoming.swap(pending_);
+        lock.unlock();
+
+        for (Transaction& transaction : incoming) backlog.push_back(std::move(transaction));
+        incoming.clear();
+        if (reconfigure) pacer = RatePacer(config.capacity);
+        const Clock::time_point now = Clock::now();
+        const std::size_t count = pacer.Take(now, backlog.size());
+        Clock::time_point wakeAt;
+        {
+            std::lock_guard<std::mutex> book(bookMutex_);
+            if (reconfigure) {
+                activeConfig_ = config;
+                random_.Seed(config.seed);
+            }
+            FillDueOrders(now, out);
+            for (std::size_t i = 0; i < count; ++i) {
+                Process(backlog.front(), now, out);
+                backlog.pop_front();
+            }
+            Publish(out);
+            wakeAt = fills_.empty() ? Clock::time_point::max() : fills_.top().first;
+        }
+        if (!backlog.empty()) wakeAt = std::min(wakeAt, pacer.NextAllowed(Clock::now()));
+
+        lock.lock();
+        processorBacklog_ = backlog.size();
+        const auto stopOrReconfigure = [&] { return stopping_ || configVersion_ != seenVersion; };
+        if (stopOrReconfigure()) continue;
+        if (!backlog.empty()) {
+            WaitUntil(queueChanged_, lock, wakeAt, stopOrReconfigure);
+        } else if (count > 0) {
+            // Under load, gather a slice of new transactions instead of waking for each send.
+            WaitUntil(queueChanged_, lock, std::min(wakeAt, now + RatePacer::kSlice),
+                      stopOrReconfigure);
+        } else if (pending_.empty()) {
+            processorIdle_ = true;
+            WaitUntil(queueChanged_, lock, wakeAt,
+                      [&] { return stopOrReconfigure() || !pending_.empty(); });
+            processorIdle_ = false;
+        }
+    }
+}
+
+Clock::time_point Terminal::DueAfterLatency(Clock::time_point from) {
+    Clock::time_point due = from + std::chrono::milliseconds(activeConfig_.latencyMs);
+    if (activeConfig_.jitterMs != 0) {
+        due += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(random_.NextUnit() * activeConfig_.jitterMs));
+    }
+    return due;
+}
+
+OrderEvent Terminal::EventFor(std::uint64_t number, const Order& order, std::int32_t status) {
+    OrderEvent event;
+    event.mode = TALVOLINK_ORDER_MODE_NEW;
+    event.transId = order.transId;
+    event.orderNumber = number;
+    event.classCode = order.classCode;
+    event.securityCode = order.securityCode;
+    event.price = order.price;
+    event.balance = status == TALVOLINK_ORDER_STATUS_FILLED ? 0 : Balance(order.quantity);
+    event.value = order.price * order.quantity;
+    event.isSell = order.isSell;
+    event.status = status;
+    return event;
+}
+
+void Terminal::Process(Transaction& transaction, Clock::time_point now,
+                       std::vector<Delivery>& out) {
+    Delivery reply;
+    reply.due = DueAfterLatency(now);
+    reply.reply.result = TALVOLINK_SUCCESS;
+    reply.reply.transId = transaction.transId;
+
+    if (transaction.action == Action::kNewOrder) {
+        if (!(transaction.quantity > 0)) {
+            reply.reply.replyCode = TALVOLINK_REPLY_REJECTED;
+            reply.text = ReplyText::kQuantityNotPositive;
+            out.push_back(std::move(reply));
+            return;
+        }
+        if (activeConfig_.rejectPercent > 0 &&
+            random_.NextUnit() * 100.0 < activeConfig_.rejectPercent) {
+            reply.reply.replyCode = TALVOLINK_REPLY_REJECTED;
+            reply.text = ReplyText::kOrderRejected;
+            out.push_back(std::move(reply));
+            return;
+        }
+        const std::uint64_t number = nextOrderNumber_++;
+        Order order{transaction.transId,
+                    std::move(transaction.classCode),
+                    std::move(transaction.securityCode),
+                    transaction.price,
+                    transaction.quantity,
+                    transaction.isSell,
+                    reply.due};
+        reply.reply.replyCode = TALVOLINK_REPLY_EXECUTED;
+        reply.reply.orderNumber = number;
+        reply.subjectOrder = number;
+        reply.text = ReplyText::kOrderPlaced;
+        Delivery placed;
+        placed.due = reply.due;
+        placed.isReply = false;
+        placed.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
+        out.push_back(std::move(reply));
+        out.push_back(std::move(placed));
+        if (activeConfig_.fillPercent > 0 &&
+            random_.NextUnit() * 100.0 < activeConfig_.fillPercent) {
+            fills_.emplace(now + std::chrono::milliseconds(activeConfig_.fillAfterMs), number);
+        }
+        book_.emplace(number, std::move(order));
+        return;
+    }
+
+    reply.subjectOrder = transaction.orderKey;
+    const auto found = book_.find(transaction.orderKey);
+    if (found == book_.end() || found->second.classCode != transaction.classCode) {
+        reply.reply.replyCode = TALVOLINK_REPLY_ORDER_NOT_FOUND;
+        reply.text = ReplyText::kOrderNotActive;
+        out.push_back(std::move(reply));
+        return;
+    }
+    reply.due = std::max(reply.due, found->second.lastDue);
+    reply.reply.replyCode = TALVOLINK_REPLY_EXECUTED;
+    reply.text = ReplyText::kOrderKilled;
+    Delivery killed;
+    killed.due = reply.due;
+    killed.isReply = false;
+    killed.event = EventFor(found->first, found->second, TALVOLINK_ORDER_STATUS_KILLED);
+    out.push_back(std::move(reply));
+    out.push_back(std::move(killed));
+    book_.erase(found);
+}
+
+void Terminal::FillDueOrders(Clock::time_point now, std::vector<Delivery>& out) {
+    while (!fills_.empty() && fills_.top().first <= now) {
+        const auto [fillTime, number] = fills_.top();
+        fills_.pop();
+        const auto found = book_.find(number);
+        if (found == book_.end()) continue;  // killed before it was filled
+        Delivery filled;
+        filled.due = std::max(DueAfterLatency(fillTime), found->second.lastDue);
+        filled.isReply = false;
+        filled.event = EventFor(number, found->second, TALVOLINK_ORDER_STATUS_FILLED);
+        out.push_back(std::move(filled));
+        book_.erase(found);
+    }
+}
+
+void Terminal::Publish(std::vector<Delivery>& out) {
+    if (out.empty()) return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(deliveryMutex_);
+        for (Delivery& delivery : out) {
+            delivery.sequence = nextSequence_++;
+            if (delivery.due < deliveryWakeAt_) wake = true;
+            deliveries_.push_back(std::move(delivery));
+            std::push_heap(deliveries_.begin(), deliveries_.end(), DueLater());
+        }
+        if (wake) deliveryWakeAt_ = Clock::time_point::min();
+    }
+    out.clear();
+    if (wake) deliveryChanged_.notify_one();
+}
+
+void Terminal::FormatMessage(const Delivery& d, char* buffer, std::size_t size) {
+    const unsigned long long number = d.subjectOrder;
+    switch (d.text) {
+        case ReplyText::kOrderPlaced:
+            std::snprintf(buffer, size, "Order %llu placed", number);
+            break;
+        case ReplyText::kOrderRejected:
+            std::snprintf(buffer, size, "Order rejected by the trading system");
+            break;
+        case ReplyText::kQuantityNotPositive:
+            std::snprintf(buffer, size, "Order rejected: QUANTITY must be greater than 0");
+            break;
+        case ReplyText::kOrderKilled:
+            std::snprintf(buffer, size, "Order %llu killed", number);
+            break;
+        case ReplyText::kOrderNotActive:
+            std::snprintf(buffer, size, "Order %llu is not an active order of its class", number);
+            break;
+    }
+}
+
+void Terminal::DeliverLoop() {
+    deliveryThreadId_.store(std::this_thread::get_id());
+    std::vector<Delivery> batch;
+    ReplyHandler replyHandler;
+    OrderHandler orderHandler;
+    std::set<std::string> subscriptions;
+    std::uint64_t seenSubscriptions = ~std::uint64_t{0};
+    char message[160];
+    std::string key;
+
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(deliveryMutex_);
+            for (;;) {
+                if (deliveryStopping_) return;
+                if (!deliveries_.empty() && deliveries_.front().due <= Clock::now()) break;
+                deliveryWakeAt_ =
+                    deliveries_.empty() ? Clock::time_point::max() : deliveries_.front().due;
+                const Clock::time_point wakeAt = deliveryWakeAt_;
+                WaitUntil(deliveryChanged_, lock, wakeAt,
+                          [&] { return deliveryStopping_ || deliveryWakeAt_ != wakeAt; });
+            }
+            deliveryWakeAt_ = Clock::time_point::min();  // busy: producers need not wake us
+        }
+
+        std::lock_guard<std::mutex> calling(callMutex_);
+        {
+            std::lock_guard<std::mutex> lock(deliveryMutex_);
+            replyHandler = replyHandler_;
+            orderHandler = orderHandler_;
+            if (seenSubscriptions != subscriptionsVersion_) {
+                seenSubscriptions = subscriptionsVersion_;
+                subscriptions = subscriptions_;
+            }
+            const Clock::time_point now = Clock::now();
+            while (!deliveries_.empty() && deliveries_.front().due <= now) {
+                std::pop_heap(deliveries_.begin(), deliveries_.end(), DueLater());
+                batch.push_back(std::move(deliveries_.back()));
+                deliveries_.pop_back();
+            }
+        }
+        for (Delivery& delivery : batch) {
+            if (deliveryStopping_.load(std::memory_order_relaxed)) break;
+            if (delivery.isReply) {
+                if (!replyHandler) continue;
+                FormatMessage(delivery, message, sizeof message);
+                delivery.reply.message = message;
+                replyHandler(delivery.reply);
+            } else {
+                if (!orderHandler) continue;
+                key.assign(delivery.event.classCode)
+                    .append(1, '\n')
+                    .append(delivery.event.securityCode);
+                if (!subscriptions.count(key)) continue;
+                orderHandler(delivery.event);
+            }
+        }
+        batch.clear();
+    }
+}
+
+}  // namespace talvolink

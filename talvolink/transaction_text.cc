@@ -1,0 +1,152 @@
+#include "talvolink/transaction_text.h"
+
+#include <charconv>
+#include <limits>
+
+namespace talvolink {
+namespace {
+
+// The keys the terminal acts on, in the order of the `values` array below.
+enum Key {
+    kTransId,
+    kAction,
+    kClassCode,
+    kSecCode,
+    kOperation,
+    kPrice,
+    kQuantity,
+    kOrderKey,
+    kKeyCount
+};
+constexpr std::string_view kKeyNames[kKeyCount] = {"TRANS_ID",  "ACTION", "CLASSCODE", "SECCODE",
+                                                   "OPERATION", "PRICE",  "QUANTITY",  "ORDER_KEY"};
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    }
+    return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The offending part of a text, quoted and cut so that a message stays one short line.
+std::string Quote(std::string_view s) {
+    constexpr std::size_t kShown = 40;
+    std::string quoted = "'";
+    quoted.append(s.substr(0, kShown));
+    if (s.size() > kShown) quoted.append("...");
+    quoted.append("'");
+    return quoted;
+}
+
+template <typename Unsigned>
+bool ParseWhole(std::string_view s, Unsigned& value) {
+    if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// A plain decimal number: optional '-' (when allowed), digits, optionally '.' and digits.
+// Exponents, "inf", "nan" and a decimal comma are not numbers here.
+bool ParseDecimal(std::string_view s, bool allowMinus, double& value) {
+    std::size_t i = 0;
+    if (allowMinus && i < s.size() && s[i] == '-') ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0 || i != s.size()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool Fail(std::string& error, std::string reason) {
+    error = "Wrong transaction: " + reason;
+    return false;
+}
+
+}  // namespace
+
+bool ParseTransaction(std::string_view text, Transaction& out, std::string& error) {
+    std::string_view values[kKeyCount];
+    bool given[kKeyCount] = {};
+
+    while (!text.empty()) {
+        const std::size_t semicolon = text.find(';');
+        const std::string_view pair = Trim(text.substr(0, semicolon));
+        text =
+            semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
+        if (pair.empty()) continue;
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) return Fail(error, Quote(pair) + " is not KEY=VALUE");
+        const std::string_view key = Trim(pair.substr(0, equals));
+        if (key.empty()) return Fail(error, Quote(pair) + " has no key");
+        for (int k = 0; k < kKeyCount; ++k) {
+            if (!EqualsIgnoringCase(key, kKeyNames[k])) continue;
+            if (given[k]) return Fail(error, std::string(kKeyNames[k]) + " is given twice");
+            given[k] = true;
+            values[k] = Trim(pair.substr(equals + 1));
+            break;
+        }
+    }
+
+    auto missing = [&](Key k) { return Fail(error, std::string(kKeyNames[k]) + " is missing"); };
+    if (values[kTransId].empty()) return missing(kTransId);
+    if (!ParseWhole(values[kTransId], out.transId)) {
+        return Fail(error, "TRANS_ID " + Quote(values[kTransId]) +
+                               " is not a whole number from 0 to 4294967295");
+    }
+    if (values[kAction].empty()) return missing(kAction);
+    if (EqualsIgnoringCase(values[kAction], "NEW_ORDER")) {
+        out.action = Action::kNewOrder;
+    } else if (EqualsIgnoringCase(values[kAction], "KILL_ORDER")) {
+        out.action = Action::kKillOrder;
+    } else {
+        return Fail(error, "unknown ACTION " + Quote(values[kAction]));
+    }
+    if (values[kClassCode].empty()) return missing(kClassCode);
+    out.classCode.assign(values[kClassCode]);
+
+    if (out.action == Action::kKillOrder) {
+        if (values[kOrderKey].empty()) return missing(kOrderKey);
+        if (!ParseWhole(values[kOrderKey], out.orderKey)) {
+            return Fail(error, "ORDER_KEY " + Quote(values[kOrderKey]) + " is not an order number");
+        }
+        out.securityCode.clear();
+        return true;
+    }
+
+    if (values[kSecCode].empty()) return missing(kSecCode);
+    out.securityCode.assign(values[kSecCode]);
+    if (values[kOperation].empty()) return missing(kOperation);
+    if (EqualsIgnoringCase(values[kOperation], "S")) {
+        out.isSell = true;
+    } else if (EqualsIgnoringCase(values[kOperation], "B")) {
+        out.isSell = false;
+    } else {
+        return Fail(error, "OPERATION " + Quote(values[kOperation]) + " is neither B nor S");
+    }
+    if (values[kPrice].empty()) return missing(kPrice);
+    if (!ParseDecimal(values[kPrice], true, out.price)) {
+        return Fail(error, "PRICE " + Quote(values[kPrice]) + " is not a number");
+    }
+    if (values[kQuantity].empty()) return missing(kQuantity);
+    if (!ParseDecimal(values[kQuantity], false, out.quantity)) {
+        return Fail(error, "QUANTITY " + Quote(values[kQuantity]) + " is not a number");
+    }
+    return true;
+}
+
+}  // namespace talvolink
