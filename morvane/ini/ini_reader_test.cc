@@ -13,20 +13,25 @@ namespace {
 
 // "\n[WARNING] Некорректный формат секции [line=" ... "]"
 std::string MalformedWarning(std::string_view line) {
-    return "\n[WARNING] \xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xEE\xF0\xEC\xE0\xF2 "
-           "\xF1\xE5\xEA\xF6\xE8\xE8 [line=" +
-           std::string(line) + "]";
+    std::string text =
+        "\n[WARNING] \xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xEE\xF0\xEC\xE0\xF2 "
+        "\xF1\xE5\xEA\xF6\xE8\xE8 [line=";
+    text.append(line);
+    text.append("]");
+    return text;
 }
 
 // "\n[WARNING] Обнаружено повторное определение секции [" ... "]. Данные в секции будут
 // пропущены."
 std::string RepeatedWarning(std::string_view name) {
-    return "\n[WARNING] \xCE\xE1\xED\xE0\xF0\xF3\xE6\xE5\xED\xEE "
-           "\xEF\xEE\xE2\xF2\xEE\xF0\xED\xEE\xE5 "
-           "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE8\xE5 \xF1\xE5\xEA\xF6\xE8\xE8 [" +
-           std::string(name) +
-           "]. \xC4\xE0\xED\xED\xFB\xE5 \xE2 \xF1\xE5\xEA\xF6\xE8\xE8 \xE1\xF3\xE4\xF3\xF2 "
-           "\xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xFB.";
+    std::string text =
+        "\n[WARNING] \xCE\xE1\xED\xE0\xF0\xF3\xE6\xE5\xED\xEE \xEF\xEE\xE2\xF2\xEE\xF0\xED\xEE\xE5 "
+        "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE8\xE5 \xF1\xE5\xEA\xF6\xE8\xE8 [";
+    text.append(name);
+    text.append(
+        "]. \xC4\xE0\xED\xED\xFB\xE5 \xE2 \xF1\xE5\xEA\xF6\xE8\xE8 \xE1\xF3\xE4\xF3\xF2 "
+        "\xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xFB.");
+    return text;
 }
 
 // One line per element in id order: its comment lines, then "#id [section]" or
@@ -37,12 +42,24 @@ std::string Dump(const CIniFileImage& image) {
     for (const auto& [key, section] : image.sections) EXPECT_EQ(key, section->sectionImage.name);
     for (const CIniSectionsImaging* section : image.SectionsById()) {
         for (const std::string& c : section->sectionImage.comments) out += c + "\n";
-        out += "#" + std::to_string(section->sectionImage.id) + " [" + section->Name() + "]\n";
+        out += '#';
+        out += std::to_string(section->sectionImage.id);
+        out += " [";
+        out += section->Name();
+        out += "]\n";
         for (const auto& [key, parameter] : section->parameters) EXPECT_EQ(key, parameter->name);
         for (const CParameterImage* p : section->ParametersById()) {
             for (const std::string& c : p->comments) out += c + "\n";
-            out += "#" + std::to_string(p->id) + " <" + p->name + ">";
-            if (p->hasValue) out += "=<" + p->value + ">";
+            out += '#';
+            out += std::to_string(p->id);
+            out += " <";
+            out += p->name;
+            out += '>';
+            if (p->hasValue) {
+                out += "=<";
+                out += p->value;
+                out += '>';
+            }
             out += "\n";
         }
     }

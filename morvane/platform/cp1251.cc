@@ -123,16 +123,6 @@ std::string ToLower1251(std::string_view text) {
     return out;
 }
 
-int CompareIgnoreCase1251(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = ToUpper1251(static_cast<unsigned char>(a[i]));
-        const int y = ToUpper1251(static_cast<unsigned char>(b[i]));
-        if (x != y) return x - y;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 char32_t CodePointOf1251(unsigned char c) {
     return c < 0x80 ? static_cast<char32_t>(c) : static_cast<char32_t>(kHighHalf[c - 0x80]);
 }

@@ -63,7 +63,16 @@ std::string ToLower1251(std::string_view text);
 
 // Compares two texts byte by byte after upper-casing each byte, as unsigned values; a text
 // that is a prefix of the other sorts first. Returns <0, 0 or >0.
-int CompareIgnoreCase1251(std::string_view a, std::string_view b);
+// Inline: every lookup in the INI image's maps makes several of these comparisons.
+inline int CompareIgnoreCase1251(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = ToUpper1251(static_cast<unsigned char>(a[i]));
+        const int y = ToUpper1251(static_cast<unsigned char>(b[i]));
+        if (x != y) return x - y;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 inline bool EqualsIgnoreCase1251(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareIgnoreCase1251(a, b) == 0;
 }

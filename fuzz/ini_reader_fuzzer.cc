@@ -1,0 +1,47 @@
+// Reads any bytes as an INI file and writes the image back: must never crash, hang or leak,
+// and the written file must be exactly the text the writer formats.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/ini/ini_reader.h"
+#include "morvane/ini/ini_writer.h"
+#include "morvane/platform/console.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::filesystem::path dir = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("ini_reader_fuzzer_" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    const std::string input = (dir / "input.ini").string();
+    const std::string output = (dir / "output.ini").string();
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    morvane::ConsoleCapture quiet;  // warnings are expected; keep the fuzzer's output clean
+    CIniFileImage image;
+    ReadIniFile(image, input);
+    WriteIniFile(image, output);
+
+    std::ifstream in(output, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    // The stamp is the only part that depends on the clock: compare what follows it.
+    const std::string expected = FormatIniText(image, morvane::LocalTime{});
+    const auto body = [](const std::string& text) {
+        std::size_t pos = 0;
+        for (int line = 0; line < 3; ++line) pos = text.find('\n', pos) + 1;
+        return text.substr(pos);
+    };
+    if (body(written) != body(expected)) __builtin_trap();
+    return 0;
+}
