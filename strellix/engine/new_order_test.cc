@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "strellix/platform/crt_random.h"
+#include "strellix/settings/class_info.h"
+
+namespace {
+
+using strellix::platform::Srand;
+
+CSecurityInfo Security(const char* code, double minBuy, double maxBuy, double minSell,
+                       double maxSell, double step, int32_t scale, int32_t minQty, int32_t maxQty,
+                       int32_t qtyScale = 0, double qtyStep = 0) {
+    CSecurityInfo s;
+    s.code = code;
+    s.minBuy = minBuy;
+    s.maxBuy = maxBuy;
+    s.minSell = minSell;
+    s.maxSell = maxSell;
+    s.step = step;
+    s.scale = scale;
+    s.minQty = minQty;
+    s.maxQty = maxQty;
+    s.qtyScale = qtyScale;
+    s.qtyStep = qtyStep;
+    return s;
+}
+
+CClassInfo Class(const char* code, std::vector<CSecurityInfo> securities,
+                 std::vector<std::string> accounts, std::vector<std::string> clientCodes) {
+    CClassInfo c;
+    c.code = code;
+    c.securities = std::move(securities);
+    c.accounts = std::move(accounts);
+    c.clientCodes = std::move(clientCodes);
+    return c;
+}
+
+// Whole-number quantities with cents prices, decimal quantities, and a security without
+// quantities whose negative SCALE prints six decimals; an empty client code item and the
+// own account, which drops the client code.
+CClassInfo MixedClass() {
+    return Class("TQBR",
+                 {Security("SBER", 250.0, 260.0, 255.5, 265.0, 0.01, 2, 1, 100),
+                  Security("GAZP", 150.0, 151.0, 150.0, 151.0, 0.5, 1, 1, 10, 2, 0.25),
+                  Security("LKOH", 7000.0, 7000.0, 7001.0, 7100.0, 0.5, -3, 0, 0)},
+                 {"L01-00000F00", "S01-00000F00"}, {"C1", "C2", ""});
+}
+
+std::vector<std::string> Build(const CClassInfo& c, uint32_t seed, uint32_t firstId, int n) {
+    Srand(seed);
+    std::vector<std::string> texts;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        c.BuildNewOrder(firstId + i, text);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Expected texts worked out independently of this code from the draw order and the C
+// formats, with the classic generator (state = state * 214013 + 2531011).
+TEST(NewOrderTest, SeededGeneratorGivesTheExpectedTransactions) {
+    const std::vector<std::string> seed1 = {
+        "TRANS_ID=1000; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=LKOH; OPERATION=S; "
+        "PRICE=7002.500000; ACCOUNT=S01-00000F00; QUANTITY=; CLIENT_CODE=; COMMENT=1000",
+        "TRANS_ID=1001; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=SBER; OPERATION=S; "
+        "PRICE=261.16; ACCOUNT=L01-00000F00; QUANTITY=6; CLIENT_CODE=C2; COMMENT=1001",
+        "TRANS_ID=1002; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=B; "
+        "PRICE=151.0; ACCOUNT=S01-00000F00; QUANTITY=9.75; CLIENT_CODE=; COMMENT=1002",
+        "TRANS_ID=1003; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=SBER; OPERATION=S; "
+        "PRICE=257.03; ACCOUNT=L01-00000F00; QUANTITY=3; CLIENT_CODE=C1; COMMENT=1003",
+        "TRANS_ID=1004; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=S; "
+        "PRICE=151.0; ACCOUNT=L01-00000F00; QUANTITY=9.50; CLIENT_CODE=C1; COMMENT=1004",
+        "TRANS_ID=1005; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=LKOH; OPERATION=S; "
+        "PRICE=7007.000000; ACCOUNT=L01-00000F00; QUANTITY=; CLIENT_CODE=; COMMENT=1005",
+    };
+    const std::vector<std::string> seed4242 = {
+        "TRANS_ID=1000; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=B; "
+        "PRICE=151.0; ACCOUNT=S01-00000F00; QUANTITY=5.25; CLIENT_CODE=; COMMENT=1000",
+        "TRANS_ID=1001; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=B; "
+        "PRICE=151.0; ACCOUNT=S01-00000F00; QUANTITY=8.00; CLIENT_CODE=; COMMENT=1001",
+        "TRANS_ID=1002; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=S; "
+        "PRICE=150.5; ACCOUNT=L01-00000F00; QUANTITY=2.25; CLIENT_CODE=C1; COMMENT=1002",
+        "TRANS_ID=1003; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=SBER; OPERATION=B; "
+        "PRICE=254.55; ACCOUNT=S01-00000F00; QUANTITY=60; CLIENT_CODE=; COMMENT=1003",
+        "TRANS_ID=1004; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=SBER; OPERATION=B; "
+        "PRICE=259.43; ACCOUNT=S01-00000F00; QUANTITY=49; CLIENT_CODE=; COMMENT=1004",
+        "TRANS_ID=1005; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=B; "
+        "PRICE=150.0; ACCOUNT=L01-00000F00; QUANTITY=1.00; CLIENT_CODE=C1; COMMENT=1005",
+    };
+    CClassInfo c = MixedClass();
+    EXPECT_EQ(Build(c, 1, 1000, 6), seed1);
+    EXPECT_EQ(Build(c, 4242, 1000, 6), seed4242);
+}
+
+// The value of "KEY=" in a transaction text, up to the next ';'.
+std::string Field(const std::string& text, const std::string& key) {
+    size_t at = text.rfind(key + "=", 0) == 0 ? 0 : text.find("; " + key + "=");
+    if (at == std::string::npos) return "<missing>";
+    size_t start = text.find('=', at) + 1;
+    size_t end = text.find(';', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::set<std::string> Values(const CClassInfo& c, const std::string& key, int n) {
+    std::set<std::string> values;
+    for (const std::string& text : Build(c, 99, 1, n)) values.insert(Field(text, key));
+    return values;
+}
+
+TEST(NewOrderTest, OwnAccountRulesOfTheEqbrClass) {
+    // Without client codes every EQBR order goes to the own account.
+    CClassInfo noClients =
+        Class("EQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1", "L01-2"}, {});
+    EXPECT_EQ(Values(noClients, "ACCOUNT", 50), std::set<std::string>{"S01-00000F00"});
+    EXPECT_EQ(Values(noClients, "CLIENT_CODE", 50), std::set<std::string>{""});
+
+    // With client codes the class keeps its accounts; the own account goes without one.
+    CClassInfo withClients =
+        Class("EQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1", "S01-00000F00"}, {"C1"});
+    for (const std::string& text : Build(withClients, 7, 1, 50)) {
+        if (Field(text, "ACCOUNT") == "S01-00000F00") {
+            EXPECT_EQ(Field(text, "CLIENT_CODE"), "") << text;
+        } else {
+            EXPECT_EQ(Field(text, "ACCOUNT"), "L01-1") << text;
+            EXPECT_EQ(Field(text, "CLIENT_CODE"), "C1") << text;
+        }
+    }
+    // Another class without client codes keeps its own accounts.
+    CClassInfo other = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1"}, {});
+    EXPECT_EQ(Values(other, "ACCOUNT", 20), std::set<std::string>{"L01-1"});
+}
+
+TEST(NewOrderTest, PricesAndQuantitiesStayOnTheirGrid) {
+    struct Case {
+        const char* what;
+        CSecurityInfo security;
+        const char* key;
+        std::set<std::string> values;
+    } cases[] = {
+        {"half steps with two decimals",
+         Security("A", 100, 101, 100, 101, 0.5, 2, 1, 1),
+         "PRICE",
+         {"100.00", "100.50", "101.00"}},
+        {"one price", Security("A", 99.5, 99.5, 99.5, 99.5, 0.1, 1, 1, 1), "PRICE", {"99.5"}},
+        {"scale 0 has no decimal point",
+         Security("A", 10, 12, 10, 12, 1, 0, 1, 1),
+         "PRICE",
+         {"10", "11", "12"}},
+        {"one quantity", Security("A", 1, 1, 1, 1, 1, 0, 7, 7), "QUANTITY", {"7"}},
+        {"no quantity prints empty", Security("A", 1, 1, 1, 1, 1, 0, 0, 0), "QUANTITY", {""}},
+        {"whole quantities", Security("A", 1, 1, 1, 1, 1, 0, 2, 4), "QUANTITY", {"2", "3", "4"}},
+        {"decimal quantities",
+         Security("A", 1, 1, 1, 1, 1, 0, 1, 2, 1, 0.5),
+         "QUANTITY",
+         {"1.0", "1.5", "2.0"}},
+    };
+    for (const Case& c : cases) {
+        CClassInfo cls = Class("TQBR", {c.security}, {"L01"}, {});
+        EXPECT_EQ(Values(cls, c.key, 300), c.values) << c.what;
+    }
+}
+
+TEST(NewOrderTest, DrawsNeverReachTheUpperStepsOfAHugeGrid) {
+    // 100000 steps of 1: the draws (0..32767) reach only the first 32768 prices.
+    CClassInfo cls = Class("TQBR", {Security("A", 0, 100000, 0, 100000, 1, 0, 1, 1)}, {"L01"}, {});
+    double highest = 0;
+    for (const std::string& price : Values(cls, "PRICE", 20000)) {
+        highest = std::max(highest, std::stod(price));
+    }
+    EXPECT_LE(highest, 32767);
+    EXPECT_GT(highest, 30000);
+}
+
+TEST(NewOrderTest, TransIdIsPrintedUnsigned) {
+    CClassInfo cls = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01"}, {});
+    std::vector<std::string> texts = Build(cls, 1, 3000000000u, 1);
+    EXPECT_EQ(texts[0].rfind("TRANS_ID=3000000000; ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("; COMMENT=3000000000"), std::string::npos) << texts[0];
+}
+
+TEST(NewOrderTest, LongTextIsCutAt1023Characters) {
+    CClassInfo cls =
+        Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {std::string(1023, 'a')}, {});
+    std::vector<std::string> texts = Build(cls, 1, 1, 1);
+    ASSERT_EQ(texts[0].size(), 1023u);
+    EXPECT_EQ(texts[0].back(), 'a');
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "strellix/platform/program_path.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <vector>
+
+namespace strellix::platform {
+
+char PathSeparator() {
+#ifdef _WIN32
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+std::string ProgramPath() {
+    // Grow the buffer until the whole path fits, so a deep install folder is not cut short.
+    for (size_t size = 1024; size <= 65536; size *= 2) {
+        std::vector<char> buffer(size);
+#ifdef _WIN32
+        DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(size));
+        if (n == 0) return std::string();
+#else
+        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), size);
+        if (n <= 0) return std::string();
+#endif
+        if (static_cast<size_t>(n) < size) return std::string(buffer.data(), n);
+    }
+    return std::string();
+}
+
+std::string ProgramDirectory() {
+    std::string path = ProgramPath();
+    size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) return std::string();
+    return path.substr(0, cut);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+#ifdef _WIN32
+    bool absolute = path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
+#else
+    bool absolute = path[0] == '/';
+#endif
+    if (absolute) return path;
+    std::string directory;
+#ifdef _WIN32
+    DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+    if (size > 0) {
+        std::vector<char> buffer(size);
+        DWORD n = ::GetCurrentDirectoryA(size, buffer.data());
+        if (n > 0 && n < size) directory.assign(buffer.data(), n);
+    }
+#else
+    for (size_t size = 1024; size <= 65536 && directory.empty(); size *= 2) {
+        std::vector<char> buffer(size);
+        if (::getcwd(buffer.data(), size) != nullptr) directory = buffer.data();
+    }
+#endif
+    if (directory.empty()) return path;
+    if (directory.back() != '\\' && directory.back() != '/') directory += PathSeparator();
+    return directory + path;
+}
+
+}  // namespace strellix::platform

@@ -1,0 +1,29 @@
+// Where the running program lies.
+//
+// Thread safety: any thread may call these.
+#ifndef STRELLIX_PLATFORM_PROGRAM_PATH_H_
+#define STRELLIX_PLATFORM_PROGRAM_PATH_H_
+
+#include <string>
+
+namespace strellix::platform {
+
+// The separator the system puts between folder names: '\' on Windows, '/' elsewhere.
+char PathSeparator();
+
+// The full path of the running program file, as the system reports it (GetModuleFileNameA on
+// Windows, /proc/self/exe elsewhere). Empty when the system cannot tell.
+std::string ProgramPath();
+
+// The program path cut before its last '\' or '/': the folder of the program file. Empty
+// when the program path is empty or has no separator.
+std::string ProgramDirectory();
+
+// `path` made absolute against the current directory; a path that is already absolute
+// ('/...' elsewhere; 'X:...', '\...' or '/...' on Windows) comes back unchanged. The text
+// is otherwise left as it is (no '..' folding), so 8-bit names pass through.
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace strellix::platform
+
+#endif  // STRELLIX_PLATFORM_PROGRAM_PATH_H_

@@ -1,0 +1,38 @@
+// Loading, refreshing and saving settings.ini.
+//
+// Thread safety: LoadSettings and RefreshSettings run on the window thread while no run is
+// active, and on the worker during a run, each with the sender it owns (trans_sender.h).
+// The settings block they write is atomic (settings_block.h). SaveSettings and
+// SaveFirstTransId run on the window thread.
+#ifndef STRELLIX_SETTINGS_LOAD_SETTINGS_H_
+#define STRELLIX_SETTINGS_LOAD_SETTINGS_H_
+
+#include <string>
+
+class CTransSender;
+
+// Reads settings.ini (SettingsPath) into the settings block and `sender`; returns true when
+// the settings are usable. The first load (`firstLoad`, when the window opens) also reads
+// AppTitle, the rate, the threshold and the seven option flags, and does not connect; a
+// reload keeps those as the window has them, and connects to the terminal. The steps run in
+// a fixed order and a failing step ends the load, so later keys keep their previous values.
+// On failure `error` holds the operator's message (code page 1251); it may hold messages of
+// rejected classes on success too.
+bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error);
+
+// Copies the check boxes 1034, 1040 and 1050 of the main dialog model into calc-orders-stat,
+// write-transactions-to-log and write-orders-to-log, then reloads (LoadSettings in reload
+// mode). On failure shows the error in a message box ("Error", error icon, owned by the main
+// window) through the dialog model and returns false. The first form uses the process-wide
+// sender.
+bool RefreshSettings(CTransSender& sender);
+bool RefreshSettings();
+
+// Writes trans-per-second, trans-threshold and the seven option flags to [GENERAL]. Returns
+// false when a write failed.
+bool SaveSettings();
+
+// Writes first-trans-id = NextTransId() to [GENERAL] (Stop). Returns false when it failed.
+bool SaveFirstTransId();
+
+#endif  // STRELLIX_SETTINGS_LOAD_SETTINGS_H_

@@ -1,0 +1,366 @@
+#include "strellix/settings/load_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "strellix/platform/profile.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_messages.h"
+#include "strellix/settings/settings_path.h"
+#include "strellix/settings/test_files.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/fake_terminal_link.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace {
+
+namespace msg = settings_messages;
+
+const std::string kSecurity =
+    "SCALE=2\nMIN_BUY=100\nMAX_BUY=110\nMIN_SELL=105\nMAX_SELL=115\nSTEP=0,01\n";
+const std::string kClasses =
+    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01\n[TQBR_SBER]\n" + kSecurity;
+// The smallest usable settings file, with `general` added to [GENERAL].
+std::string Usable(const std::string& general = "") {
+    return "[GENERAL]\nTALVO=C:\\terminal\nkill-order-percent=10\n" + general + kClasses;
+}
+
+// Every test starts from the state of a fresh program: defaults, TRANS_ID 1, an empty
+// sender, a fake terminal and an empty dialog model.
+class LoadSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalSettings().Reset();
+        NextTransId() = 1;
+        ReplaceSender();
+        strellix::SetTerminalLink(&link_);
+        strellix::SetMainDialogModel(&model_);
+    }
+    void TearDown() override {
+        strellix::SetTerminalLink(nullptr);
+        strellix::SetMainDialogModel(nullptr);
+        SetSettingsPathOverride("");
+    }
+
+    // Makes `content` the settings file and loads it.
+    bool Load(const std::string& content, bool firstLoad, std::string* error = nullptr) {
+        UseFile(content);
+        std::string text;
+        bool ok = LoadSettings(firstLoad, *CurrentSender(), text);
+        if (error != nullptr) *error = text;
+        return ok;
+    }
+    std::string UseFile(const std::string& content) {
+        std::string path = WriteTestFile(content);
+        SetSettingsPathOverride(path);
+        return path;
+    }
+
+    strellix::FakeTerminalLink link_;
+    strellix::InMemoryDialogModel model_;
+};
+
+TEST_F(LoadSettingsTest, WithoutAFileTheDefaultsHoldAndReloadAsksForTheTerminal) {
+    std::string path = (std::filesystem::current_path() / "absent.ini").string();
+    std::filesystem::remove(path);
+    SetSettingsPathOverride(path);
+    std::string error;
+    EXPECT_FALSE(LoadSettings(true, *CurrentSender(), error));
+    EXPECT_EQ(error, msg::kNoTerminalDirectory);
+    const SettingsBlock& s = GlobalSettings();
+    EXPECT_EQ(s.appTitle, "Strellix");
+    EXPECT_EQ(s.transPerSecond, 50);
+    EXPECT_EQ(s.transThreshold, 100);
+    EXPECT_TRUE(s.calcOrdersStat && s.sendNewOrder && s.killOrders);
+    EXPECT_FALSE(s.writeLog || s.writeOrdersToLog || s.writeTransactionsToLog || s.writeToErrorLog);
+
+    EXPECT_FALSE(RefreshSettings());
+    auto box = model_.TakeNotification();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->kind, strellix::Notification::Kind::kMessageBox);
+    EXPECT_EQ(box->messageBox.text, msg::kNoTerminalDirectory);
+    EXPECT_EQ(box->messageBox.caption, "Error");
+    EXPECT_EQ(box->messageBox.icon, strellix::MessageBoxIcon::kError);
+    EXPECT_TRUE(box->messageBox.ownedByMainWindow);
+    EXPECT_TRUE(link_.Calls().empty());
+}
+
+TEST_F(LoadSettingsTest, GeneralKeysGetTheirDefaultsAndLimits) {
+    using Get = std::function<double()>;
+    SettingsBlock& s = GlobalSettings();
+    struct Case {
+        const char* line;  // added to [GENERAL]; "" checks the default
+        Get get;
+        double expected;
+    } cases[] = {
+        {"", [&] { return s.statLogTimeout.load(); }, 1},
+        {"stat-log-timeout=0", [&] { return s.statLogTimeout.load(); }, 1},
+        {"stat-log-timeout=5", [&] { return s.statLogTimeout.load(); }, 5},
+        {"", [&] { return s.maxStatLogTimeout.load(); }, 1},
+        {"max-stat-log-timeout=-4", [&] { return s.maxStatLogTimeout.load(); }, 1},
+        {"", [&] { return s.sendTransApproach.load(); }, 1},
+        {"send-trans-approach=0", [&] { return s.sendTransApproach.load(); }, 1},
+        {"send-trans-approach=3", [&] { return s.sendTransApproach.load(); }, 3},
+        {"", [&] { return s.transCountIncrement.load(); }, 0},
+        {"trans-count-increment=-3", [&] { return s.transCountIncrement.load(); }, 0},
+        {"trans-count-increment=25", [&] { return s.transCountIncrement.load(); }, 25},
+        {"", [&] { return s.transCountIncrementInterval.load(); }, 0},
+        {"trans-count-increment-interval=-1", [&] { return s.transCountIncrementInterval.load(); },
+         0},
+        {"trans-count-increment-interval=10", [&] { return s.transCountIncrementInterval.load(); },
+         10},
+        {"", [&] { return s.timeShift.load(); }, 0},
+        {"time-shift=15", [&] { return s.timeShift.load(); }, 0},
+        {"time-shift=-13", [&] { return s.timeShift.load(); }, 0},
+        {"time-shift=14", [&] { return s.timeShift.load(); }, 14},
+        {"time-shift=-12", [&] { return s.timeShift.load(); }, -12},
+        {"", [&] { return s.normalRangeShiftLeft.load(); }, 11},
+        {"", [&] { return s.normalRangeShiftRight.load(); }, -11},
+        {"normal-range-shift-right=-30", [&] { return s.normalRangeShiftRight.load(); }, -30},
+        {"", [&] { return s.maxTransCountIncrementInterval.load(); }, 1},
+        {"max-trans-count-increment-interval=0",
+         [&] { return s.maxTransCountIncrementInterval.load(); }, 0},
+        {"", [&] { return s.maxLimit.load(); }, 50},
+        {"max-limit=-5", [&] { return s.maxLimit.load(); }, 0},
+        {"max-limit=0", [&] { return s.maxLimit.load(); }, 0},
+        {"max-limit=80", [&] { return s.maxLimit.load(); }, 80},
+        {"", [&] { return s.ignoreOrdersOnRestart.load(); }, 1},
+        {"ignore-orders-on-restart=0", [&] { return s.ignoreOrdersOnRestart.load(); }, 0},
+        {"", [&] { return s.maxDuration.load(); }, 60},
+        {"max-duration=5", [&] { return s.maxDuration.load(); }, 5},
+        {"", [&] { return s.cancelOrdersAfterMax.load(); }, 1},
+        {"cancel-orders-after-max=0", [&] { return s.cancelOrdersAfterMax.load(); }, 0},
+        {"cancel-orders-after-max=-2", [&] { return s.cancelOrdersAfterMax.load(); }, 1},
+        {"", [&] { return s.killOrderPercent.load(); }, 10},
+        {"kill-order-percent=12,5", [&] { return s.killOrderPercent.load(); }, 12.5},
+    };
+    for (const Case& c : cases) {
+        s.Reset();
+        std::string general = std::string(c.line) + "\n";
+        // A repeated key: the earlier line wins, so the case's line goes first.
+        std::string content = "[GENERAL]\n" + general + Usable().substr(10);
+        std::string error;
+        ASSERT_TRUE(Load(content, true, &error)) << c.line << ": " << error;
+        EXPECT_DOUBLE_EQ(c.get(), c.expected) << c.line;
+    }
+}
+
+TEST_F(LoadSettingsTest, WindowKeysAreReadOnlyByTheFirstLoad) {
+    const std::string general =
+        "AppTitle=  Load test  \ntrans-per-second=70\ntrans-threshold=900\n"
+        "calc-orders-stat=0\nsend-new-order=0\nkill-orders=0\nwrite-log=1\n"
+        "write-orders-to-log=2\nwrite-transactions-to-log=-1\nwrite-to-error-log=1\n";
+    ASSERT_TRUE(Load(Usable(general), true));
+    SettingsBlock& s = GlobalSettings();
+    EXPECT_EQ(s.appTitle, "Load test");
+    EXPECT_EQ(s.transPerSecond, 70);
+    EXPECT_EQ(s.transThreshold, 900);
+    EXPECT_FALSE(s.calcOrdersStat || s.sendNewOrder || s.killOrders);
+    EXPECT_TRUE(s.writeLog && s.writeOrdersToLog && s.writeTransactionsToLog && s.writeToErrorLog);
+
+    // The window changes them; a reload keeps the window's values.
+    s.transPerSecond = 5;
+    s.sendNewOrder = true;
+    ASSERT_TRUE(Load(Usable(general), false));
+    EXPECT_EQ(s.transPerSecond, 5);
+    EXPECT_TRUE(s.sendNewOrder);
+    EXPECT_EQ(s.transThreshold, 900);
+}
+
+TEST_F(LoadSettingsTest, FailuresGiveTheirMessages) {
+    const std::string noClasses = msg::kNoClasses;
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string error;
+    } cases[] = {
+        {"no TALVO", "[GENERAL]\nkill-order-percent=10\n" + kClasses, msg::kNoTerminalDirectory},
+        {"empty TALVO", "[GENERAL]\nTALVO=\nkill-order-percent=10\n" + kClasses,
+         msg::kNoTerminalDirectory},
+        {"no kill-order-percent", "[GENERAL]\nTALVO=x\n" + kClasses, msg::kNoKillOrderPercent},
+        {"kill-order-percent -1", "[GENERAL]\nTALVO=x\nkill-order-percent=-1\n" + kClasses,
+         msg::kNoKillOrderPercent},
+        {"empty kill-order-percent", "[GENERAL]\nTALVO=x\nkill-order-percent=\n" + kClasses,
+         msg::kNoKillOrderPercent},
+        {"no [CLASSES]", "[GENERAL]\nTALVO=x\nkill-order-percent=10\n", noClasses},
+        {"empty [CLASSES]", "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\n", noClasses},
+        {"only class has no SECS",
+         "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\nc=TQBR\n[TQBR]\nACCOUNT=L\n",
+         std::string(msg::kNoSecsBefore) + "TQBR" + msg::kNoSecsAfter + "\n" + noClasses},
+        {"only security lacks STEP",
+         "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\n"
+         "ACCOUNT=L\n[TQBR_SBER]\nSCALE=2\nMIN_BUY=1\nMAX_BUY=2\nMIN_SELL=1\nMAX_SELL=2\n",
+         std::string(msg::kNoSecurityBefore) + "TQBR" + msg::kNoSecurityAfter + "\n" + noClasses},
+        {"two classes rejected",
+         "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\nc=A|B\n[B]\nSECS=S\n",
+         std::string(msg::kNoSecsBefore) + "A" + msg::kNoSecsAfter + "\n" + msg::kNoSecurityBefore +
+             "B" + msg::kNoSecurityAfter + "\n" + noClasses},
+    };
+    for (const Case& c : cases) {
+        for (bool firstLoad : {true, false}) {
+            ReplaceSender();
+            std::string error;
+            EXPECT_FALSE(Load(c.content, firstLoad, &error)) << c.what;
+            EXPECT_EQ(error, c.error) << c.what << (firstLoad ? " (first load)" : " (reload)");
+        }
+    }
+}
+
+TEST_F(LoadSettingsTest, AFailingStepLeavesLaterKeysAlone) {
+    // Without TALVO only the first-load keys are read.
+    ASSERT_FALSE(Load("[GENERAL]\ntrans-per-second=70\nmax-limit=80\n", true));
+    EXPECT_EQ(GlobalSettings().transPerSecond, 70);
+    EXPECT_EQ(GlobalSettings().maxLimit, 50);
+    EXPECT_EQ(CurrentSender()->terminalDirectory, "");
+
+    // Without kill-order-percent the keys up to cancel-orders-after-max are read, but not
+    // first-trans-id, and nothing connects.
+    ASSERT_FALSE(Load("[GENERAL]\nTALVO=x\nmax-limit=80\nfirst-trans-id=500\n" + kClasses, false));
+    EXPECT_EQ(CurrentSender()->terminalDirectory, "x");
+    EXPECT_EQ(GlobalSettings().maxLimit, 80);
+    EXPECT_EQ(NextTransId(), 1u);
+    EXPECT_TRUE(link_.Calls().empty());
+    EXPECT_TRUE(CurrentSender()->classes.empty());
+}
+
+TEST_F(LoadSettingsTest, FirstTransIdIsTakenOnlyBeforeAnythingWasSent) {
+    struct Case {
+        const char* value;
+        uint32_t before;
+        uint32_t after;
+    } cases[] = {
+        {"1000", 1, 1000},    {"1000", 5, 5}, {"1000,9", 1, 1000}, {"4294967295", 1, 4294967295u},
+        {"4294967296", 1, 1}, {"-5", 1, 1},   {"abc", 1, 1},       {"-1", 1, 1},
+        {"0", 1, 0},
+    };
+    for (const Case& c : cases) {
+        NextTransId() = c.before;
+        ASSERT_TRUE(Load(Usable(std::string("first-trans-id=") + c.value + "\n"), true));
+        EXPECT_EQ(NextTransId(), c.after) << c.value;
+    }
+    NextTransId() = 1;
+    ASSERT_TRUE(Load(Usable(), true));
+    EXPECT_EQ(NextTransId(), 1u);
+}
+
+TEST_F(LoadSettingsTest, ReloadConnectsWithTheTerminalDirectory) {
+    ASSERT_TRUE(Load(Usable(), true));
+    EXPECT_EQ(link_.Calls(), std::vector<std::string>{"SUBSCRIBE TQBR SBER"});
+
+    for (int32_t result : {0, 4}) {
+        link_.ClearCalls();
+        link_.SetConnectResult(result);
+        EXPECT_TRUE(Load(Usable(), false)) << result;
+        EXPECT_EQ(link_.Calls(),
+                  (std::vector<std::string>{"CONNECT C:\\terminal", "SUBSCRIBE TQBR SBER"}));
+    }
+
+    ReplaceSender();
+    link_.SetConnectResult(2, "Terminal folder not found");
+    std::string error;
+    EXPECT_FALSE(Load(Usable(), false, &error));
+    EXPECT_EQ(error, "Terminal folder not found");
+    EXPECT_TRUE(CurrentSender()->classes.empty());
+    EXPECT_EQ(CurrentSender()->terminalDirectory, "C:\\terminal");
+}
+
+TEST_F(LoadSettingsTest, ClassesThatDoNotFitTheBufferFailTheLoad) {
+    ASSERT_TRUE(Load(Usable(), false));
+    ASSERT_EQ(CurrentSender()->classes.size(), 1u);
+
+    // About 40,000 characters of class lists: more than the 32,768-byte buffer.
+    std::string huge = "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\n";
+    for (int i = 0; i < 400; ++i) {
+        huge += "line" + std::to_string(i) + "=" + std::string(90, 'A') + "\n";
+    }
+    std::string error;
+    EXPECT_FALSE(Load(huge, false, &error));
+    EXPECT_EQ(error, msg::kNoClasses);
+    ASSERT_EQ(CurrentSender()->classes.size(), 1u);
+    EXPECT_EQ(CurrentSender()->classes[0].code, "TQBR");
+}
+
+TEST_F(LoadSettingsTest, RefreshTakesTheCheckBoxesOfTheWindow) {
+    SettingsBlock& s = GlobalSettings();
+    model_.SetChecked(strellix::control_id::kCalcOrdersStat, false);
+    model_.SetChecked(strellix::control_id::kWriteTransactionsToLog, true);
+    model_.SetChecked(strellix::control_id::kWriteOrdersToLog, true);
+    UseFile(Usable("calc-orders-stat=1\nwrite-transactions-to-log=0\nwrite-orders-to-log=0\n"));
+    ASSERT_TRUE(RefreshSettings());
+    EXPECT_FALSE(s.calcOrdersStat);
+    EXPECT_TRUE(s.writeTransactionsToLog);
+    EXPECT_TRUE(s.writeOrdersToLog);
+    // With order statistics off nothing is subscribed.
+    EXPECT_EQ(link_.Calls(), std::vector<std::string>{"CONNECT C:\\terminal"});
+    EXPECT_FALSE(model_.TakeNotification().has_value());
+    EXPECT_EQ(CurrentSender()->classes.size(), 1u);
+}
+
+TEST_F(LoadSettingsTest, RefreshReportsAFailedConnectInAMessageBox) {
+    UseFile(Usable());
+    link_.SetConnectResult(2, "No terminal in C:\\terminal");
+    auto sender = ReplaceSender();
+    EXPECT_FALSE(RefreshSettings(*sender));
+    auto box = model_.TakeNotification();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->messageBox.text, "No terminal in C:\\terminal");
+    EXPECT_EQ(box->messageBox.caption, "Error");
+}
+
+TEST_F(LoadSettingsTest, SaveWritesTheWindowKeysAndKeepsTheRest) {
+    std::string path = UseFile(Usable("trans-per-second=70\n; operator note\n"));
+    SettingsBlock& s = GlobalSettings();
+    s.transPerSecond = 1234;
+    s.transThreshold = -7;
+    s.calcOrdersStat = false;
+    s.sendNewOrder = true;
+    s.killOrders = false;
+    s.writeLog = true;
+    s.writeOrdersToLog = false;
+    s.writeTransactionsToLog = true;
+    s.writeToErrorLog = false;
+    ASSERT_TRUE(SaveSettings());
+    NextTransId() = 4000000000u;
+    ASSERT_TRUE(SaveFirstTransId());
+
+    using strellix::platform::GetPrivateProfileStringA;
+    struct {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"trans-per-second", "1234"}, {"trans-threshold", "-7"},
+        {"calc-orders-stat", "0"},    {"send-new-order", "1"},
+        {"kill-orders", "0"},         {"write-log", "1"},
+        {"write-orders-to-log", "0"}, {"write-transactions-to-log", "1"},
+        {"write-to-error-log", "0"},  {"first-trans-id", "4000000000"},
+        {"TALVO", "C:\\terminal"},    {"kill-order-percent", "10"},
+    };
+    for (const auto& e : expected) {
+        char value[64];
+        GetPrivateProfileStringA("GENERAL", e.key, "<missing>", value, sizeof value, path.c_str());
+        EXPECT_STREQ(value, e.value) << e.key;
+    }
+    // The instrument table is still there.
+    s.Reset();
+    NextTransId() = 1;
+    std::string error;
+    EXPECT_TRUE(LoadSettings(true, *ReplaceSender(), error)) << error;
+    EXPECT_EQ(s.transPerSecond, 1234);
+    EXPECT_EQ(NextTransId(), 4000000000u);
+}
+
+TEST_F(LoadSettingsTest, SettingsPathIsBesideTheProgramUnlessOverridden) {
+    SetSettingsPathOverride("");
+    std::filesystem::path path = SettingsPath();
+    EXPECT_EQ(path.filename().string(), "settings.ini");
+    std::filesystem::path program = path.parent_path() / "strellix_settings_test";
+    EXPECT_TRUE(std::filesystem::exists(program) ||
+                std::filesystem::exists(program.string() + ".exe"))
+        << path;
+
+    SetSettingsPathOverride("relative.ini");
+    EXPECT_EQ(SettingsPath(), (std::filesystem::current_path() / "relative.ini").string());
+}
+
+}  // namespace

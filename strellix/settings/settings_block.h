@@ -1,0 +1,59 @@
+// The settings block: the current values of the [GENERAL] keys of settings.ini, and the
+// TRANS_ID of the next transaction.
+//
+// Thread safety: the window thread, the worker and the terminal library's threads read and
+// write these values concurrently, so every value is atomic (relaxed order is enough: each
+// is an independent option, no value publishes another). `appTitle` is the exception: only
+// the first load writes it, before any other thread exists.
+#ifndef STRELLIX_SETTINGS_SETTINGS_BLOCK_H_
+#define STRELLIX_SETTINGS_SETTINGS_BLOCK_H_
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct SettingsBlock {
+    SettingsBlock() { Reset(); }
+    SettingsBlock(const SettingsBlock&) = delete;
+    SettingsBlock& operator=(const SettingsBlock&) = delete;
+
+    // Every value back to its default, as at program start. For tests.
+    void Reset();
+
+    // Read by the first load only; afterwards the window keeps them.
+    std::string appTitle;                      // AppTitle: window caption
+    std::atomic<int32_t> transPerSecond;       // trans-per-second: the live target rate
+    std::atomic<int32_t> transThreshold;       // trans-threshold: active-order threshold
+    std::atomic<bool> calcOrdersStat;          // calc-orders-stat
+    std::atomic<bool> sendNewOrder;            // send-new-order
+    std::atomic<bool> killOrders;              // kill-orders
+    std::atomic<bool> writeLog;                // write-log
+    std::atomic<bool> writeOrdersToLog;        // write-orders-to-log
+    std::atomic<bool> writeTransactionsToLog;  // write-transactions-to-log
+    std::atomic<bool> writeToErrorLog;         // write-to-error-log
+
+    // Read by every load, with their limits applied.
+    std::atomic<int32_t> statLogTimeout;                  // stat-log-timeout, minutes, >= 1
+    std::atomic<int32_t> maxStatLogTimeout;               // max-stat-log-timeout, s, >= 1
+    std::atomic<int32_t> sendTransApproach;               // send-trans-approach, >= 1
+    std::atomic<int32_t> transCountIncrement;             // trans-count-increment, >= 0
+    std::atomic<int32_t> transCountIncrementInterval;     // ...-interval, seconds, >= 0
+    std::atomic<int32_t> timeShift;                       // time-shift, hours, -12..14
+    std::atomic<int32_t> normalRangeShiftLeft;            // normal-range-shift-left, s
+    std::atomic<int32_t> normalRangeShiftRight;           // normal-range-shift-right, s
+    std::atomic<int32_t> maxTransCountIncrementInterval;  // max-trans-count-increment-interval
+    std::atomic<int32_t> maxLimit;                        // max-limit, percent, >= 0
+    std::atomic<int32_t> ignoreOrdersOnRestart;           // ignore-orders-on-restart
+    std::atomic<int32_t> maxDuration;                     // max-duration, seconds
+    std::atomic<bool> cancelOrdersAfterMax;               // cancel-orders-after-max
+    std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
+};
+
+// The process-wide settings block.
+SettingsBlock& GlobalSettings();
+
+// The TRANS_ID of the next transaction: 1 at program start, advanced by the worker after
+// every accepted send, kept across program starts in first-trans-id.
+std::atomic<uint32_t>& NextTransId();
+
+#endif  // STRELLIX_SETTINGS_SETTINGS_BLOCK_H_
