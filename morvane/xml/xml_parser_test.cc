@@ -163,7 +163,7 @@ TEST(XmlParserTest, RejectedDocumentsReportCodeAndLine) {
         {"CR alone does not start a line", "<a>\r\r</b>", kXmlTagMismatch, 1},
         {"lone <", "<", kXmlNeedNodeName, 1},
         {"name starting with a digit", "<1a/>", kXmlNeedNodeName, 1},
-        {"name starting with a sign that is no letter", "<\xB5" "a/>", kXmlNeedNodeName, 1},
+        {"name starting with a sign that is no letter", "<\xB5/>", kXmlNeedNodeName, 1},
         {"text only", "a", kXmlNeedNodeStart, -1},
     };
     for (const auto& c : cases) {
