@@ -39,7 +39,10 @@ class Grammar {
 public:
     Grammar(const Buffer& buffer, std::uint32_t& errorCode, std::int32_t& errorLine)
         : data_(buffer.Data()), size_(buffer.Size()), code_(errorCode), errorLine_(errorLine) {
-        if (data_ == nullptr) size_ = 0;
+        if (data_ == nullptr) {  // a buffer that is not ok: parse it as empty input
+            data_ = "";
+            size_ = 0;
+        }
     }
 
     // The whole input: declaration, comments and whitespace, the root element, comments and

@@ -48,7 +48,8 @@ public:
     // Parses the whole buffer. On success stores a new document in `out` (the caller owns and
     // deletes it) and returns true. On failure returns false, leaves `out` untouched, keeps no
     // partial tree, and ErrorCode()/ErrorText()/ErrorLine() describe the failure. Throws only
-    // std::bad_alloc. The buffer must stay alive during the call; the tree refers to it not.
+    // std::bad_alloc. The buffer must stay alive during the call only: the tree holds copies.
+    // A buffer without data parses as empty input (code 6).
     bool Parse(const Buffer& buffer, DocumentNode*& out);
 
     // The code left by the last parse (1 before any).

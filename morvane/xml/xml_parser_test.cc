@@ -218,6 +218,9 @@ TEST(XmlParserTest, EveryParseStartsAfresh) {
     EXPECT_EQ(parser.ErrorLine(), -1);
     ASSERT_TRUE(parser.Parse(MemoryBuffer("<a/>"), document));
     delete document;
+    document = nullptr;
+    EXPECT_FALSE(parser.Parse(XmlFileBuffer("missing.xml"), document));
+    EXPECT_EQ(parser.ErrorCode(), kXmlNeedNodeStart);
 }
 
 TEST(XmlParserTest, ErrorTexts) {
