@@ -1,0 +1,71 @@
+#include "morvane/scheme/name_pattern.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "morvane/platform/cp1251.h"
+#include "morvane/scheme/name_regex.h"
+
+namespace {
+
+// Schemes hold a few dozen distinct patterns; the cache is emptied when it grows beyond this,
+// which keeps memory bounded whatever the scheme holds.
+constexpr std::size_t kCacheCapacity = 512;
+
+struct PatternCache {
+    std::mutex mutex;  // guards `entries`
+    std::unordered_map<std::string, std::shared_ptr<const morvane::NameRegex>> entries;
+};
+
+PatternCache& Cache() {
+    static PatternCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string MakeNamePattern(std::string_view name) {
+    if (name.find('*') == std::string_view::npos) return std::string();
+    const std::string lowered = morvane::ToLower1251(name);
+    std::string pattern;
+    pattern.reserve(lowered.size() + kWildcardExpression.size());
+    for (char c : lowered) {
+        if (c == '*') {
+            pattern += kWildcardExpression;
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+std::shared_ptr<const morvane::NameRegex> CompileNamePattern(std::string_view pattern) {
+    PatternCache& cache = Cache();
+    const std::string key(pattern);
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end()) return it->second;
+    }
+    // Compiled outside the lock: a second thread compiling the same text only wastes work.
+    auto compiled = std::make_shared<const morvane::NameRegex>(pattern);
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.entries.size() >= kCacheCapacity) cache.entries.clear();
+    cache.entries.emplace(key, compiled);
+    return compiled;
+}
+
+bool NameMatches(const morvane::NameRegex& pattern, std::string_view name) {
+    return pattern.FullMatch(morvane::ToLower1251(name));
+}
+
+std::vector<std::string> NamesMatching(std::string_view pattern,
+                                       const std::vector<std::string>& names) {
+    std::vector<std::string> matching;
+    if (names.empty()) return matching;
+    const auto compiled = CompileNamePattern(pattern);
+    for (const std::string& name : names) {
+        if (NameMatches(*compiled, name)) matching.push_back(name);
+    }
+    return matching;
+}

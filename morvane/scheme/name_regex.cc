@@ -1,0 +1,949 @@
+#include "morvane/scheme/name_regex.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <locale>
+#include <vector>
+
+#include "morvane/scheme/cp1251_regex_traits.h"
+
+namespace morvane {
+
+namespace rc = std::regex_constants;
+
+namespace {
+
+// std::regex refuses an expression whose automaton grows beyond this many states. The
+// compiler below counts the states std::regex would create, in the order it creates them, so
+// that it refuses exactly the same expressions with the same error.
+constexpr std::int64_t kStdStateLimit = 100000;
+
+// The backtracking matcher recurses about once per automaton state on its path, and the path
+// can hold every state once for every character of the text. (text length + 1) times the
+// number of states is kept below this, which bounds its stack to well under a megabyte.
+constexpr std::int64_t kBacktrackingBudget = 4000;
+
+// Counts in braces are read with saturation at this value: anything near it exceeds the
+// state limit anyway, and the arithmetic can never overflow.
+constexpr std::int64_t kCountCeiling = 1000000000;
+
+[[noreturn]] void Fail(rc::error_type code) { throw std::regex_error(code); }
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiHexDigit(char c) {
+    return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scanner: splits the expression into tokens with one token of look-ahead, so that an error in
+// a token is raised when the token before it is consumed, as std::regex does.
+
+enum class Tok {
+    kAnyChar,
+    kOrdChar,
+    kHexNum,
+    kBackref,
+    kSubexprBegin,
+    kSubexprNoGroupBegin,
+    kLookaheadBegin,  // value "n" for a negative look-ahead
+    kSubexprEnd,
+    kBracketBegin,
+    kBracketNegBegin,
+    kBracketEnd,
+    kIntervalBegin,
+    kIntervalEnd,
+    kQuotedClass,
+    kCharClassName,
+    kCollSymbol,
+    kEquivClassName,
+    kOpt,
+    kOr,
+    kClosure0,
+    kClosure1,
+    kLineBegin,
+    kLineEnd,
+    kWordBound,  // value "n" for \B
+    kComma,
+    kDupCount,
+    kEof,
+    kBracketDash,
+};
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view pattern) : p_(pattern) { Advance(); }
+
+    Tok token() const { return token_; }
+    const std::string& value() const { return value_; }
+
+    void Advance() {
+        if (AtEnd()) {
+            token_ = Tok::kEof;
+            return;
+        }
+        switch (state_) {
+            case State::kNormal:
+                ScanNormal();
+                break;
+            case State::kInBracket:
+                ScanInBracket();
+                break;
+            case State::kInBrace:
+                ScanInBrace();
+                break;
+        }
+    }
+
+private:
+    enum class State { kNormal, kInBrace, kInBracket };
+
+    bool AtEnd() const { return pos_ == p_.size(); }
+    char Peek() const { return p_[pos_]; }
+    char Next() { return p_[pos_++]; }
+
+    void Ord(char c) {
+        token_ = Tok::kOrdChar;
+        value_.assign(1, c);
+    }
+
+    void ScanNormal() {
+        const char c = Next();
+        static constexpr std::string_view kSpecial = "^$\\.*+?()[]{}|";
+        if (c == '\0' || kSpecial.find(c) == std::string_view::npos) {
+            Ord(c);
+            return;
+        }
+        switch (c) {
+            case '\\':
+                if (AtEnd()) Fail(rc::error_escape);
+                EatEscape();
+                return;
+            case '(':
+                if (!AtEnd() && Peek() == '?') {
+                    if (++pos_ == p_.size()) Fail(rc::error_paren);
+                    const char kind = Next();
+                    if (kind == ':') {
+                        token_ = Tok::kSubexprNoGroupBegin;
+                    } else if (kind == '=' || kind == '!') {
+                        token_ = Tok::kLookaheadBegin;
+                        value_.assign(1, kind == '=' ? 'p' : 'n');
+                    } else {
+                        Fail(rc::error_paren);
+                    }
+                } else {
+                    token_ = Tok::kSubexprBegin;
+                }
+                return;
+            case ')':
+                token_ = Tok::kSubexprEnd;
+                return;
+            case '[':
+                state_ = State::kInBracket;
+                if (!AtEnd() && Peek() == '^') {
+                    token_ = Tok::kBracketNegBegin;
+                    ++pos_;
+                } else {
+                    token_ = Tok::kBracketBegin;
+                }
+                return;
+            case '{':
+                state_ = State::kInBrace;
+                token_ = Tok::kIntervalBegin;
+                return;
+            case ']':
+            case '}':
+                Ord(c);
+                return;
+            case '^':
+                token_ = Tok::kLineBegin;
+                return;
+            case '$':
+                token_ = Tok::kLineEnd;
+                return;
+            case '.':
+                token_ = Tok::kAnyChar;
+                return;
+            case '*':
+                token_ = Tok::kClosure0;
+                return;
+            case '+':
+                token_ = Tok::kClosure1;
+                return;
+            case '?':
+                token_ = Tok::kOpt;
+                return;
+            default:  // '|'
+                token_ = Tok::kOr;
+                return;
+        }
+    }
+
+    void ScanInBracket() {
+        const char c = Next();
+        if (c == '-') {
+            token_ = Tok::kBracketDash;
+        } else if (c == '[') {
+            if (AtEnd()) Fail(rc::error_brack);
+            const char kind = Peek();
+            if (kind == '.') {
+                token_ = Tok::kCollSymbol;
+                ++pos_;
+                EatClass('.');
+            } else if (kind == ':') {
+                token_ = Tok::kCharClassName;
+                ++pos_;
+                EatClass(':');
+            } else if (kind == '=') {
+                token_ = Tok::kEquivClassName;
+                ++pos_;
+                EatClass('=');
+            } else {
+                Ord(c);
+            }
+        } else if (c == ']') {
+            token_ = Tok::kBracketEnd;
+            state_ = State::kNormal;
+        } else if (c == '\\') {
+            EatEscape();
+        } else {
+            Ord(c);
+        }
+    }
+
+    void ScanInBrace() {
+        const char c = Next();
+        if (IsAsciiDigit(c)) {
+            token_ = Tok::kDupCount;
+            value_.assign(1, c);
+            while (!AtEnd() && IsAsciiDigit(Peek())) value_ += Next();
+        } else if (c == ',') {
+            token_ = Tok::kComma;
+        } else if (c == '}') {
+            state_ = State::kNormal;
+            token_ = Tok::kIntervalEnd;
+        } else {
+            Fail(rc::error_badbrace);
+        }
+    }
+
+    void EatEscape() {
+        if (AtEnd()) Fail(rc::error_escape);
+        const char c = Next();
+        static constexpr char kEscapes[][2] = {{'0', '\0'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
+                                               {'r', '\r'}, {'t', '\t'}, {'v', '\v'}};
+        const char* control = nullptr;
+        for (const auto& e : kEscapes) {
+            if (e[0] == c) control = &e[1];
+        }
+        if (control != nullptr && (c != 'b' || state_ == State::kInBracket)) {
+            Ord(*control);
+        } else if (c == 'b' || c == 'B') {
+            token_ = Tok::kWordBound;
+            value_.assign(1, c == 'b' ? 'p' : 'n');
+        } else if (c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W') {
+            token_ = Tok::kQuotedClass;
+            value_.assign(1, c);
+        } else if (c == 'c') {
+            if (AtEnd()) Fail(rc::error_escape);
+            Ord(Next());
+        } else if (c == 'x' || c == 'u') {
+            value_.clear();
+            const int digits = c == 'x' ? 2 : 4;
+            for (int i = 0; i < digits; ++i) {
+                if (AtEnd() || !IsAsciiHexDigit(Peek())) Fail(rc::error_escape);
+                value_ += Next();
+            }
+            token_ = Tok::kHexNum;
+        } else if (IsAsciiDigit(c)) {
+            value_.assign(1, c);
+            while (!AtEnd() && IsAsciiDigit(Peek())) value_ += Next();
+            token_ = Tok::kBackref;
+        } else {
+            Ord(c);
+        }
+    }
+
+    // Reads "name<delimiter>]" after "[<delimiter>".
+    void EatClass(char delimiter) {
+        value_.clear();
+        while (!AtEnd() && Peek() != delimiter) value_ += Next();
+        if (AtEnd() || Next() != delimiter || AtEnd() || Next() != ']') {
+            Fail(delimiter == ':' ? rc::error_ctype : rc::error_collate);
+        }
+    }
+
+    std::string_view p_;
+    std::size_t pos_ = 0;
+    State state_ = State::kNormal;
+    Tok token_ = Tok::kEof;
+    std::string value_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The automaton: a Thompson NFA over bytes.
+
+struct NameRegex::Program {
+    enum class Kind : std::uint8_t { kSet, kEpsilon, kSplit, kAssert, kMatch };
+    enum class Assertion : std::uint8_t { kBegin, kEnd, kWordBoundary, kNotWordBoundary };
+
+    struct State {
+        Kind kind = Kind::kEpsilon;
+        Assertion assertion = Assertion::kBegin;
+        std::int32_t next = -1;  // the following state; -1 while not yet linked
+        std::int32_t alt = -1;   // the second branch of a split
+        std::int32_t set = -1;   // index into `sets` of a kSet state
+    };
+
+    std::vector<State> states;
+    std::vector<std::bitset<256>> sets;
+    std::int32_t start = -1;
+
+    bool FullMatch(std::string_view text) const;
+};
+
+namespace {
+
+using Program = NameRegex::Program;
+using State = Program::State;
+using Kind = Program::Kind;
+
+// A piece of the automaton under construction. Its states are exactly the states
+// [lo, states.size()) at the time the piece is complete; only `end` has an unlinked `next`.
+// `stdStates` is the number of states std::regex's automaton has for the same piece (its
+// copies of a piece copy that many states).
+struct Frag {
+    std::int32_t start = -1;
+    std::int32_t end = -1;
+    std::int32_t lo = -1;
+    std::int64_t stdStates = 0;
+};
+
+// What the last item of a bracket expression was: ranges start only after a character.
+struct BracketLast {
+    enum class Type { kNone, kChar, kClass } type = Type::kNone;
+    char ch = 0;
+};
+
+class Compiler {
+public:
+    Compiler(std::string_view pattern, Program& program)
+        : pattern_(pattern), scanner_(pattern), program_(program) {
+        traits_.imbue(std::locale::classic());
+    }
+
+    // Parses the whole expression and links the automaton. Throws std::regex_error.
+    void Compile() {
+        Count(1);  // the group around the whole expression, opened
+        subexprCount_ = 1;
+        parenStack_.push_back(0);
+        const Frag body = Disjunction();
+        if (!Match(Tok::kEof)) Fail(rc::error_paren);
+        Count(2);  // the whole-expression group, closed, and the accepting state
+        const std::int32_t match = Add(State{Kind::kMatch});
+        Link(body.end, match);
+        program_.start = body.start;
+    }
+
+    bool NeedsBacktracking() const { return needsBacktracking_; }
+    std::int64_t StdStates() const { return stdStates_; }
+
+private:
+    // ---- tokens
+
+    bool Match(Tok token) {
+        if (scanner_.token() != token) return false;
+        value_ = scanner_.value();
+        scanner_.Advance();
+        return true;
+    }
+
+    static std::int64_t IntValue(const std::string& digits, int radix) {
+        std::int64_t v = 0;
+        for (char c : digits) {
+            int d = 0;
+            if (c >= '0' && c <= '9') {
+                d = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                d = c - 'a' + 10;
+            } else {
+                d = c - 'A' + 10;
+            }
+            v = std::min(v * radix + d, kCountCeiling);
+        }
+        return v;
+    }
+
+    bool TryChar(char& c) {
+        if (Match(Tok::kHexNum)) {
+            c = static_cast<char>(static_cast<unsigned char>(IntValue(value_, 16) & 0xFF));
+            return true;
+        }
+        if (Match(Tok::kOrdChar)) {
+            c = value_[0];
+            return true;
+        }
+        return false;
+    }
+
+    // ---- automaton building
+
+    void Count(std::int64_t states) {
+        stdStates_ += states;
+        if (stdStates_ > kStdStateLimit) Fail(rc::error_space);
+    }
+
+    std::int32_t Add(State state) {
+        program_.states.push_back(state);
+        return static_cast<std::int32_t>(program_.states.size() - 1);
+    }
+
+    void Link(std::int32_t from, std::int32_t to) { program_.states[from].next = to; }
+
+    Frag Epsilon(std::int64_t stdStates) {
+        const std::int32_t i = Add(State{Kind::kEpsilon});
+        return Frag{i, i, i, stdStates};
+    }
+
+    Frag SetFrag(const std::bitset<256>& set) {
+        program_.sets.push_back(set);
+        State s{Kind::kSet};
+        s.set = static_cast<std::int32_t>(program_.sets.size() - 1);
+        const std::int32_t i = Add(s);
+        return Frag{i, i, i, 1};
+    }
+
+    Frag AssertFrag(Program::Assertion assertion) {
+        State s{Kind::kAssert};
+        s.assertion = assertion;
+        const std::int32_t i = Add(s);
+        return Frag{i, i, i, 1};
+    }
+
+    static Frag Concat(const Frag& a, const Frag& b, std::vector<State>& states) {
+        states[a.end].next = b.start;
+        return Frag{a.start, b.end, a.lo, a.stdStates + b.stdStates};
+    }
+
+    // f repeated any number of times (zero included).
+    Frag Star(const Frag& f) {
+        const std::int32_t exit = Add(State{Kind::kEpsilon});
+        State split{Kind::kSplit};
+        split.next = f.start;
+        split.alt = exit;
+        const std::int32_t s = Add(split);
+        Link(f.end, s);
+        return Frag{s, exit, f.lo, 0};
+    }
+
+    // f or nothing.
+    Frag Optional(const Frag& f) {
+        const std::int32_t exit = Add(State{Kind::kEpsilon});
+        State split{Kind::kSplit};
+        split.next = f.start;
+        split.alt = exit;
+        const std::int32_t s = Add(split);
+        Link(f.end, exit);
+        return Frag{s, exit, f.lo, 0};
+    }
+
+    // A copy of the states [f.lo, hi) appended at the end.
+    Frag Clone(const Frag& f, std::int32_t hi) {
+        auto& states = program_.states;
+        const auto base = static_cast<std::int32_t>(states.size());
+        const std::int32_t offset = base - f.lo;
+        for (std::int32_t i = f.lo; i < hi; ++i) {
+            State s = states[i];
+            if (s.next >= 0) s.next += offset;
+            if (s.alt >= 0) s.alt += offset;
+            states.push_back(s);
+        }
+        return Frag{f.start + offset, f.end + offset, base, f.stdStates};
+    }
+
+    // f{min,max}, max = min + extra, or f{min,} when `infinite`.
+    Frag Repeat(const Frag& f, std::int64_t min, bool infinite, std::int64_t extra) {
+        const std::int64_t copies = min + (infinite ? 1 : extra);
+        if (copies == 0) {
+            // Nothing of f remains reachable: drop its states.
+            program_.states.resize(static_cast<std::size_t>(f.lo));
+            return Epsilon(0);
+        }
+        const auto hi = static_cast<std::int32_t>(program_.states.size());
+        std::vector<Frag> parts{f};
+        for (std::int64_t i = 1; i < copies; ++i) parts.push_back(Clone(f, hi));
+        Frag result;
+        for (std::int64_t i = 0; i < copies; ++i) {
+            Frag part = parts[static_cast<std::size_t>(i)];
+            if (i >= min) part = infinite ? Star(part) : Optional(part);
+            result = i == 0 ? part : Concat(result, part, program_.states);
+        }
+        result.lo = f.lo;
+        return result;
+    }
+
+    // ---- grammar
+
+    void EnterGroup() {
+        if (++depth_ > NameRegex::kMaxGroupNesting) {
+            throw RegexLimitError(
+                rc::error_complexity,
+                "The regular expression '" + std::string(pattern_) + "' nests groups more than " +
+                    std::to_string(NameRegex::kMaxGroupNesting) + " levels deep.");
+        }
+    }
+    void LeaveGroup() { --depth_; }
+
+    Frag Disjunction() {
+        Frag left = Alternative();
+        while (Match(Tok::kOr)) {
+            const Frag right = Alternative();
+            Count(2);
+            const std::int32_t exit = Add(State{Kind::kEpsilon});
+            Link(left.end, exit);
+            Link(right.end, exit);
+            State split{Kind::kSplit};
+            split.next = left.start;
+            split.alt = right.start;
+            const std::int32_t s = Add(split);
+            left = Frag{s, exit, left.lo, left.stdStates + right.stdStates + 2};
+        }
+        return left;
+    }
+
+    Frag Alternative() {
+        Frag sequence;
+        bool any = false;
+        Frag term;
+        while (Term(term)) {
+            sequence = any ? Concat(sequence, term, program_.states) : term;
+            any = true;
+        }
+        Count(1);
+        const Frag tail = Epsilon(1);
+        return any ? Concat(sequence, tail, program_.states) : tail;
+    }
+
+    bool Term(Frag& out) {
+        if (Assertion(out)) return true;
+        if (!Atom(out)) return false;
+        while (Quantifier(out)) {
+        }
+        return true;
+    }
+
+    bool Assertion(Frag& out) {
+        if (Match(Tok::kLineBegin)) {
+            Count(1);
+            out = AssertFrag(Program::Assertion::kBegin);
+        } else if (Match(Tok::kLineEnd)) {
+            Count(1);
+            out = AssertFrag(Program::Assertion::kEnd);
+        } else if (Match(Tok::kWordBound)) {
+            Count(1);
+            out = AssertFrag(value_[0] == 'n' ? Program::Assertion::kNotWordBoundary
+                                              : Program::Assertion::kWordBoundary);
+        } else if (Match(Tok::kLookaheadBegin)) {
+            // Run by the backtracking matcher; here only checked and counted.
+            needsBacktracking_ = true;
+            const std::int32_t lo = Epsilon(0).start;
+            EnterGroup();
+            const Frag inner = Disjunction();
+            LeaveGroup();
+            if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
+            Count(2);
+            program_.states.resize(static_cast<std::size_t>(lo + 1));
+            out = Frag{lo, lo, lo, inner.stdStates + 2};
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool Quantifier(Frag& f) {
+        if (Match(Tok::kClosure0)) {
+            Match(Tok::kOpt);  // a non-greedy mark changes nothing for a whole-text match
+            Count(1);
+            const std::int64_t stdStates = f.stdStates + 1;
+            f = Star(f);
+            f.stdStates = stdStates;
+        } else if (Match(Tok::kClosure1)) {
+            Match(Tok::kOpt);
+            Count(1);
+            const std::int64_t stdStates = f.stdStates + 1;
+            Frag star = Star(f);
+            f = Frag{f.start, star.end, f.lo, stdStates};
+        } else if (Match(Tok::kOpt)) {
+            Match(Tok::kOpt);
+            Count(2);
+            const std::int64_t stdStates = f.stdStates + 2;
+            f = Optional(f);
+            f.stdStates = stdStates;
+        } else if (Match(Tok::kIntervalBegin)) {
+            if (!Match(Tok::kDupCount)) Fail(rc::error_badbrace);
+            const std::int64_t min = IntValue(value_, 10);
+            bool infinite = false;
+            std::int64_t extra = 0;
+            if (Match(Tok::kComma)) {
+                if (Match(Tok::kDupCount)) {
+                    extra = IntValue(value_, 10) - min;
+                } else {
+                    infinite = true;
+                }
+            }
+            if (!Match(Tok::kIntervalEnd)) Fail(rc::error_brace);
+            Match(Tok::kOpt);
+            // std::regex: a leading state, the mandatory copies, then either one more copy in
+            // a loop or a closing state and the optional copies, each with a branch state.
+            Count(1);
+            Count(min * f.stdStates);
+            std::int64_t stdStates = 1 + min * f.stdStates;
+            if (infinite) {
+                Count(f.stdStates + 1);
+                stdStates += f.stdStates + 1;
+            } else {
+                if (extra < 0) Fail(rc::error_badbrace);
+                Count(1);
+                Count(extra * (f.stdStates + 1));
+                stdStates += 1 + extra * (f.stdStates + 1);
+            }
+            f = Repeat(f, min, infinite, extra);
+            f.stdStates = stdStates;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool Atom(Frag& out) {
+        char c = 0;
+        if (Match(Tok::kAnyChar)) {
+            Count(1);
+            std::bitset<256> set;
+            set.set();
+            set.reset('\n');
+            set.reset('\r');
+            out = SetFrag(set);
+        } else if (TryChar(c)) {
+            Count(1);
+            std::bitset<256> set;
+            set.set(static_cast<unsigned char>(c));
+            out = SetFrag(set);
+        } else if (Match(Tok::kBackref)) {
+            needsBacktracking_ = true;
+            const std::int64_t index = IntValue(value_, 10);
+            if (index >= subexprCount_) Fail(rc::error_backref);
+            for (std::int64_t open : parenStack_) {
+                if (index == open) Fail(rc::error_backref);
+            }
+            Count(1);
+            out = Epsilon(1);
+        } else if (Match(Tok::kQuotedClass)) {
+            const bool negated = value_[0] == 'D' || value_[0] == 'S' || value_[0] == 'W';
+            const std::uint32_t classes = LookupRegexClass(value_);
+            if (classes == 0) Fail(rc::error_collate);
+            std::bitset<256> set;
+            for (int i = 0; i < 256; ++i) {
+                const bool in = traits_.isctype(static_cast<char>(i), classes);
+                set[static_cast<std::size_t>(i)] = in != negated;
+            }
+            Count(1);
+            out = SetFrag(set);
+        } else if (Match(Tok::kSubexprNoGroupBegin)) {
+            Count(1);
+            const Frag head = Epsilon(1);
+            EnterGroup();
+            const Frag inner = Disjunction();
+            LeaveGroup();
+            if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
+            out = Concat(head, inner, program_.states);
+        } else if (Match(Tok::kSubexprBegin)) {
+            Count(1);
+            parenStack_.push_back(subexprCount_++);
+            const Frag head = Epsilon(1);
+            EnterGroup();
+            const Frag inner = Disjunction();
+            LeaveGroup();
+            if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
+            parenStack_.pop_back();
+            Count(1);
+            const Frag tail = Epsilon(1);
+            out = Concat(Concat(head, inner, program_.states), tail, program_.states);
+        } else {
+            return BracketExpression(out);
+        }
+        return true;
+    }
+
+    // ---- bracket expressions
+
+    struct Bracket {
+        bool negated = false;
+        std::vector<char> chars;
+        std::vector<std::pair<char, char>> ranges;
+        std::uint32_t classes = 0;
+        std::vector<std::uint32_t> negatedClasses;
+        std::vector<std::string> equivalences;
+    };
+
+    bool BracketExpression(Frag& out) {
+        const bool negated = Match(Tok::kBracketNegBegin);
+        if (!negated && !Match(Tok::kBracketBegin)) return false;
+        Bracket bracket;
+        bracket.negated = negated;
+        BracketLast last;
+        char c = 0;
+        if (TryChar(c)) {
+            last = {BracketLast::Type::kChar, c};
+        } else if (Match(Tok::kBracketDash)) {
+            last = {BracketLast::Type::kChar, '-'};  // a dash first is a plain character
+        }
+        while (ExpressionTerm(last, bracket)) {
+        }
+        if (last.type == BracketLast::Type::kChar) bracket.chars.push_back(last.ch);
+        Count(1);
+        out = SetFrag(BuildSet(bracket));
+        return true;
+    }
+
+    bool ExpressionTerm(BracketLast& last, Bracket& bracket) {
+        if (Match(Tok::kBracketEnd)) return false;
+        const auto pushChar = [&](char ch) {
+            if (last.type == BracketLast::Type::kChar) bracket.chars.push_back(last.ch);
+            last = {BracketLast::Type::kChar, ch};
+        };
+        const auto pushClass = [&] {
+            if (last.type == BracketLast::Type::kChar) bracket.chars.push_back(last.ch);
+            last = {BracketLast::Type::kClass, 0};
+        };
+        char c = 0;
+        if (Match(Tok::kCollSymbol)) {
+            const std::string symbol = traits_.lookup_collatename(value_.begin(), value_.end());
+            if (symbol.empty()) Fail(rc::error_collate);
+            bracket.chars.push_back(symbol[0]);
+            if (symbol.size() == 1) {
+                pushChar(symbol[0]);
+            } else {
+                pushClass();
+            }
+        } else if (Match(Tok::kEquivClassName)) {
+            pushClass();
+            const std::string symbol = traits_.lookup_collatename(value_.begin(), value_.end());
+            if (symbol.empty()) Fail(rc::error_collate);
+            bracket.equivalences.push_back(traits_.transform_primary(symbol.begin(), symbol.end()));
+        } else if (Match(Tok::kCharClassName)) {
+            pushClass();
+            AddClass(bracket, value_, false);
+        } else if (TryChar(c)) {
+            pushChar(c);
+        } else if (Match(Tok::kBracketDash)) {
+            if (Match(Tok::kBracketEnd)) {
+                pushChar('-');  // "-]": the dash is a plain character
+                return false;
+            }
+            if (last.type == BracketLast::Type::kClass) Fail(rc::error_range);
+            if (last.type == BracketLast::Type::kChar) {
+                if (TryChar(c)) {
+                    MakeRange(bracket, last.ch, c);
+                } else if (Match(Tok::kBracketDash)) {
+                    MakeRange(bracket, last.ch, '-');
+                } else {
+                    Fail(rc::error_range);
+                }
+                last = {};
+            } else {
+                pushChar('-');
+            }
+        } else if (Match(Tok::kQuotedClass)) {
+            pushClass();
+            AddClass(bracket, value_, value_[0] == 'D' || value_[0] == 'S' || value_[0] == 'W');
+        } else {
+            Fail(rc::error_brack);
+        }
+        return true;
+    }
+
+    static void AddClass(Bracket& bracket, const std::string& name, bool negated) {
+        const std::uint32_t classes = LookupRegexClass(name);
+        if (classes == 0) Fail(rc::error_collate);
+        if (negated) {
+            bracket.negatedClasses.push_back(classes);
+        } else {
+            bracket.classes |= classes;
+        }
+    }
+
+    // Ranges compare characters as the (signed) char values std::regex compares.
+    static void MakeRange(Bracket& bracket, char first, char last) {
+        if (first > last) Fail(rc::error_range);
+        bracket.ranges.emplace_back(first, last);
+    }
+
+    std::bitset<256> BuildSet(const Bracket& bracket) const {
+        std::bitset<256> set;
+        for (int i = 0; i < 256; ++i) {
+            const char ch = static_cast<char>(i);
+            bool in =
+                std::find(bracket.chars.begin(), bracket.chars.end(), ch) != bracket.chars.end();
+            for (const auto& range : bracket.ranges) {
+                in = in || (range.first <= ch && ch <= range.second);
+            }
+            in = in || traits_.isctype(ch, bracket.classes);
+            if (!in && !bracket.equivalences.empty()) {
+                const std::string key = traits_.transform_primary(&ch, &ch + 1);
+                in = std::find(bracket.equivalences.begin(), bracket.equivalences.end(), key) !=
+                     bracket.equivalences.end();
+            }
+            for (std::uint32_t classes : bracket.negatedClasses) {
+                in = in || !traits_.isctype(ch, classes);
+            }
+            set[static_cast<std::size_t>(i)] = in != bracket.negated;
+        }
+        return set;
+    }
+
+    std::string_view pattern_;
+    Scanner scanner_;
+    Program& program_;
+    Cp1251RegexTraits traits_;
+    std::string value_;
+    std::int64_t stdStates_ = 0;
+    std::int64_t subexprCount_ = 0;
+    std::vector<std::int64_t> parenStack_;
+    int depth_ = 0;
+    bool needsBacktracking_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Matching: the set of live states advances one character at a time.
+
+bool NameRegex::Program::FullMatch(std::string_view text) const {
+    const std::size_t n = text.size();
+    std::vector<std::uint32_t> mark(states.size(), 0);
+    std::uint32_t generation = 0;
+    std::vector<std::int32_t> current;
+    std::vector<std::int32_t> next;
+    std::vector<std::int32_t> stack;
+    bool matched = false;
+
+    const auto isWord = [&](std::size_t i) {
+        return (RegexClassesOf(static_cast<unsigned char>(text[i])) & kRegexWord) != 0;
+    };
+    // Adds the states reachable from `seed` without consuming a character at position `pos`
+    // to `list`; notes whether the accepting state is among them.
+    const auto addClosure = [&](std::vector<std::int32_t>& list, std::int32_t seed,
+                                std::size_t pos) {
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            const std::int32_t s = stack.back();
+            stack.pop_back();
+            if (mark[static_cast<std::size_t>(s)] == generation) continue;
+            mark[static_cast<std::size_t>(s)] = generation;
+            const State& state = states[static_cast<std::size_t>(s)];
+            switch (state.kind) {
+                case Kind::kSet:
+                    list.push_back(s);
+                    break;
+                case Kind::kMatch:
+                    if (pos == n) matched = true;
+                    break;
+                case Kind::kEpsilon:
+                    stack.push_back(state.next);
+                    break;
+                case Kind::kSplit:
+                    // Pushed in reverse so that the first branch is explored first; the order
+                    // does not change the result.
+                    stack.push_back(state.alt);
+                    stack.push_back(state.next);
+                    break;
+                case Kind::kAssert: {
+                    bool holds = false;
+                    switch (state.assertion) {
+                        case Assertion::kBegin:
+                            holds = pos == 0;
+                            break;
+                        case Assertion::kEnd:
+                            holds = pos == n;
+                            break;
+                        case Assertion::kWordBoundary:
+                        case Assertion::kNotWordBoundary: {
+                            const bool left = pos > 0 && isWord(pos - 1);
+                            const bool right = pos < n && isWord(pos);
+                            holds =
+                                (left != right) == (state.assertion == Assertion::kWordBoundary);
+                            break;
+                        }
+                    }
+                    if (holds) stack.push_back(state.next);
+                    break;
+                }
+            }
+        }
+    };
+
+    ++generation;
+    addClosure(current, start, 0);
+    for (std::size_t pos = 0; pos < n && !current.empty(); ++pos) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        ++generation;
+        next.clear();
+        for (std::int32_t s : current) {
+            const State& state = states[static_cast<std::size_t>(s)];
+            if (sets[static_cast<std::size_t>(state.set)][c]) addClosure(next, state.next, pos + 1);
+        }
+        current.swap(next);
+    }
+    return matched;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct NameRegex::Backtracking {
+    std::basic_regex<char, Cp1251RegexTraits> regex;
+    std::int64_t stdStates = 0;
+};
+
+NameRegex::NameRegex(std::string_view pattern)
+    : pattern_(pattern), program_(std::make_unique<Program>()) {
+    Compiler compiler(pattern, *program_);
+    compiler.Compile();
+    if (!compiler.NeedsBacktracking()) return;
+
+    if (pattern.size() > kMaxBacktrackingPatternLength) {
+        throw RegexLimitError(rc::error_complexity,
+                              "The regular expression '" + pattern_ +
+                                  "' uses back-references or look-aheads and is longer than " +
+                                  std::to_string(kMaxBacktrackingPatternLength) + " characters.");
+    }
+    backtracking_ = std::make_unique<Backtracking>();
+    backtracking_->regex.imbue(std::locale::classic());
+    backtracking_->regex.assign(pattern_.begin(), pattern_.end(), rc::ECMAScript);
+    backtracking_->stdStates = compiler.StdStates();
+    program_.reset();
+}
+
+NameRegex::~NameRegex() = default;
+
+bool NameRegex::FullMatch(std::string_view text) const {
+    if (program_) return program_->FullMatch(text);
+
+    const std::int64_t length = static_cast<std::int64_t>(text.size());
+    if ((length + 1) * backtracking_->stdStates > kBacktrackingBudget) {
+        const std::int64_t longest = kBacktrackingBudget / backtracking_->stdStates - 1;
+        std::string shown(text.substr(0, 40));
+        if (text.size() > shown.size()) shown += "...";
+        throw RegexLimitError(
+            rc::error_complexity,
+            "The name '" + shown + "' (" + std::to_string(text.size()) +
+                " characters) is too long to be matched against the regular expression '" +
+                pattern_ + "': expressions with back-references or look-aheads match names of " +
+                "at most " + std::to_string(std::max<std::int64_t>(longest, 0)) + " characters.");
+    }
+    return std::regex_match(text.begin(), text.end(), backtracking_->regex);
+}
+
+}  // namespace morvane

@@ -1,0 +1,82 @@
+// NameRegex: a regular expression of the ECMAScript grammar (no options) that tells whether
+// a whole text matches it.
+//
+// Section and setting names come from INI files and patterns from the scheme, so both are
+// outside input. A backtracking matcher needs stack and time that grow with the text (a long
+// name can overflow the stack) and, for some expressions, exponential time. NameRegex
+// therefore runs its own automaton: it keeps the set of all positions the expression can be
+// in, one character at a time, without recursion, in time proportional to the length of the
+// text times the size of the expression.
+//
+// The grammar and its errors are those of the standard library's std::regex with the
+// ECMAScript grammar: an expression std::regex rejects raises the same std::regex_error code
+// here, and an accepted one matches the same texts. Character classes ("\w", [[:alpha:]], ...)
+// come from the code page 1251 tables (cp1251_regex_traits.h), so Cyrillic letters are letters.
+//
+// Back-references and look-ahead assertions cannot be run by the automaton; expressions that
+// use them are matched by std::regex's backtracking matcher under limits that keep its stack
+// small: the expression may be at most kMaxBacktrackingPatternLength bytes long, and a text is
+// matched only when its length times the expression's size stays within a budget. A text over
+// that budget raises RegexLimitError (nothing is guessed).
+//
+// Limits for every expression: groups nest at most kMaxGroupNesting deep (RegexLimitError,
+// code error_complexity), and the expression's automaton is bounded as std::regex bounds its
+// own (std::regex_error, code error_space).
+//
+// A compiled NameRegex is immutable: FullMatch may be called from several threads at once.
+#ifndef MORVANE_SCHEME_NAME_REGEX_H_
+#define MORVANE_SCHEME_NAME_REGEX_H_
+
+#include <cstddef>
+#include <memory>
+#include <regex>
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// A regular expression error raised by one of NameRegex's safety limits. what() names the
+// limit and the expression.
+class RegexLimitError : public std::regex_error {
+public:
+    RegexLimitError(std::regex_constants::error_type code, std::string message)
+        : std::regex_error(code), message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+class NameRegex {
+public:
+    static constexpr int kMaxGroupNesting = 256;
+    static constexpr std::size_t kMaxBacktrackingPatternLength = 1000;
+
+    // Compiles `pattern`. Throws std::regex_error (or RegexLimitError, derived from it) when
+    // the expression is invalid or exceeds a limit.
+    explicit NameRegex(std::string_view pattern);
+    ~NameRegex();
+    NameRegex(const NameRegex&) = delete;
+    NameRegex& operator=(const NameRegex&) = delete;
+
+    // True when the whole of `text` matches the expression (not a search for a part).
+    // Throws RegexLimitError only for an expression with back-references or look-aheads and a
+    // text over the backtracking budget.
+    bool FullMatch(std::string_view text) const;
+
+    const std::string& Pattern() const { return pattern_; }
+    // True when the expression needs the backtracking matcher (back-references, look-aheads).
+    bool UsesBacktracking() const { return backtracking_ != nullptr; }
+
+    struct Program;
+    struct Backtracking;
+
+private:
+    std::string pattern_;
+    std::unique_ptr<Program> program_;
+    std::unique_ptr<Backtracking> backtracking_;
+};
+
+}  // namespace morvane
+
+#endif  // MORVANE_SCHEME_NAME_REGEX_H_
