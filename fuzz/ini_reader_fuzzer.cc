@@ -15,12 +15,22 @@
 #include "morvane/platform/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("ini_reader_fuzzer_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    // Memory-backed when possible (the writer flushes every file to disk); removed at exit.
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::filesystem::path base = "/dev/shm";
+            if (!std::filesystem::is_directory(base)) base = std::filesystem::temp_directory_path();
+            path = base / ("ini_reader_fuzzer_" + std::to_string(getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    const std::filesystem::path& dir = folder.path;
     const std::string input = (dir / "input.ini").string();
     const std::string output = (dir / "output.ini").string();
     {
