@@ -1,0 +1,62 @@
+// The number rules of the divide and multiply actions.
+//
+// Values are decimal texts with "." as the decimal separator, read and printed the same way
+// whatever locale the process uses. A divider or multiplier without "." is an integer: the
+// result is rounded to a whole number (halves upward). One with "." is real: the result is
+// printed with as many digits after the point as the divider or multiplier has.
+//
+// All functions are pure and reentrant.
+#ifndef MORVANE_ACTIONS_NUMBER_SPEC_H_
+#define MORVANE_ACTIONS_NUMBER_SPEC_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The parsed form of a divider or multiplier text.
+struct NumberSpec {
+    enum class Kind { kInvalid, kInteger, kReal };
+    Kind kind = Kind::kInvalid;
+    std::int64_t integer = 1;  // for kInteger
+    double real = 1.0;         // for kReal
+    int decimals = 0;          // for kReal: digits wanted after the decimal point
+
+    friend bool operator==(const NumberSpec&, const NumberSpec&) = default;
+};
+
+// True for the empty text and for texts made only of digits, with at most one "." anywhere
+// and a "-" only as the first character: "-", ".", "5.", ".5", "-0.5" are numbers; " 5",
+// "+5", "1e3", "1,5", "1.2.3" are not.
+bool IsNumber(std::string_view text);
+
+// Parses a divider or multiplier. kInvalid when IsNumber is false, and also for an integer
+// outside the 64-bit range; a lone "-" reads as 0.
+NumberSpec ParseNumberSpec(std::string_view text);
+
+enum class NumberOperation { kDivide, kMultiply };
+
+// The outcome of converting one value.
+struct NumberResult {
+    enum class Status {
+        kChanged,         // `text` is the new value
+        kUnchanged,       // the value or the spec is not a number: the value stays as it is
+        kDivisionByZero,  // the divider is zero: the value stays as it is
+        kOutOfRange,      // the result has no exact decimal form here: the value stays as it is
+    };
+    Status status = Status::kUnchanged;
+    std::string text;  // the new value when kChanged, otherwise the old one
+};
+
+// Divides or multiplies the value `value` (the empty text, "-" and "." read as 0).
+//  - Integer spec: q = value / integer (or value * integer), the result floor(q + 0.5 +
+//    0.00000001) printed in decimal. Results whose magnitude exceeds 2^53 (where a double no
+//    longer holds every integer) are kOutOfRange.
+//  - Real spec: q = value / real (or value * real) printed with exactly `decimals` digits after
+//    a "." (no point for 0 decimals), rounded to the nearest. A result that is not finite is
+//    kOutOfRange.
+//  - Dividing by a zero integer or real is kDivisionByZero.
+NumberResult ConvertNumber(std::string_view value, const NumberSpec& spec,
+                           NumberOperation operation);
+
+#endif  // MORVANE_ACTIONS_NUMBER_SPEC_H_

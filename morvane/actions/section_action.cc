@@ -1,0 +1,156 @@
+#include "morvane/actions/section_action.h"
+
+#include <memory>
+
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/platform/console.h"
+#include "morvane/platform/placeholders.h"
+#include "morvane/scheme/name_pattern.h"
+
+namespace {
+
+// "[WARNING!] Имя секции при создании секции не может быть шаблоном. [%s]"
+constexpr std::string_view kAddPatternWarning =
+    "\n[WARNING!] \xC8\xEC\xFF \xF1\xE5\xEA\xF6\xE8\xE8 \xEF\xF0\xE8 \xF1\xEE\xE7\xE4\xE0\xED\xE8"
+    "\xE8 \xF1\xE5\xEA\xF6\xE8\xE8 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC \xF8\xE0\xE1"
+    "\xEB\xEE\xED\xEE\xEC. [%s]";
+// "[WARNING!] Новое имя секции при переименовании секции не может быть шаблоном. [%s]"
+constexpr std::string_view kRenamePatternWarning =
+    "\n[WARNING!] \xCD\xEE\xE2\xEE\xE5 \xE8\xEC\xFF \xF1\xE5\xEA\xF6\xE8\xE8 \xEF\xF0\xE8 \xEF"
+    "\xE5\xF0\xE5\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED\xE8\xE8 \xF1\xE5\xEA\xF6\xE8\xE8 \xED\xE5 \xEC"
+    "\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC \xF8\xE0\xE1\xEB\xEE\xED\xEE\xEC. [%s]";
+// "[WARNING!] Новое имя секции при копировании секции не может быть шаблоном. [%s]"
+constexpr std::string_view kCopyPatternWarning =
+    "\n[WARNING!] \xCD\xEE\xE2\xEE\xE5 \xE8\xEC\xFF \xF1\xE5\xEA\xF6\xE8\xE8 \xEF\xF0\xE8 \xEA"
+    "\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE8 \xF1\xE5\xEA\xF6\xE8\xE8 \xED\xE5 \xEC\xEE\xE6\xE5"
+    "\xF2 \xE1\xFB\xF2\xFC \xF8\xE0\xE1\xEB\xEE\xED\xEE\xEC. [%s]";
+// "[WARNING] Секция [%s] включенная в Xml-схему как новая уже имеется в ini-файле! Данные о
+// секции будут пропущены."
+constexpr std::string_view kSectionExistsWarning =
+    "\n[WARNING] \xD1\xE5\xEA\xF6\xE8\xFF [%s] \xE2\xEA\xEB\xFE\xF7\xE5\xED\xED\xE0\xFF \xE2 Xml-"
+    "\xF1\xF5\xE5\xEC\xF3 \xEA\xE0\xEA \xED\xEE\xE2\xE0\xFF \xF3\xE6\xE5 \xE8\xEC\xE5\xE5\xF2\xF1"
+    "\xFF \xE2 ini-\xF4\xE0\xE9\xEB\xE5! \xC4\xE0\xED\xED\xFB\xE5 \xEE \xF1\xE5\xEA\xF6\xE8\xE8 "
+    "\xE1\xF3\xE4\xF3\xF2 \xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xFB.";
+// "[WARNING] Невозможно переименовать секцию [%s] в [%s]. Секция [%s] уже определена в
+// ini-файле."
+constexpr std::string_view kRenameConflictWarning =
+    "\n[WARNING] \xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xEF\xE5\xF0\xE5\xE8\xEC\xE5\xED\xEE"
+    "\xE2\xE0\xF2\xFC \xF1\xE5\xEA\xF6\xE8\xFE [%s] \xE2 [%s]. \xD1\xE5\xEA\xF6\xE8\xFF [%s] \xF3"
+    "\xE6\xE5 \xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
+// "[WARNING] Невозможно скопировать секцию [%s] в [%s]. Секция [%s] уже определена в
+// ini-файле."
+constexpr std::string_view kCopyConflictWarning =
+    "\n[WARNING] \xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEA\xEE\xEF\xE8\xF0\xEE\xE2\xE0"
+    "\xF2\xFC \xF1\xE5\xEA\xF6\xE8\xFE [%s] \xE2 [%s]. \xD1\xE5\xEA\xF6\xE8\xFF [%s] \xF3\xE6\xE5 "
+    "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
+
+void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+}
+
+}  // namespace
+
+std::vector<std::string> SectionNamesMatching(const CIniFileImage& image,
+                                              std::string_view pattern) {
+    std::vector<std::string> names;
+    names.reserve(image.sections.size());
+    for (const auto& entry : image.sections) names.push_back(entry.first);
+    return NamesMatching(pattern, names);
+}
+
+void AddSection(CIniFileImage& image, const std::string& name) {
+    if (image.FindSection(name) != nullptr) {
+        Warn(kSectionExistsWarning, {name});
+        return;
+    }
+    image.AddSection(name);
+}
+
+void RemoveSection(CIniFileImage& image, std::string_view name) { image.RemoveSection(name); }
+
+void RenameSection(CIniFileImage& image, const std::string& oldName, const std::string& newName) {
+    if (image.FindSection(oldName) == nullptr) return;
+    if (image.FindSection(newName) != nullptr) {
+        Warn(kRenameConflictWarning, {oldName, newName, newName});
+        return;
+    }
+    image.RenameSection(oldName, newName);
+}
+
+void CopySection(CIniFileImage& image, const std::string& sourceName, const std::string& newName) {
+    const CIniSectionsImaging* source = image.FindSection(sourceName);
+    if (source == nullptr) return;
+    if (image.FindSection(newName) != nullptr) {
+        Warn(kCopyConflictWarning, {sourceName, newName, newName});
+        return;
+    }
+    CIniSectionsImaging* copy = image.AddSection(newName);
+    for (const CParameterImage* parameter : source->ParametersById()) {
+        copy->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), parameter->name,
+                                                             parameter->value, parameter->hasValue,
+                                                             parameter->comments));
+    }
+}
+
+CSectionAction::CSectionAction(std::string sectionName, bool sectionNamesAreRegex)
+    : sectionName_(std::move(sectionName)),
+      sectionPattern_(sectionNamesAreRegex ? sectionName_ : MakeNamePattern(sectionName_)) {}
+
+std::vector<std::string> CSectionAction::SelectSections(const CIniFileImage& image) const {
+    if (sectionPattern_.empty()) return {sectionName_};
+    return SectionNamesMatching(image, sectionPattern_);
+}
+
+bool CSectionAction::PassesGate(const CIniFileImage& image) const {
+    return IsValid() && EvaluateConditions(conditions_, image);
+}
+
+void CSectionAddAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    AddSection(image, SectionName());
+}
+
+bool CSectionAddAction::IsValid() const {
+    if (SectionPattern().empty()) return true;
+    Warn(kAddPatternWarning, {SectionName()});
+    return false;
+}
+
+void CSectionRemoveAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    for (const std::string& name : SelectSections(image)) RemoveSection(image, name);
+}
+
+CSectionRenameAction::CSectionRenameAction(std::string sectionName, bool sectionNamesAreRegex,
+                                           std::string newName)
+    : CSectionAction(std::move(sectionName), sectionNamesAreRegex),
+      newName_(std::move(newName)),
+      newNamePattern_(MakeNamePattern(newName_)) {}
+
+void CSectionRenameAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    for (const std::string& name : SelectSections(image)) RenameSection(image, name, newName_);
+}
+
+bool CSectionRenameAction::IsValid() const {
+    if (newNamePattern_.empty()) return true;
+    Warn(kRenamePatternWarning, {newName_});
+    return false;
+}
+
+CSectionCopyAction::CSectionCopyAction(std::string sectionName, bool sectionNamesAreRegex,
+                                       std::string newName)
+    : CSectionAction(std::move(sectionName), sectionNamesAreRegex),
+      newName_(std::move(newName)),
+      newNamePattern_(MakeNamePattern(newName_)) {}
+
+void CSectionCopyAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    for (const std::string& name : SelectSections(image)) CopySection(image, name, newName_);
+}
+
+bool CSectionCopyAction::IsValid() const {
+    if (newNamePattern_.empty()) return true;
+    Warn(kCopyPatternWarning, {newName_});
+    return false;
+}

@@ -1,0 +1,67 @@
+#include "morvane/actions/section_cont_action.h"
+
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/xml/xml_node.h"
+#include "morvane/xml/xml_value.h"
+
+namespace {
+
+// An attribute looked up in an element and everything below it; the last occurrence wins.
+TS::CXMLValue Lookup(Library::Xml::ElementNode& element, const char* name) {
+    TS::CXMLValue value(name);
+    value.VisitElement(element);
+    return value;
+}
+
+}  // namespace
+
+void CSectionContAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    for (const auto& action : settingActions_) action->Execute(image);
+}
+
+bool CSectionContAction::VisitElement(Library::Xml::ElementNode& element) {
+    if (element.Name() == "Setting") {
+        const TS::CXMLValue name = Lookup(element, "setting_name");
+        const TS::CXMLValue to = Lookup(element, "setting_to");
+        const TS::CXMLValue value = Lookup(element, "setting_value");
+        const TS::CXMLValue divider = Lookup(element, "divider");
+        const TS::CXMLValue multiplier = Lookup(element, "multiplier");
+        const TS::CXMLValue condition = Lookup(element, "case_setting");
+        const TS::CXMLValue copyTo = Lookup(element, "copy_to");
+        const TS::CXMLValue moveTo = Lookup(element, "move_to");
+        const TS::CXMLValue conditionDefault = Lookup(element, "case_default_setting");
+
+        std::unique_ptr<CSettingAction> action;
+        const std::string& settingName = name.Value();
+        if (settingName.empty()) {
+            // No setting name: the element does nothing.
+        } else if (to.Value() == "-") {
+            action = std::make_unique<CSettingRemoveAction>(*this, settingName);
+        } else if (to.Value() == "+") {
+            COptional<std::string> added;
+            if (value.Found()) added = value.Value();
+            action = std::make_unique<CSettingAddAction>(*this, settingName, added);
+        } else if (!to.Value().empty()) {
+            action = std::make_unique<CSettingRenameAction>(*this, settingName, to.Value());
+        } else if (!value.Value().empty()) {
+            action = std::make_unique<CSettingSetValueAction>(*this, settingName, value.Value());
+        } else if (!copyTo.Value().empty()) {
+            action = std::make_unique<CSettingCopyAction>(*this, settingName, copyTo.Value());
+        } else if (!moveTo.Value().empty()) {
+            action = std::make_unique<CSettingMoveAction>(*this, settingName, moveTo.Value());
+        } else if (!divider.Value().empty()) {
+            action = std::make_unique<CSettingDivideAction>(*this, settingName, divider.Value());
+        } else if (!multiplier.Value().empty()) {
+            action =
+                std::make_unique<CSettingMultiplyAction>(*this, settingName, multiplier.Value());
+        }
+
+        // An action whose names break its rules is dropped at load; IsValid printed why.
+        if (action && action->IsValid()) {
+            action->SetConditions(ParseConditions(condition.Value(), conditionDefault.Value()));
+            settingActions_.push_back(std::move(action));
+        }
+    }
+    return XmlVisitor::VisitElement(element);
+}

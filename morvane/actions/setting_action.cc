@@ -1,0 +1,244 @@
+#include "morvane/actions/setting_action.h"
+
+#include <memory>
+
+#include "morvane/actions/number_spec.h"
+#include "morvane/actions/section_action.h"
+#include "morvane/actions/section_cont_action.h"
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/platform/console.h"
+#include "morvane/platform/cp1251.h"
+#include "morvane/platform/placeholders.h"
+#include "morvane/scheme/name_pattern.h"
+#include "morvane/scheme/name_regex.h"
+
+namespace {
+
+// "[WARNING!] Имя параметра при добавлении параметра не может быть шаблоном. [%s]"
+constexpr std::string_view kAddPatternWarning =
+    "\n[WARNING!] \xC8\xEC\xFF \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 \xEF\xF0\xE8 \xE4\xEE\xE1\xE0"
+    "\xE2\xEB\xE5\xED\xE8\xE8 \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 "
+    "\xE1\xFB\xF2\xFC \xF8\xE0\xE1\xEB\xEE\xED\xEE\xEC. [%s]";
+// "[WARNING!] Имя параметра при переимениовании параметра не может быть шаблоном. [%s]"
+// (the word "переимениовании" is spelled as the operators know it).
+constexpr std::string_view kRenamePatternWarning =
+    "\n[WARNING!] \xC8\xEC\xFF \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 \xEF\xF0\xE8 \xEF\xE5\xF0\xE5"
+    "\xE8\xEC\xE5\xED\xE8\xEE\xE2\xE0\xED\xE8\xE8 \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 \xED\xE5 "
+    "\xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC \xF8\xE0\xE1\xEB\xEE\xED\xEE\xEC. [%s]";
+// "[WARNING] Секция [%s] не определена в Xml-схеме! Данные параметра '%s' будут пропущены."
+constexpr std::string_view kSectionMissingWarning =
+    "\n[WARNING] \xD1\xE5\xEA\xF6\xE8\xFF [%s] \xED\xE5 \xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 "
+    "\xE2 Xml-\xF1\xF5\xE5\xEC\xE5! \xC4\xE0\xED\xED\xFB\xE5 \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 "
+    "'%s' \xE1\xF3\xE4\xF3\xF2 \xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xFB.";
+constexpr std::string_view kDivisionByZeroWarning =
+    "\n[WARNING] Division by zero: the parameter '%s' in section [%s] keeps its value '%s' "
+    "(divider '%s').";
+constexpr std::string_view kOutOfRangeWarning =
+    "\n[WARNING] The result of converting the parameter '%s' in section [%s] is out of range: "
+    "it keeps its value '%s'.";
+
+void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+}
+
+// Calls `apply(section, name)` for every selected section that exists and every selected
+// setting name in it.
+template <typename Apply>
+void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
+    for (const std::string& sectionName : action.Owner().SelectSections(image)) {
+        CIniSectionsImaging* section = image.FindSection(sectionName);
+        if (section == nullptr) continue;
+        for (const std::string& name : action.SelectSettings(image, sectionName)) {
+            apply(*section, name);
+        }
+    }
+}
+
+// Divides or multiplies every parameter `name` of `section`.
+void ConvertParameters(CIniSectionsImaging& section, const std::string& name,
+                       std::string_view numberText, NumberOperation operation) {
+    const NumberSpec spec = ParseNumberSpec(numberText);
+    const auto range = section.FindParameters(name);
+    for (auto it = range.first; it != range.second; ++it) {
+        CParameterImage& parameter = *it->second;
+        const std::string old = parameter.hasValue ? parameter.value : std::string();
+        const NumberResult result = ConvertNumber(old, spec, operation);
+        switch (result.status) {
+            case NumberResult::Status::kDivisionByZero:
+                Warn(kDivisionByZeroWarning, {parameter.name, section.Name(), old, numberText});
+                break;
+            case NumberResult::Status::kOutOfRange:
+                Warn(kOutOfRangeWarning, {parameter.name, section.Name(), old});
+                break;
+            case NumberResult::Status::kChanged:
+            case NumberResult::Status::kUnchanged:
+                break;
+        }
+        parameter.value = result.text;
+        parameter.hasValue = true;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
+                                              std::string_view pattern) {
+    std::vector<std::string> names;
+    const CIniSectionsImaging* found = image.FindSection(section);
+    if (found == nullptr || found->parameters.empty()) return names;
+    const auto compiled = CompileNamePattern(pattern);
+    for (const auto& entry : found->parameters) {
+        const std::string& name = entry.first;
+        // Equal names sit next to each other in the multimap: comparing with the last name
+        // taken is enough to take each name once.
+        if (!names.empty() && morvane::EqualsIgnoreCase1251(names.back(), name)) continue;
+        if (NameMatches(*compiled, name)) names.push_back(name);
+    }
+    return names;
+}
+
+void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
+                const COptional<std::string>& value) {
+    CIniSectionsImaging* found = image.FindSection(section);
+    if (found == nullptr) {
+        Warn(kSectionMissingWarning, {section, name});
+        return;
+    }
+    found->AddParameter(std::make_unique<CParameterImage>(
+        image.TakeId(), name, value.IsSet() ? value.Value() : std::string(), value.IsSet()));
+}
+
+CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
+    : owner_(owner),
+      settingName_(std::move(settingName)),
+      settingPattern_(MakeNamePattern(settingName_)) {}
+
+std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& image,
+                                                        std::string_view section) const {
+    if (settingPattern_.empty()) return {settingName_};
+    return SettingNamesMatching(image, section, settingPattern_);
+}
+
+bool CSettingAction::PassesGate(const CIniFileImage& image) const {
+    return IsValid() && EvaluateConditions(conditions_, image);
+}
+
+CSettingAddAction::CSettingAddAction(const CSectionContAction& owner, std::string settingName,
+                                     COptional<std::string> value)
+    : CSettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
+
+void CSettingAddAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    for (const std::string& section : Owner().SelectSections(image)) {
+        AddSetting(image, section, SettingName(), value_);
+    }
+}
+
+bool CSettingAddAction::IsValid() const {
+    if (SettingPattern().empty()) return true;
+    Warn(kAddPatternWarning, {SettingName()});
+    return false;
+}
+
+void CSettingRemoveAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    ForEachSelected(*this, image, [](CIniSectionsImaging& section, const std::string& name) {
+        section.RemoveParameters(name);
+    });
+}
+
+CSettingRenameAction::CSettingRenameAction(const CSectionContAction& owner, std::string settingName,
+                                           std::string newName)
+    : CSettingAction(owner, std::move(settingName)),
+      newName_(std::move(newName)),
+      newNamePattern_(MakeNamePattern(newName_)) {}
+
+void CSettingRenameAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
+        // The parameters as found when the step starts: each is renamed exactly once, also
+        // when the new name equals the old one but for letter case.
+        std::vector<CIniParametersImaging::Parameters::iterator> found;
+        const auto range = section.FindParameters(name);
+        for (auto it = range.first; it != range.second; ++it) found.push_back(it);
+        for (const auto& it : found) section.RenameParameter(it, newName_);
+    });
+}
+
+bool CSettingRenameAction::IsValid() const {
+    if (newNamePattern_.empty()) return true;
+    Warn(kRenamePatternWarning, {newName_});
+    return false;
+}
+
+void CSettingSetValueAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
+        const auto range = section.FindParameters(name);
+        for (auto it = range.first; it != range.second; ++it) {
+            it->second->value = value_;
+            it->second->hasValue = true;
+        }
+    });
+}
+
+CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
+                                       std::string targetSection, bool removesSource)
+    : CSettingAction(owner, std::move(settingName)),
+      targetSection_(std::move(targetSection)),
+      targetPattern_(MakeNamePattern(targetSection_)),
+      removesSource_(removesSource) {}
+
+void CSettingMoveAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    const std::vector<std::string> sources = Owner().SelectSections(image);
+    const std::vector<std::string> targets = targetPattern_.empty()
+                                                 ? std::vector<std::string>{targetSection_}
+                                                 : SectionNamesMatching(image, targetPattern_);
+    if (sources.empty() || targets.empty()) return;
+
+    for (const std::string& sourceName : sources) {
+        for (const std::string& name : SelectSettings(image, sourceName)) {
+            CIniSectionsImaging* source = image.FindSection(sourceName);
+            if (source == nullptr) break;
+            // The parameters as they are before the first target's turn: every target gets
+            // the same copies, and copies added now are never copied again, also when a
+            // target is the source itself.
+            std::vector<const CParameterImage*> snapshot;
+            const auto range = source->FindParameters(name);
+            for (auto it = range.first; it != range.second; ++it) {
+                snapshot.push_back(it->second.get());
+            }
+            if (snapshot.empty()) continue;
+            bool copiedElsewhere = false;
+            for (const std::string& targetName : targets) {
+                CIniSectionsImaging* target = image.FindSection(targetName);
+                if (target == nullptr) continue;
+                // Moving a setting into its own section would only duplicate it.
+                if (removesSource_ && source == target) continue;
+                for (const CParameterImage* parameter : snapshot) {
+                    target->AddParameter(std::make_unique<CParameterImage>(
+                        parameter->id, parameter->name, parameter->value, parameter->hasValue,
+                        parameter->comments));
+                }
+                if (source != target) copiedElsewhere = true;
+            }
+            // Only what now lives somewhere else is removed, so a move never loses a setting.
+            if (removesSource_ && copiedElsewhere) source->RemoveParameters(name);
+        }
+    }
+}
+
+void CSettingDivideAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
+        ConvertParameters(section, name, divider_, NumberOperation::kDivide);
+    });
+}
+
+void CSettingMultiplyAction::Execute(CIniFileImage& image) {
+    if (!PassesGate(image)) return;
+    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
+        ConvertParameters(section, name, multiplier_, NumberOperation::kMultiply);
+    });
+}

@@ -1,0 +1,198 @@
+// Setting actions: add, remove, rename, set, copy, move, divide or multiply the parameters
+// ("settings") of the sections that their section action selects.
+//
+// Each setting action belongs to the CSectionContAction built from its Section element, whose
+// section name or pattern selects the sections (see section_action.h). In each selected
+// section the action works on the setting name, looked up ignoring letter case (every
+// parameter of that name), or on every parameter name that the setting pattern matches.
+// Execute first checks the gate: IsValid (false when a name that must be plain is a pattern;
+// prints a warning) and the action's conditions against the whole image. Misses are silent;
+// the one warning of Execute is the add action's "section not defined".
+//
+// Actions are single-threaded: one thread executes them, one after another.
+#ifndef MORVANE_ACTIONS_SETTING_ACTION_H_
+#define MORVANE_ACTIONS_SETTING_ACTION_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvane/scheme/condition.h"
+#include "morvane/scheme/optional.h"
+
+class CIniFileImage;
+class CSectionContAction;
+
+// ---- Image operations used by the setting actions.
+
+// The names of the parameters of section `section` whose lower-cased name wholly matches
+// `pattern` (a non-empty pattern text), in the section's name order, each name once (names
+// that differ only in letter case count as one). Empty when there is no such section.
+std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
+                                              std::string_view pattern);
+
+// Adds a parameter `name` (exactly as given, new id, no comments) to section `section`, with
+// the text of `value` and hasValue = value.IsSet(); parameters of the same name stay. When the
+// section is missing, prints the "section not defined" warning and adds nothing.
+void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
+                const COptional<std::string>& value);
+
+// ---- The actions.
+
+class CSettingAction {
+public:
+    virtual ~CSettingAction() = default;
+    CSettingAction(const CSettingAction&) = delete;
+    CSettingAction& operator=(const CSettingAction&) = delete;
+
+    // Applies the action to the image, after the gate (IsValid, then the conditions).
+    virtual void Execute(CIniFileImage& image) = 0;
+    // False when a name that must be plain is a pattern; prints this class's warning first.
+    virtual bool IsValid() const = 0;
+
+    const CSectionContAction& Owner() const { return owner_; }
+    // The setting_name text as written.
+    const std::string& SettingName() const { return settingName_; }
+    // Empty for a plain name, else the wildcard expression made of it.
+    const std::string& SettingPattern() const { return settingPattern_; }
+    const ConditionList& Conditions() const { return conditions_; }
+    void SetConditions(ConditionList conditions) { conditions_ = std::move(conditions); }
+
+    // The setting names the action works on in `section`: the names matching SettingPattern()
+    // when it is not empty, otherwise SettingName() alone.
+    std::vector<std::string> SelectSettings(const CIniFileImage& image,
+                                            std::string_view section) const;
+
+protected:
+    // `owner` must outlive the action (it owns it).
+    CSettingAction(const CSectionContAction& owner, std::string settingName);
+
+    bool PassesGate(const CIniFileImage& image) const;
+
+private:
+    const CSectionContAction& owner_;
+    std::string settingName_;
+    std::string settingPattern_;
+    ConditionList conditions_;
+};
+
+// Adds the setting to every selected section (setting_to="+"); the name must be plain.
+class CSettingAddAction : public CSettingAction {
+public:
+    // `value`: set when the element has a setting_value attribute (even empty).
+    CSettingAddAction(const CSectionContAction& owner, std::string settingName,
+                      COptional<std::string> value);
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override;
+    const COptional<std::string>& Value() const { return value_; }
+
+private:
+    COptional<std::string> value_;
+};
+
+// Removes every parameter of each selected name (setting_to="-").
+class CSettingRemoveAction : public CSettingAction {
+public:
+    CSettingRemoveAction(const CSectionContAction& owner, std::string settingName)
+        : CSettingAction(owner, std::move(settingName)) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+};
+
+// Renames every parameter of each selected name to `newName` (setting_to="<name>"), keeping
+// its id, value and comments; each parameter is renamed once. The new name must be plain.
+class CSettingRenameAction : public CSettingAction {
+public:
+    CSettingRenameAction(const CSectionContAction& owner, std::string settingName,
+                         std::string newName);
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override;
+    const std::string& NewName() const { return newName_; }
+    const std::string& NewNamePattern() const { return newNamePattern_; }
+
+private:
+    std::string newName_;
+    std::string newNamePattern_;
+};
+
+// Sets the value of every parameter of each selected name (setting_value="<text>"); creates
+// nothing.
+class CSettingSetValueAction : public CSettingAction {
+public:
+    CSettingSetValueAction(const CSectionContAction& owner, std::string settingName,
+                           std::string value)
+        : CSettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+    const std::string& Value() const { return value_; }
+
+private:
+    std::string value_;
+};
+
+// Moves the parameters of each selected name into the target section(s) (move_to="<name>"):
+// copies keeping their ids, then removes them from the source. The target may be a wildcard
+// name. A move never copies into its own source section, and it removes the source's
+// parameters only when it copied them into at least one other section: a move whose only
+// target is the source section, or whose target does not exist, leaves the source unchanged.
+class CSettingMoveAction : public CSettingAction {
+public:
+    CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
+                       std::string targetSection)
+        : CSettingMoveAction(owner, std::move(settingName), std::move(targetSection), true) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+    const std::string& TargetSection() const { return targetSection_; }
+    const std::string& TargetPattern() const { return targetPattern_; }
+
+protected:
+    CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
+                       std::string targetSection, bool removesSource);
+
+private:
+    std::string targetSection_;
+    std::string targetPattern_;
+    bool removesSource_;
+};
+
+// Copies the parameters of each selected name into the target section(s) (copy_to="<name>"),
+// keeping their ids; also into the source section itself when a target pattern selects it.
+class CSettingCopyAction : public CSettingMoveAction {
+public:
+    CSettingCopyAction(const CSectionContAction& owner, std::string settingName,
+                       std::string targetSection)
+        : CSettingMoveAction(owner, std::move(settingName), std::move(targetSection), false) {}
+};
+
+// Divides (divider="<number>") or multiplies (multiplier="<number>") the values of every
+// parameter of each selected name by the rules of number_spec.h, and gives each hasValue.
+// Values that are not numbers, and every value when the number text is not a number, stay as
+// they are. A zero divider, or a result beyond the exact range, leaves the value unchanged and
+// prints a warning.
+class CSettingDivideAction : public CSettingAction {
+public:
+    CSettingDivideAction(const CSectionContAction& owner, std::string settingName,
+                         std::string divider)
+        : CSettingAction(owner, std::move(settingName)), divider_(std::move(divider)) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+    const std::string& Divider() const { return divider_; }
+
+private:
+    std::string divider_;
+};
+
+class CSettingMultiplyAction : public CSettingAction {
+public:
+    CSettingMultiplyAction(const CSectionContAction& owner, std::string settingName,
+                           std::string multiplier)
+        : CSettingAction(owner, std::move(settingName)), multiplier_(std::move(multiplier)) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+    const std::string& Multiplier() const { return multiplier_; }
+
+private:
+    std::string multiplier_;
+};
+
+#endif  // MORVANE_ACTIONS_SETTING_ACTION_H_
