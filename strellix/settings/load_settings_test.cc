@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "strellix/platform/profile.h"
@@ -361,6 +362,25 @@ TEST_F(LoadSettingsTest, SettingsPathIsBesideTheProgramUnlessOverridden) {
 
     SetSettingsPathOverride("relative.ini");
     EXPECT_EQ(SettingsPath(), (std::filesystem::current_path() / "relative.ini").string());
+}
+
+TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
+    const char* sourceDir = std::getenv("TEST_DATA_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    SetSettingsPathOverride(std::string(sourceDir) + "/../../examples/strellix/settings.ini");
+    std::string error;
+    ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error)) << error;
+    EXPECT_EQ(error, "");
+    const std::vector<CClassInfo>& classes = CurrentSender()->classes;
+    ASSERT_EQ(classes.size(), 3u);
+    EXPECT_EQ(classes[0].code, "TQBR");
+    EXPECT_EQ(classes[0].securities.size(), 3u);
+    EXPECT_EQ(classes[1].code, "EQBR");
+    EXPECT_EQ(classes[2].code, "SPBFUT");
+    EXPECT_EQ(classes[2].securities.size(), 2u);
+    EXPECT_EQ(CurrentSender()->terminalDirectory, "../terminal");
+    EXPECT_EQ(CurrentSender()->rateIncrements,
+              (std::map<int32_t, int32_t>{{0, 50}, {1000, 100}, {5000, 200}}));
 }
 
 }  // namespace
