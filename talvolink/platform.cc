@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <mutex>
 #else
 #include <limits.h>
 #include <sys/stat.h>
@@ -35,6 +37,12 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
     return (last == '\\' || last == '/') ? directory + name : directory + "\\" + name;
 }
 
+void UseFineTimers() {
+    static std::once_flag once;
+    // Left in force until the process ends, when the system drops it.
+    std::call_once(once, [] { timeBeginPeriod(1); });
+}
+
 void StopThreadsAtUnload(void (*)()) {
     // Pin the module: FreeLibrary then never unmaps code that our threads are running.
     HMODULE self = nullptr;
@@ -61,6 +69,10 @@ std::string FullPath(const std::string& path) {
 std::string JoinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+void UseFineTimers() {
+    // Timed waits already have microsecond resolution.
 }
 
 void StopThreadsAtUnload(void (*stop)()) {

@@ -26,6 +26,11 @@ enum class ReadStatus { kOk, kMissing, kFailed };
 // the system's reason in `error`) when it exists but cannot be read.
 ReadStatus ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
 
+// Asks the system for timers of about a millisecond while the process runs, so that waits
+// for replies due in 1 or 2 ms are not stretched to the system's default tick (15.6 ms on
+// Windows). Idempotent.
+void UseFineTimers();
+
 // Arranges for `stop` to run when the library is unloaded or the process ends normally,
 // where that can be done safely: on Linux from the library's exit handler, which runs before
 // the program's earlier static objects are destroyed. On Windows the library is instead kept

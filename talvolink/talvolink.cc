@@ -46,10 +46,12 @@ public:
         }
         switch (InspectPath(directory)) {
             case PathKind::kMissing:
-                message = "Terminal directory '" + std::string(directory) + "' not found";
+                message.assign("Terminal directory '").append(directory).append("' not found");
                 return TALVOLINK_TERMINAL_NOT_FOUND;
             case PathKind::kOther:
-                message = "'" + std::string(directory) + "' is not a directory";
+                message.assign("Terminal directory '")
+                    .append(directory)
+                    .append("' is not a directory");
                 return TALVOLINK_TERMINAL_NOT_FOUND;
             case PathKind::kDirectory:
                 break;
@@ -57,7 +59,7 @@ public:
         const std::string full = FullPath(directory);
         std::lock_guard<std::mutex> lock(connectMutex_);
         if (full == directory_) {
-            message = "Already connected to the terminal in '" + std::string(directory) + "'";
+            message.assign("Already connected to the terminal in '").append(directory).append("'");
             return TALVOLINK_ALREADY_CONNECTED;
         }
         TerminalConfig config;

@@ -83,7 +83,8 @@ TEST(TalvolinkApi, ConnectFailsWithAMessageForAMissingDirectory) {
     } const cases[] = {
         {"no_such_terminal", TALVOLINK_TERMINAL_NOT_FOUND,
          "Terminal directory 'no_such_terminal' not found"},
-        {"plain_file", TALVOLINK_TERMINAL_NOT_FOUND, "'plain_file' is not a directory"},
+        {"plain_file", TALVOLINK_TERMINAL_NOT_FOUND,
+         "Terminal directory 'plain_file' is not a directory"},
         {nullptr, TALVOLINK_WRONG_PARAMETER, "No terminal directory given"},
     };
     for (const Case& c : cases) {

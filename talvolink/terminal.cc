@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 
+#include "talvolink/platform.h"
 #include "talvolink/rate_pacer.h"
 #include "talvolink/talvolink.h"
 
@@ -14,6 +15,9 @@ namespace talvolink {
 namespace {
 
 using Clock = Terminal::Clock;
+
+// A batch at least this large means a heavy load (see ProcessLoop).
+constexpr std::size_t kGatherAfter = 64;
 
 constexpr char kNotConnected[] = "The library is not connected to the terminal";
 
@@ -69,6 +73,7 @@ bool Terminal::Connect(const TerminalConfig& config) {
     queueChanged_.notify_all();
     if (!started_) {
         started_ = true;
+        UseFineTimers();
         processor_ = std::thread(&Terminal::ProcessLoop, this);
         deliverer_ = std::thread(&Terminal::DeliverLoop, this);
     }
@@ -92,9 +97,10 @@ SendResult Terminal::Send(std::string_view text) {
             return {TALVOLINK_DLL_NOT_CONNECTED, kNotConnected};
         }
         if (config_.disconnectAfter != 0 && acceptedCount_ >= config_.disconnectAfter) {
-            return {TALVOLINK_TERMINAL_OFFLINE,
-                    "The terminal is not connected to the trading server (the link dropped after " +
-                        std::to_string(acceptedCount_) + " transactions)"};
+            std::string message =
+                "The terminal is not connected to the trading server (the link dropped after ";
+            message.append(std::to_string(acceptedCount_)).append(" transactions)");
+            return {TALVOLINK_TERMINAL_OFFLINE, std::move(message)};
         }
         ++acceptedCount_;
         pending_.push_back(std::move(transaction));
@@ -245,8 +251,9 @@ void Terminal::ProcessLoop() {
         if (stopOrReconfigure()) continue;
         if (!backlog.empty()) {
             WaitUntil(queueChanged_, lock, wakeAt, stopOrReconfigure);
-        } else if (count > 0) {
-            // Under load, gather a slice of new transactions instead of waking for each send.
+        } else if (count >= kGatherAfter && pending_.empty()) {
+            // Under load, gather a slice of new transactions instead of having every send
+            // wake this thread; a light load is taken at once, adding no delay.
             WaitUntil(queueChanged_, lock, std::min(wakeAt, now + RatePacer::kSlice),
                       stopOrReconfigure);
         } else if (pending_.empty()) {

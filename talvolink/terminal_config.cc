@@ -71,7 +71,8 @@ constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 // Stores `value` for `rule`, or explains why it does not fit.
 bool Store(const KeyRule& rule, std::string_view value, TerminalConfig& config,
            std::string& reason) {
-    const std::string quoted = "'" + std::string(value.substr(0, 40)) + "'";
+    std::string quoted = "'";
+    quoted.append(value.substr(0, 40)).append("'");
     if (rule.u32 != nullptr) {
         if (ParseWhole(value, config.*rule.u32)) return true;
         reason = quoted + " is not a whole number from 0 to 4294967295";
@@ -97,7 +98,7 @@ bool ParseTerminalConfig(std::string_view text, TerminalConfig& config, std::str
     bool inTerminal = false;
     int lineNumber = 0;
     auto fail = [&](const std::string& reason) {
-        error = "line " + std::to_string(lineNumber) + ": " + reason;
+        error.assign("line ").append(std::to_string(lineNumber)).append(": ").append(reason);
         return false;
     };
 
@@ -122,7 +123,7 @@ bool ParseTerminalConfig(std::string_view text, TerminalConfig& config, std::str
         value = Trim(value.substr(0, value.find_first_of(";#")));
         std::size_t k = 0;
         while (k < kKeyCount && !EqualsIgnoringCase(key, kKeys[k].name)) ++k;
-        if (k == kKeyCount) return fail("unknown key '" + std::string(key) + "'");
+        if (k == kKeyCount) return fail(std::string("unknown key '").append(key).append("'"));
         if (seen[k]) return fail(std::string(kKeys[k].name) + " is given twice");
         seen[k] = true;
         std::string reason;

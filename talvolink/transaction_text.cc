@@ -73,7 +73,7 @@ bool ParseDecimal(std::string_view s, bool allowMinus, double& value) {
 }
 
 bool Fail(std::string& error, std::string reason) {
-    error = "Wrong transaction: " + reason;
+    error.assign("Wrong transaction: ").append(reason);
     return false;
 }
 
@@ -105,8 +105,9 @@ bool ParseTransaction(std::string_view text, Transaction& out, std::string& erro
     auto missing = [&](Key k) { return Fail(error, std::string(kKeyNames[k]) + " is missing"); };
     if (values[kTransId].empty()) return missing(kTransId);
     if (!ParseWhole(values[kTransId], out.transId)) {
-        return Fail(error, "TRANS_ID " + Quote(values[kTransId]) +
-                               " is not a whole number from 0 to 4294967295");
+        return Fail(error, std::string("TRANS_ID ")
+                               .append(Quote(values[kTransId]))
+                               .append(" is not a whole number from 0 to 4294967295"));
     }
     if (values[kAction].empty()) return missing(kAction);
     if (EqualsIgnoringCase(values[kAction], "NEW_ORDER")) {
@@ -114,7 +115,7 @@ bool ParseTransaction(std::string_view text, Transaction& out, std::string& erro
     } else if (EqualsIgnoringCase(values[kAction], "KILL_ORDER")) {
         out.action = Action::kKillOrder;
     } else {
-        return Fail(error, "unknown ACTION " + Quote(values[kAction]));
+        return Fail(error, std::string("unknown ACTION ").append(Quote(values[kAction])));
     }
     if (values[kClassCode].empty()) return missing(kClassCode);
     out.classCode.assign(values[kClassCode]);
@@ -122,7 +123,9 @@ bool ParseTransaction(std::string_view text, Transaction& out, std::string& erro
     if (out.action == Action::kKillOrder) {
         if (values[kOrderKey].empty()) return missing(kOrderKey);
         if (!ParseWhole(values[kOrderKey], out.orderKey)) {
-            return Fail(error, "ORDER_KEY " + Quote(values[kOrderKey]) + " is not an order number");
+            return Fail(error, std::string("ORDER_KEY ")
+                                   .append(Quote(values[kOrderKey]))
+                                   .append(" is not an order number"));
         }
         out.securityCode.clear();
         return true;
@@ -136,15 +139,20 @@ bool ParseTransaction(std::string_view text, Transaction& out, std::string& erro
     } else if (EqualsIgnoringCase(values[kOperation], "B")) {
         out.isSell = false;
     } else {
-        return Fail(error, "OPERATION " + Quote(values[kOperation]) + " is neither B nor S");
+        return Fail(error, std::string("OPERATION ")
+                               .append(Quote(values[kOperation]))
+                               .append(" is neither B nor S"));
     }
     if (values[kPrice].empty()) return missing(kPrice);
     if (!ParseDecimal(values[kPrice], true, out.price)) {
-        return Fail(error, "PRICE " + Quote(values[kPrice]) + " is not a number");
+        return Fail(error,
+                    std::string("PRICE ").append(Quote(values[kPrice])).append(" is not a number"));
     }
     if (values[kQuantity].empty()) return missing(kQuantity);
     if (!ParseDecimal(values[kQuantity], false, out.quantity)) {
-        return Fail(error, "QUANTITY " + Quote(values[kQuantity]) + " is not a number");
+        return Fail(
+            error,
+            std::string("QUANTITY ").append(Quote(values[kQuantity])).append(" is not a number"));
     }
     return true;
 }
