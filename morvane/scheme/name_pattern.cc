@@ -10,7 +10,7 @@ namespace {
 
 // Schemes hold a few dozen distinct patterns; the cache is emptied when it grows beyond this,
 // which keeps memory bounded whatever the scheme holds.
-constexpr std::size_t kCacheCapacity = 512;
+constexpr std::size_t kCacheCapacity = 128;
 
 struct PatternCache {
     std::mutex mutex;  // guards `entries`
@@ -64,8 +64,13 @@ std::vector<std::string> NamesMatching(std::string_view pattern,
     std::vector<std::string> matching;
     if (names.empty()) return matching;
     const auto compiled = CompileNamePattern(pattern);
+    std::string lowered;  // reused: most names fit its first allocation
     for (const std::string& name : names) {
-        if (NameMatches(*compiled, name)) matching.push_back(name);
+        lowered.assign(name);
+        for (char& c : lowered) {
+            c = static_cast<char>(morvane::ToLower1251(static_cast<unsigned char>(c)));
+        }
+        if (compiled->FullMatch(lowered)) matching.push_back(name);
     }
     return matching;
 }

@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstdint>
 #include <locale>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "morvane/scheme/cp1251_regex_traits.h"
@@ -300,8 +302,34 @@ struct NameRegex::Program {
     std::vector<State> states;
     std::vector<std::bitset<256>> sets;
     std::int32_t start = -1;
+    bool hasAssertions = false;  // assertions depend on the position: no deterministic cache
 
     bool FullMatch(std::string_view text) const;
+
+private:
+    // The deterministic automaton, built lazily: each of its states is a set of automaton
+    // states (the kSet states reachable after reading some text), with its transitions filled
+    // in as texts need them. Names are short and patterns few, so it stays small; it is
+    // bounded by kMaxDfaStates all the same.
+    struct Dfa {
+        std::vector<std::vector<std::int32_t>> members;         // kSet states, ascending
+        std::vector<char> accepting;                            // the accepting state is reachable
+        std::vector<std::int32_t> transitions;                  // 256 per state; -1: not yet known
+        std::map<std::vector<std::int32_t>, std::int32_t> ids;  // by members + accepting
+        std::vector<std::uint32_t> mark;                        // scratch for closures
+        std::uint32_t generation = 0;
+        std::int32_t start = -1;
+    };
+    static constexpr std::size_t kMaxDfaStates = 512;
+
+    bool SimulateNfa(std::string_view text) const;
+    // Runs the deterministic automaton; false in `complete` when it outgrew its bound.
+    bool RunDfa(std::string_view text, bool& complete) const;
+    // The DFA state for the closure of `seeds`; -1 when the DFA is full.
+    std::int32_t DfaStateFor(const std::vector<std::int32_t>& seeds) const;
+
+    mutable std::mutex dfaMutex_;  // guards dfa_
+    mutable Dfa dfa_;
 };
 
 namespace {
@@ -345,6 +373,9 @@ public:
         const std::int32_t match = Add(State{Kind::kMatch});
         Link(body.end, match);
         program_.start = body.start;
+        for (const State& state : program_.states) {
+            if (state.kind == Kind::kAssert) program_.hasAssertions = true;
+        }
     }
 
     bool NeedsBacktracking() const { return needsBacktracking_; }
@@ -822,6 +853,98 @@ private:
 // Matching: the set of live states advances one character at a time.
 
 bool NameRegex::Program::FullMatch(std::string_view text) const {
+    if (!hasAssertions) {
+        bool complete = true;
+        const bool matched = RunDfa(text, complete);
+        if (complete) return matched;
+    }
+    return SimulateNfa(text);
+}
+
+std::int32_t NameRegex::Program::DfaStateFor(const std::vector<std::int32_t>& seeds) const {
+    Dfa& dfa = dfa_;
+    if (dfa.mark.size() != states.size()) dfa.mark.assign(states.size(), 0);
+    ++dfa.generation;
+    std::vector<std::int32_t> members;
+    std::vector<std::int32_t> stack(seeds.rbegin(), seeds.rend());
+    bool accepting = false;
+    while (!stack.empty()) {
+        const std::int32_t s = stack.back();
+        stack.pop_back();
+        auto& mark = dfa.mark[static_cast<std::size_t>(s)];
+        if (mark == dfa.generation) continue;
+        mark = dfa.generation;
+        const State& state = states[static_cast<std::size_t>(s)];
+        switch (state.kind) {
+            case Kind::kSet:
+                members.push_back(s);
+                break;
+            case Kind::kMatch:
+                accepting = true;
+                break;
+            case Kind::kEpsilon:
+            case Kind::kAssert:  // never here: programs with assertions do not use the DFA
+                stack.push_back(state.next);
+                break;
+            case Kind::kSplit:
+                stack.push_back(state.alt);
+                stack.push_back(state.next);
+                break;
+        }
+    }
+    std::sort(members.begin(), members.end());
+    // The key is the members and, last, whether the state accepts.
+    std::vector<std::int32_t> key = members;
+    key.push_back(accepting ? 1 : 0);
+    const auto found = dfa.ids.find(key);
+    if (found != dfa.ids.end()) return found->second;
+    if (dfa.members.size() >= kMaxDfaStates) return -1;
+    const auto id = static_cast<std::int32_t>(dfa.members.size());
+    dfa.ids.emplace(std::move(key), id);
+    dfa.members.push_back(std::move(members));
+    dfa.accepting.push_back(accepting ? 1 : 0);
+    dfa.transitions.resize(dfa.transitions.size() + 256, -1);
+    return id;
+}
+
+bool NameRegex::Program::RunDfa(std::string_view text, bool& complete) const {
+    std::lock_guard<std::mutex> lock(dfaMutex_);
+    Dfa& dfa = dfa_;
+    if (dfa.start < 0) {
+        dfa.start = DfaStateFor({start});
+        if (dfa.start < 0) {
+            complete = false;
+            return false;
+        }
+    }
+    std::int32_t current = dfa.start;
+    std::vector<std::int32_t> seeds;
+    for (const char ch : text) {
+        // A state without members reads nothing more: the rest of the text cannot match.
+        if (dfa.members[static_cast<std::size_t>(current)].empty()) return false;
+        const auto c = static_cast<unsigned char>(ch);
+        const std::int32_t known = dfa.transitions[static_cast<std::size_t>(current) * 256 + c];
+        if (known < 0) {
+            seeds.clear();
+            for (std::int32_t s : dfa.members[static_cast<std::size_t>(current)]) {
+                const State& state = states[static_cast<std::size_t>(s)];
+                if (sets[static_cast<std::size_t>(state.set)][c]) seeds.push_back(state.next);
+            }
+            const std::int32_t target = DfaStateFor(seeds);
+            if (target < 0) {
+                complete = false;
+                return false;
+            }
+            dfa.transitions[static_cast<std::size_t>(current) * 256 + c] = target;
+            current = target;
+        } else {
+            current = known;
+        }
+    }
+    return dfa.accepting[static_cast<std::size_t>(current)] != 0;
+}
+
+bool NameRegex::Program::SimulateNfa(std::string_view text) const {
     const std::size_t n = text.size();
     std::vector<std::uint32_t> mark(states.size(), 0);
     std::uint32_t generation = 0;

@@ -6,7 +6,10 @@
 // name can overflow the stack) and, for some expressions, exponential time. NameRegex
 // therefore runs its own automaton: it keeps the set of all positions the expression can be
 // in, one character at a time, without recursion, in time proportional to the length of the
-// text times the size of the expression.
+// text times the size of the expression. For expressions without assertions (^, $, \b, \B)
+// those sets are cached as a deterministic automaton built while names are matched, so that
+// a warm match costs one table look-up per character; the cache is bounded, and beyond its
+// bound matching goes on with the sets.
 //
 // The grammar and its errors are those of the standard library's std::regex with the
 // ECMAScript grammar: an expression std::regex rejects raises the same std::regex_error code
@@ -23,7 +26,7 @@
 // code error_complexity), and the expression's automaton is bounded as std::regex bounds its
 // own (std::regex_error, code error_space).
 //
-// A compiled NameRegex is immutable: FullMatch may be called from several threads at once.
+// FullMatch may be called from several threads at once (the cache has its own lock).
 #ifndef MORVANE_SCHEME_NAME_REGEX_H_
 #define MORVANE_SCHEME_NAME_REGEX_H_
 

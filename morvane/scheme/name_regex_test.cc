@@ -155,6 +155,23 @@ TEST(NameRegexTest, RejectsLikeStdRegex) {
     EXPECT_EQ(OurError("a{0,99999999999999999999}"), std::regex_constants::error_space);
 }
 
+TEST(NameRegexTest, ManyStatesStillMatchLikeStdRegex) {
+    // The deterministic form of this expression has about 2^11 states, beyond the cache's
+    // bound: matching must go on correctly without it.
+    const std::string pattern = "(a|b)*a(a|b){10}";
+    NameRegex ours(pattern);
+    const std::regex theirs(pattern);
+    unsigned seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        for (int j = 0; j < 24; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            text += (seed >> 16) & 1 ? 'a' : 'b';
+        }
+        EXPECT_EQ(ours.FullMatch(text), std::regex_match(text, theirs)) << text;
+    }
+}
+
 TEST(NameRegexTest, CyrillicLettersAreWordCharacters) {
     // "Порт_1" and "ёЁ" in code page 1251.
     EXPECT_TRUE(NameRegex("\\w+").FullMatch("\xCF\xEE\xF0\xF2_1"));
