@@ -27,13 +27,109 @@
 
 namespace strellix {
 
-// Ids of the controls of dialog 102 that code outside the window reads or writes. The window
-// owns the full table; ids are added here as their users appear.
+// The id of the main dialog's resource.
+constexpr int kMainDialogId = 102;
+
+// Ids of the controls of dialog 102. Labels and group boxes have no id.
 namespace control_id {
-constexpr int kCalcOrdersStat = 1034;          // check box "include order statistics"
-constexpr int kWriteTransactionsToLog = 1040;  // check box "transaction text" (log options)
-constexpr int kWriteOrdersToLog = 1050;        // check box "order information" (log options)
+// Run buttons.
+constexpr int kStart = 1000;  // push button "Start"
+constexpr int kStop = 1005;   // push button "Stop"
+constexpr int kMax = 1053;    // check box shown as a push button "MAX"
+constexpr int kPause = 1055;  // check box shown as a push button "Pause"
+// Rate and threshold edits with their spin buttons.
+constexpr int kRateSpin = 1025;        // spin button beside the rate edit
+constexpr int kTransPerSecond = 1026;  // edit: target rate (trans-per-second)
+constexpr int kTransThreshold = 1042;  // edit: active-order threshold (trans-threshold)
+constexpr int kThresholdSpin = 1051;   // spin button beside the threshold edit
+// Option check boxes.
+constexpr int kSendNewOrder = 1046;            // "place new orders" (send-new-order)
+constexpr int kKillOrders = 1047;              // "kill active orders" (kill-orders)
+constexpr int kCalcOrdersStat = 1034;          // "include order statistics" (calc-orders-stat)
+constexpr int kWriteLog = 1031;                // "transaction results" (write-log)
+constexpr int kWriteToErrorLog = 1032;         // "send errors" (write-to-error-log)
+constexpr int kWriteTransactionsToLog = 1040;  // "transaction text" (write-transactions-to-log)
+constexpr int kWriteOrdersToLog = 1050;        // "order information" (write-orders-to-log)
+// Push button: append the statistics report to stat.log.
+constexpr int kWriteStatReport = 1039;
+// Display fields of the transaction statistics.
+constexpr int kSentCount = 1027;       // transactions sent
+constexpr int kReceivedCount = 1028;   // replies received
+constexpr int kAverageSpeed = 1030;    // average rate, transactions a second
+constexpr int kLastSecondRate = 1052;  // transactions in the last second
+constexpr int kMaxRate = 1057;         // highest max-mode rate since program start
+constexpr int kMaxRateCycle = 1056;    // highest rate of the current max-mode cycle
+// Replies that placed an order.
+constexpr int kPlacedCount = 1048;
+constexpr int kPlacedAverage = 1029;
+constexpr int kPlacedMin = 1037;
+constexpr int kPlacedMax = 1038;
+// Replies that returned an error.
+constexpr int kErrorCount = 1049;
+constexpr int kErrorAverage = 1043;
+constexpr int kErrorMin = 1044;
+constexpr int kErrorMax = 1045;
+// Order placement times and the registry sizes.
+constexpr int kPlacementAverage = 1033;
+constexpr int kPlacementMin = 1035;
+constexpr int kPlacementMax = 1036;
+constexpr int kActiveOrders = 1041;  // live orders in the registry
+constexpr int kOrdersQueue = 1054;   // transactions awaiting their reply
+
+// Every id above, in ascending order.
+inline constexpr int kAll[] = {
+    kStart,
+    kStop,
+    kRateSpin,
+    kTransPerSecond,
+    kSentCount,
+    kReceivedCount,
+    kPlacedAverage,
+    kAverageSpeed,
+    kWriteLog,
+    kWriteToErrorLog,
+    kPlacementAverage,
+    kCalcOrdersStat,
+    kPlacementMin,
+    kPlacementMax,
+    kPlacedMin,
+    kPlacedMax,
+    kWriteStatReport,
+    kWriteTransactionsToLog,
+    kActiveOrders,
+    kTransThreshold,
+    kErrorAverage,
+    kErrorMin,
+    kErrorMax,
+    kSendNewOrder,
+    kKillOrders,
+    kPlacedCount,
+    kErrorCount,
+    kWriteOrdersToLog,
+    kThresholdSpin,
+    kLastSecondRate,
+    kMax,
+    kOrdersQueue,
+    kPause,
+    kMaxRateCycle,
+    kMaxRate,
+};
 }  // namespace control_id
+
+// Commands that the sending loop sends to the window (Notification::Kind::kCommand), and the
+// event-journal entry of the capacity report.
+namespace command_id {
+constexpr int kOrdersCancellationStarted = 1058;   // before the orders are cancelled after MAX
+constexpr int kOrdersCancellationFinished = 1059;  // after it
+constexpr int kCapacityReport = 1060;              // journal entry of WM_APP+3
+}  // namespace command_id
+
+// Application messages WM_APP + n (Notification::Kind::kAppMessage, code n).
+namespace app_message {
+constexpr int kMaxModeEnded = 1;       // WM_APP+1
+constexpr int kStatusLine = 2;         // WM_APP+2: status line of the event journal
+constexpr int kCapacityReportDue = 3;  // WM_APP+3
+}  // namespace app_message
 
 enum class MessageBoxIcon { kNone, kError, kWarning, kInformation, kQuestion };
 enum class MessageBoxButtons { kOk, kYesNo };

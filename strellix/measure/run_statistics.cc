@@ -1,0 +1,217 @@
+#include "strellix/measure/run_statistics.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "strellix/measure/transaction_log.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+// A difference of two run-clock readings as the signed 32-bit time a statistic holds.
+int32_t ClampToInt32(int64_t ms) {
+    if (ms > INT32_MAX) return INT32_MAX;
+    if (ms < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(ms);
+}
+
+int32_t ClampToTableTime(int64_t ms) {
+    if (ms > SendTimeTable::kMaxTime) return SendTimeTable::kMaxTime;
+    if (ms < 0) return 0;
+    return static_cast<int32_t>(ms);
+}
+
+void SetUnsigned(ControlTexts& texts, int id, uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+    texts.Set(id, text);
+}
+
+}  // namespace
+
+RunStatistics::RunStatistics(DialogModel* model, TransactionLog* log, Stopwatch runClock)
+    : model_(model), log_(log), runClock_(std::move(runClock)) {}
+
+DialogModel& RunStatistics::Model() const {
+    return model_ != nullptr ? *model_ : MainDialogModel();
+}
+
+TransactionLog& RunStatistics::Log() const {
+    return log_ != nullptr ? *log_ : GlobalTransactionLog();
+}
+
+void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
+    {
+        MutexLock lock(timingLock_);
+        placedStat_ = ResponseStat();
+        errorStat_ = ResponseStat();
+        placementStat_ = ResponseStat();
+        if (calcOrdersStat) {
+            sendTimes_.Clear();
+        } else {
+            sendTimes_.ReleaseBelow(nextTransId);
+        }
+        receivedCount.store(0, std::memory_order_relaxed);
+        sentCount.store(0, std::memory_order_relaxed);
+        placedCount.store(0, std::memory_order_relaxed);
+        errorCount.store(0, std::memory_order_relaxed);
+        firstRunTransId.store(nextTransId, std::memory_order_release);
+    }
+    static constexpr int kEmptied[] = {
+        control_id::kSentCount,    control_id::kReceivedCount,    control_id::kPlacedAverage,
+        control_id::kAverageSpeed, control_id::kPlacementAverage, control_id::kPlacementMin,
+        control_id::kPlacementMax, control_id::kPlacedMin,        control_id::kPlacedMax,
+        control_id::kErrorAverage, control_id::kErrorMin,         control_id::kErrorMax,
+        control_id::kPlacedCount,  control_id::kErrorCount,
+    };
+    DialogModel& model = Model();
+    for (int id : kEmptied) model.SetText(id, "");
+}
+
+void RunStatistics::ResetMaxRateCycle() {
+    maxRateCycle.store(0, std::memory_order_relaxed);
+    Model().SetNumber(control_id::kMaxRateCycle, 0);
+}
+
+void RunStatistics::StartRunClock() {
+    MutexLock lock(timingLock_);
+    runClock_.Reset();
+    runClock_.Start();
+}
+
+RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
+                                                    bool logText) {
+    SendRecord record;
+    {
+        MutexLock lock(timingLock_);
+        runClock_.Stop();
+        // The log write falls between Stop and Start, so its time is not counted by the
+        // run clock.
+        if (logText) Log().WriteTransactionText(text);
+        runClock_.Start();
+        record.runClockMs = static_cast<int64_t>(runClock_.Total(TimeUnit::Milliseconds));
+        if (transId < SendTimeTable::Capacity()) {
+            sendTimes_.Store(transId, ClampToTableTime(record.runClockMs));
+        }
+    }
+    // Only the worker writes sentCount, so the count and the speed text are its own.
+    record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    char speed[48];
+    const double perSecond = record.runClockMs > 0
+                                 ? static_cast<double>(record.sentCount) * 1000.0 /
+                                       static_cast<double>(record.runClockMs)
+                                 : 0.0;
+    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
+    Model().SetText(control_id::kAverageSpeed, speed);
+    return record;
+}
+
+void RunStatistics::RaiseMaxRates(int32_t rate) {
+    DialogModel& model = Model();
+    if (maxRateCycle.load(std::memory_order_relaxed) < rate) {
+        maxRateCycle.store(rate, std::memory_order_relaxed);
+        model.SetNumber(control_id::kMaxRateCycle, static_cast<uint32_t>(rate));
+    }
+    const int32_t cycle = maxRateCycle.load(std::memory_order_relaxed);
+    if (maxRate.load(std::memory_order_relaxed) < cycle) {
+        maxRate.store(cycle, std::memory_order_relaxed);
+        model.SetNumber(control_id::kMaxRate, static_cast<uint32_t>(cycle));
+    }
+}
+
+int64_t RunStatistics::NowMsLocked() {
+    runClock_.Stop();
+    runClock_.Start();
+    return static_cast<int64_t>(runClock_.Total(TimeUnit::Milliseconds) + 0.5);
+}
+
+int64_t RunStatistics::NowMs() {
+    MutexLock lock(timingLock_);
+    return NowMsLocked();
+}
+
+ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
+    ControlTexts texts;
+    ReplyOutcome outcome = ReplyOutcome::kIgnored;
+    MutexLock lock(timingLock_);
+    SetUnsigned(texts, control_id::kReceivedCount,
+                static_cast<uint32_t>(receivedCount.fetch_add(1, std::memory_order_relaxed) + 1));
+    const int64_t now = NowMsLocked();
+    if (transId > 0 && transId < SendTimeTable::Capacity()) {
+        int32_t sendMs = 0;
+        const bool timed = sendTimes_.Get(transId, &sendMs);
+        const int32_t response = ClampToInt32(now - sendMs);
+        if (orderNum != 0) {
+            outcome = ReplyOutcome::kPlaced;
+            SetUnsigned(
+                texts, control_id::kPlacedCount,
+                static_cast<uint32_t>(placedCount.fetch_add(1, std::memory_order_relaxed) + 1));
+            if (timed) {
+                placedStat_.Add(response, transId, orderNum, control_id::kPlacedAverage,
+                                control_id::kPlacedMin, control_id::kPlacedMax, texts);
+            }
+        } else if (retCode == 3) {
+            outcome = ReplyOutcome::kKillReply;
+        } else {
+            outcome = ReplyOutcome::kError;
+            SetUnsigned(
+                texts, control_id::kErrorCount,
+                static_cast<uint32_t>(errorCount.fetch_add(1, std::memory_order_relaxed) + 1));
+            if (timed) {
+                errorStat_.Add(response, transId, orderNum, control_id::kErrorAverage,
+                               control_id::kErrorMin, control_id::kErrorMax, texts);
+            }
+        }
+    }
+    // Written under timingLock so that the last text of each control is the newest value.
+    texts.WriteTo(Model());
+    return outcome;
+}
+
+bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
+    if (transId == 0 || transId >= SendTimeTable::Capacity()) return false;
+    ControlTexts texts;
+    MutexLock lock(timingLock_);
+    int32_t sendMs = 0;
+    if (!sendTimes_.TakeForPlacement(transId, &sendMs)) return false;
+    const int32_t placement = ClampToInt32(NowMsLocked() - sendMs);
+    placementStat_.Add(placement, transId, orderNum, control_id::kPlacementAverage,
+                       control_id::kPlacementMin, control_id::kPlacementMax, texts);
+    texts.WriteTo(Model());
+    return true;
+}
+
+StatisticsSnapshot RunStatistics::Snapshot() const {
+    StatisticsSnapshot s;
+    MutexLock lock(timingLock_);
+    s.placedStat = placedStat_;
+    s.errorStat = errorStat_;
+    s.placementStat = placementStat_;
+    s.firstRunTransId = firstRunTransId.load(std::memory_order_relaxed);
+    s.sentCount = sentCount.load(std::memory_order_relaxed);
+    s.receivedCount = receivedCount.load(std::memory_order_relaxed);
+    s.placedCount = placedCount.load(std::memory_order_relaxed);
+    s.errorCount = errorCount.load(std::memory_order_relaxed);
+    s.maxRateCycle = maxRateCycle.load(std::memory_order_relaxed);
+    s.maxRate = maxRate.load(std::memory_order_relaxed);
+    return s;
+}
+
+bool RunStatistics::SendTimeOf(uint32_t id, int32_t* sendMs) const {
+    MutexLock lock(timingLock_);
+    return sendTimes_.Get(id, sendMs);
+}
+
+size_t RunStatistics::SendTimePagesInUse() const {
+    MutexLock lock(timingLock_);
+    return sendTimes_.PagesInUse();
+}
+
+RunStatistics& GlobalRunStatistics() {
+    static RunStatistics* statistics = new RunStatistics();
+    return *statistics;
+}
+
+}  // namespace strellix

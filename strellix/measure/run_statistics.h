@@ -1,0 +1,161 @@
+// RunStatistics: the run clock, the send-time table, the three response-time statistics and
+// the counters of a run, and the operations of the sending loop, the two terminal callbacks,
+// run control and the dialog on them.
+//
+// Locks (order in locks.h): timingLock guards the run clock, the send-time table and the
+// three ResponseStat records. The counters are atomics and need no lock. The transaction-text
+// line of a send is written under logLock inside timingLock, which the lock order allows.
+//
+// Dialog texts: every operation writes its control texts to the dialog model itself. The
+// texts of a reply or a placement are written before timingLock is released, so concurrent
+// callbacks cannot leave an older average or count on display after a newer one; this is safe
+// because the model never waits for the window thread (dialog_model.h).
+//
+// Thread safety: every member may be called from any thread; the notes on each say which
+// thread calls it in the program.
+#ifndef STRELLIX_MEASURE_RUN_STATISTICS_H_
+#define STRELLIX_MEASURE_RUN_STATISTICS_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "strellix/measure/locks.h"
+#include "strellix/measure/response_stat.h"
+#include "strellix/measure/send_time_table.h"
+#include "strellix/measure/stopwatch.h"
+
+namespace strellix {
+
+class DialogModel;
+class TransactionLog;
+
+// A copy of the statistics taken under timingLock (the statistics report, tests).
+struct StatisticsSnapshot {
+    ResponseStat placedStat;     // replies that carried an order number
+    ResponseStat errorStat;      // replies counted as errors
+    ResponseStat placementStat;  // send to the first new-order event
+    uint32_t firstRunTransId = 0;
+    int32_t sentCount = 0;
+    int32_t receivedCount = 0;
+    int32_t placedCount = 0;
+    int32_t errorCount = 0;
+    int32_t maxRateCycle = 0;
+    int32_t maxRate = 0;
+};
+
+// What RecordReply did with a reply.
+enum class ReplyOutcome {
+    kIgnored,    // id 0 or at/above the table's capacity: counted in receivedCount only
+    kPlaced,     // carried an order number: placedCount, and placedStat when its send time is known
+    kKillReply,  // no order number, reply code 3: no statistic changes
+    kError,      // no order number, other reply code: errorCount, and errorStat when timed
+};
+
+class RunStatistics {
+public:
+    // `model` and `log` default to MainDialogModel() (looked up at each use) and
+    // GlobalTransactionLog(); `runClock` to a stopwatch on the performance counter. The
+    // caller keeps the model and the log alive.
+    explicit RunStatistics(DialogModel* model = nullptr, TransactionLog* log = nullptr,
+                           Stopwatch runClock = Stopwatch());
+    RunStatistics(const RunStatistics&) = delete;
+    RunStatistics& operator=(const RunStatistics&) = delete;
+
+    // --- run control (window thread, while no run is active) ---
+
+    // Start: the three statistics to their initial values, the send, receive, placed and
+    // error counters to 0, the first id of the run = `nextTransId`, and the texts of the
+    // counter and time controls (1027-1030, 1033, 1035-1038, 1043-1045, 1048, 1049) emptied.
+    // With `calcOrdersStat` every send time is forgotten (and its memory freed); without it
+    // only the pages of ids below `nextTransId` are freed, since no reply or order event of
+    // those ids is measured in this run.
+    void ResetForRun(uint32_t nextTransId, bool calcOrdersStat) STRELLIX_EXCLUDES(timingLock_);
+
+    // MAX checked: maxRateCycle = 0, shown in control 1056.
+    void ResetMaxRateCycle();
+
+    // --- sending loop (worker thread) ---
+
+    // Worker start: the run clock is reset and started, under timingLock.
+    void StartRunClock() STRELLIX_EXCLUDES(timingLock_);
+
+    struct SendRecord {
+        int64_t runClockMs;  // run-clock milliseconds of this send (truncated)
+        int32_t sentCount;   // sentCount after this send
+    };
+    // Right after the send call of `transId` returned, whatever its result: under timingLock,
+    // Stop the run clock, write "<stamp> <text>\n" to the transaction log when `logText`,
+    // Start the clock again and store its total milliseconds as the send time of `transId`
+    // (when below the capacity). Then sentCount += 1 and control 1030 shows the average speed
+    // ("%.2lf", sentCount * 1000 / run-clock ms, "0.00" before the first millisecond).
+    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText)
+        STRELLIX_EXCLUDES(timingLock_);
+
+    // A rate step in max mode raised the target rate to `rate`: maxRateCycle and maxRate grow
+    // to it where they are below, shown in controls 1056 and 1057.
+    void RaiseMaxRates(int32_t rate);
+
+    // --- transaction reply callback (terminal library threads) ---
+
+    // The id below which replies and order events belong to earlier runs.
+    uint32_t FirstRunTransId() const { return firstRunTransId.load(std::memory_order_acquire); }
+
+    // A reply that passed the first-id filter: receivedCount += 1 (control 1028), and, for
+    // 0 < transId < capacity, its response time (now - send time) goes to placedStat (order
+    // number not 0; placedCount, controls 1048, 1029, 1037, 1038) or errorStat (order number
+    // 0 and reply code other than 3; errorCount, controls 1049, 1043, 1044, 1045). When no send
+    // time is stored for the id (a kill sent at the end of max mode stores none) the reply is
+    // counted but adds no response time.
+    ReplyOutcome RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode)
+        STRELLIX_EXCLUDES(timingLock_);
+
+    // --- order callback (terminal library threads) ---
+
+    // A new-order event with order statistics on: when 0 < transId < capacity and the send
+    // time of transId is stored and not yet used for a placement, adds now - send time to
+    // placementStat (controls 1033, 1035, 1036). Returns whether it added one; each send adds
+    // at most one placement time.
+    bool RecordPlacement(uint32_t transId, uint64_t orderNum) STRELLIX_EXCLUDES(timingLock_);
+
+    // --- readers (any thread) ---
+
+    // The run clock now, in milliseconds rounded to the nearest (Stop, Start, total + 0.5).
+    int64_t NowMs() STRELLIX_EXCLUDES(timingLock_);
+    StatisticsSnapshot Snapshot() const STRELLIX_EXCLUDES(timingLock_);
+    // The stored send time of `id`; false when none.
+    bool SendTimeOf(uint32_t id, int32_t* sendMs) const STRELLIX_EXCLUDES(timingLock_);
+    size_t SendTimePagesInUse() const STRELLIX_EXCLUDES(timingLock_);
+
+    // The counters. Written only through the operations above; read freely.
+    std::atomic<uint32_t> firstRunTransId{0};
+    std::atomic<int32_t> sentCount{0};      // send calls of this run (control 1027)
+    std::atomic<int32_t> receivedCount{0};  // replies of this run (control 1028)
+    std::atomic<int32_t> placedCount{0};    // control 1048
+    std::atomic<int32_t> errorCount{0};     // control 1049
+    std::atomic<int32_t> maxRateCycle{0};   // control 1056
+    std::atomic<int32_t> maxRate{0};        // control 1057, never reset
+
+private:
+    DialogModel& Model() const;
+    TransactionLog& Log() const;
+    int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
+
+    DialogModel* const model_;
+    TransactionLog* const log_;
+    mutable Mutex timingLock_{LockLevel::kTiming};
+    Stopwatch runClock_ STRELLIX_GUARDED_BY(timingLock_);
+    SendTimeTable sendTimes_ STRELLIX_GUARDED_BY(timingLock_);
+    ResponseStat placedStat_ STRELLIX_GUARDED_BY(timingLock_);
+    ResponseStat errorStat_ STRELLIX_GUARDED_BY(timingLock_);
+    ResponseStat placementStat_ STRELLIX_GUARDED_BY(timingLock_);
+};
+
+// The process-wide statistics (main dialog model, process-wide transaction log). Never
+// destroyed: the terminal's callbacks may still arrive while the process ends.
+RunStatistics& GlobalRunStatistics();
+
+}  // namespace strellix
+
+#endif  // STRELLIX_MEASURE_RUN_STATISTICS_H_
