@@ -1,0 +1,91 @@
+#include "strellix/measure/response_stat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+using Texts = std::vector<std::pair<int, std::string>>;
+
+Texts ToVector(const ControlTexts& texts) {
+    Texts v;
+    for (int i = 0; i < texts.size(); ++i) v.emplace_back(texts.id(i), std::string(texts.text(i)));
+    return v;
+}
+
+TEST(DurationTextTest, FormatsMinutesSecondsMilliseconds) {
+    struct Case {
+        int32_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "00:00.000"},     {7, "00:00.007"},       {59999, "00:59.999"},
+        {60000, "01:00.000"}, {3660000, "61:00.000"}, {86400000, "1440:00.000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DurationText(c.ms).view(), c.text) << c.ms;
+}
+
+TEST(ResponseStatTest, FirstZeroSampleSetsOnlyTheMinimum) {
+    ResponseStat stat;
+    ControlTexts texts;
+    stat.Add(0, 17, 900, 1, 2, 3, texts);
+    EXPECT_EQ(stat.min, 0);
+    EXPECT_EQ(stat.minTransId, 17u);
+    EXPECT_EQ(stat.minOrderNum, 900u);
+    EXPECT_EQ(stat.max, 0);
+    EXPECT_EQ(stat.maxTransId, 0u);
+    EXPECT_EQ(ToVector(texts), (Texts{{1, "00:00.000"}, {2, "00:00.000"}}));
+}
+
+TEST(ResponseStatTest, TracksMinMaxAverageAndKeepsTheEarlierTransactionOnTies) {
+    ResponseStat stat;
+    struct Step {
+        int32_t ms;
+        uint32_t transId;
+        Texts texts;
+    } steps[] = {
+        {100, 1, {{1, "00:00.100"}, {2, "00:00.100"}, {3, "00:00.100"}}},
+        {50, 2, {{1, "00:00.075"}, {2, "00:00.050"}}},
+        {50, 3, {{1, "00:00.067"}}},  // 66.67 rounds up; the tie keeps transaction 2
+        {70001, 4, {{1, "00:17.550"}, {3, "01:10.001"}}},
+        {70001, 5, {{1, "00:28.040"}}},  // 140202 / 5 = 28040.4
+    };
+    for (const Step& s : steps) {
+        ControlTexts texts;
+        stat.Add(s.ms, s.transId, s.transId * 10ull, 1, 2, 3, texts);
+        EXPECT_EQ(ToVector(texts), s.texts) << "after transaction " << s.transId;
+    }
+    EXPECT_EQ(stat.count, 5);
+    EXPECT_EQ(stat.min, 50);
+    EXPECT_EQ(stat.minTransId, 2u);
+    EXPECT_EQ(stat.minOrderNum, 20u);
+    EXPECT_EQ(stat.max, 70001);
+    EXPECT_EQ(stat.maxTransId, 4u);
+    EXPECT_EQ(stat.maxOrderNum, 40u);
+    EXPECT_EQ(stat.Average(), 28040);
+}
+
+TEST(ResponseStatTest, FreshRecordHasTheInitialValues) {
+    ResponseStat stat;
+    EXPECT_EQ(stat.min, 86400000);
+    EXPECT_EQ(stat.max, 0);
+    EXPECT_EQ(stat.Average(), 0);
+}
+
+TEST(ControlTextsTest, WritesEveryPairToTheModel) {
+    ControlTexts texts;
+    texts.Set(1029, "00:00.001");
+    texts.Set(1048, std::string(100, '7'));  // cut, not overflowing
+    InMemoryDialogModel model;
+    texts.WriteTo(model);
+    EXPECT_EQ(model.Text(1029), "00:00.001");
+    EXPECT_EQ(model.Text(1048), std::string(ControlTexts::kMaxText, '7'));
+}
+
+}  // namespace
+}  // namespace strellix

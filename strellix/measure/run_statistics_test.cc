@@ -1,0 +1,282 @@
+#include "strellix/measure/run_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "strellix/measure/transaction_log.h"
+#include "strellix/platform/system_clock.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+namespace id = control_id;
+
+// The run clock of these tests: one tick is one millisecond, moved by the test.
+std::atomic<int64_t> fakeMs{0};
+int64_t FakeCounter() { return fakeMs.load(); }
+
+LocalMoment FixedMoment() { return LocalMoment{0, 5}; }
+
+class RunStatisticsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::remove("rs_transactions.log");
+        fakeMs = 1000;
+        stats_.ResetForRun(1, true);
+        stats_.StartRunClock();
+    }
+
+    // Sends `transId` after `elapsedMs` more milliseconds.
+    RunStatistics::SendRecord SendAfter(int64_t elapsedMs, uint32_t transId) {
+        fakeMs += elapsedMs;
+        return stats_.RecordSend(transId, "", false);
+    }
+
+    InMemoryDialogModel model_;
+    TransactionLog log_{"rs_transactions.log", "rs_search.log", &FixedMoment};
+    RunStatistics stats_{&model_, &log_, Stopwatch(&FakeCounter, 1000)};
+};
+
+TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
+    RunStatistics::SendRecord first = stats_.RecordSend(1, "", false);  // at 0 ms
+    EXPECT_EQ(first.runClockMs, 0);
+    EXPECT_EQ(first.sentCount, 1);
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "0.00");
+    int32_t ms = -1;
+    ASSERT_TRUE(stats_.SendTimeOf(1, &ms));
+    EXPECT_EQ(ms, 0);
+
+    SendAfter(250, 2);
+    RunStatistics::SendRecord third = SendAfter(50, 3);
+    EXPECT_EQ(third.runClockMs, 300);
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");  // 3 sends in 300 ms
+    ASSERT_TRUE(stats_.SendTimeOf(3, &ms));
+    EXPECT_EQ(ms, 300);
+
+    // Past the capacity nothing is stored, but the speed is still shown.
+    RunStatistics::SendRecord beyond = SendAfter(100, SendTimeTable::kCapacity);
+    EXPECT_EQ(beyond.sentCount, 4);
+    EXPECT_FALSE(stats_.SendTimeOf(SendTimeTable::kCapacity, &ms));
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");
+}
+
+TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenOutsideTheRunClock) {
+    ASSERT_TRUE(log_.Open());
+    SendAfter(10, 1);
+    fakeMs += 5;
+    stats_.RecordSend(2, "TRANS_ID=2;", true);
+    stats_.RecordSend(3, "TRANS_ID=3;", false);
+    log_.Close();
+    std::ifstream in("rs_transactions.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "1970/01/01 00:00:00.005 TRANS_ID=2;\n");
+    int32_t ms = 0;
+    ASSERT_TRUE(stats_.SendTimeOf(2, &ms));
+    EXPECT_EQ(ms, 15);
+}
+
+TEST_F(RunStatisticsTest, RepliesGoToTheirStatistic) {
+    SendAfter(0, 10);
+    SendAfter(0, 11);
+    SendAfter(0, 12);
+    fakeMs += 40;
+    struct Case {
+        uint32_t transId;
+        uint64_t orderNum;
+        int32_t retCode;
+        ReplyOutcome outcome;
+    } cases[] = {
+        {10, 5001, 3, ReplyOutcome::kPlaced},  // 40 ms
+        {11, 0, 3, ReplyOutcome::kKillReply},
+        {12, 0, 2, ReplyOutcome::kError},  // 40 ms
+        {0, 5002, 3, ReplyOutcome::kIgnored},
+        {SendTimeTable::kCapacity, 5003, 3, ReplyOutcome::kIgnored},
+        {UINT32_MAX, 0, 1, ReplyOutcome::kIgnored},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stats_.RecordReply(c.transId, c.orderNum, c.retCode), c.outcome) << c.transId;
+    }
+    StatisticsSnapshot s = stats_.Snapshot();
+    EXPECT_EQ(s.receivedCount, 6);
+    EXPECT_EQ(s.placedCount, 1);
+    EXPECT_EQ(s.errorCount, 1);
+    EXPECT_EQ(s.placedStat.count, 1);
+    EXPECT_EQ(s.placedStat.min, 40);
+    EXPECT_EQ(s.placedStat.minTransId, 10u);
+    EXPECT_EQ(s.placedStat.minOrderNum, 5001u);
+    EXPECT_EQ(s.errorStat.count, 1);
+    EXPECT_EQ(s.errorStat.max, 40);
+    EXPECT_EQ(s.errorStat.maxTransId, 12u);
+    EXPECT_EQ(model_.Text(id::kReceivedCount), "6");
+    EXPECT_EQ(model_.Text(id::kPlacedCount), "1");
+    EXPECT_EQ(model_.Text(id::kPlacedAverage), "00:00.040");
+    EXPECT_EQ(model_.Text(id::kPlacedMin), "00:00.040");
+    EXPECT_EQ(model_.Text(id::kPlacedMax), "00:00.040");
+    EXPECT_EQ(model_.Text(id::kErrorCount), "1");
+    EXPECT_EQ(model_.Text(id::kErrorAverage), "00:00.040");
+}
+
+TEST_F(RunStatisticsTest, ReplyWithoutAStoredSendTimeIsCountedButNotTimed) {
+    // A kill sent at the end of max mode stores no send time.
+    fakeMs += 90000;
+    EXPECT_EQ(stats_.RecordReply(77, 0, 5), ReplyOutcome::kError);
+    EXPECT_EQ(stats_.RecordReply(78, 9, 0), ReplyOutcome::kPlaced);
+    StatisticsSnapshot s = stats_.Snapshot();
+    EXPECT_EQ(s.errorCount, 1);
+    EXPECT_EQ(s.placedCount, 1);
+    EXPECT_EQ(s.errorStat.count, 0);
+    EXPECT_EQ(s.placedStat.count, 0);
+    EXPECT_EQ(model_.Text(id::kErrorAverage), "");
+}
+
+TEST_F(RunStatisticsTest, PlacementIsMeasuredOnceAndTheLaterReplyStillFindsItsSendTime) {
+    SendAfter(100, 20);
+    fakeMs += 30;
+    EXPECT_TRUE(stats_.RecordPlacement(20, 900));
+    fakeMs += 30;
+    EXPECT_FALSE(stats_.RecordPlacement(20, 900));  // a second new-order event
+    EXPECT_EQ(stats_.RecordReply(20, 900, 3), ReplyOutcome::kPlaced);
+    EXPECT_FALSE(stats_.RecordPlacement(21, 901));  // never sent
+    EXPECT_FALSE(stats_.RecordPlacement(0, 1));
+    EXPECT_FALSE(stats_.RecordPlacement(SendTimeTable::kCapacity, 1));
+
+    StatisticsSnapshot s = stats_.Snapshot();
+    EXPECT_EQ(s.placementStat.count, 1);
+    EXPECT_EQ(s.placementStat.max, 30);
+    EXPECT_EQ(s.placementStat.maxOrderNum, 900u);
+    EXPECT_EQ(s.placedStat.max, 60);  // measured from the send, not from 0
+    EXPECT_EQ(model_.Text(id::kPlacementAverage), "00:00.030");
+    EXPECT_EQ(model_.Text(id::kPlacementMin), "00:00.030");
+    EXPECT_EQ(model_.Text(id::kPlacementMax), "00:00.030");
+}
+
+TEST_F(RunStatisticsTest, NowIsRoundedToTheNearestMillisecond) {
+    RunStatistics stats(&model_, &log_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
+    stats.StartRunClock();
+    fakeMs += 14;  // 1.4 ms
+    EXPECT_EQ(stats.NowMs(), 1);
+    fakeMs += 1;  // 1.5 ms
+    EXPECT_EQ(stats.NowMs(), 2);
+}
+
+TEST_F(RunStatisticsTest, ResetForRunStartsAFreshRun) {
+    SendAfter(5, 30);
+    SendAfter(5, SendTimeTable::kPageEntries * 3);
+    fakeMs += 5;
+    stats_.RecordReply(30, 1, 0);
+    stats_.RaiseMaxRates(700);
+    model_.SetText(id::kLastSecondRate, "12");
+    EXPECT_EQ(stats_.SendTimePagesInUse(), 2u);
+
+    // Without order statistics only the pages below the run's first id go.
+    stats_.ResetForRun(SendTimeTable::kPageEntries + 1, false);
+    EXPECT_EQ(stats_.SendTimePagesInUse(), 1u);
+    int32_t ms = 0;
+    EXPECT_TRUE(stats_.SendTimeOf(SendTimeTable::kPageEntries * 3, &ms));
+
+    stats_.ResetForRun(500, true);
+    EXPECT_EQ(stats_.SendTimePagesInUse(), 0u);
+    StatisticsSnapshot s = stats_.Snapshot();
+    EXPECT_EQ(s.firstRunTransId, 500u);
+    EXPECT_EQ(stats_.FirstRunTransId(), 500u);
+    EXPECT_EQ(s.sentCount + s.receivedCount + s.placedCount + s.errorCount, 0);
+    EXPECT_EQ(s.placedStat.count, 0);
+    EXPECT_EQ(s.placedStat.min, ResponseStat::kInitialMin);
+    EXPECT_EQ(s.maxRate, 700);  // never reset
+    for (int control : {id::kSentCount, id::kReceivedCount, id::kPlacedAverage, id::kAverageSpeed,
+                        id::kPlacedMin, id::kPlacedMax, id::kPlacedCount}) {
+        EXPECT_EQ(model_.Text(control), "") << control;
+    }
+    EXPECT_EQ(model_.Text(id::kLastSecondRate), "12");  // not one of the emptied fields
+    EXPECT_EQ(model_.Text(id::kMaxRate), "700");
+}
+
+TEST_F(RunStatisticsTest, MaxRatesOnlyGrow) {
+    stats_.RaiseMaxRates(100);
+    stats_.RaiseMaxRates(80);
+    EXPECT_EQ(stats_.maxRateCycle.load(), 100);
+    EXPECT_EQ(stats_.maxRate.load(), 100);
+    stats_.ResetMaxRateCycle();
+    EXPECT_EQ(model_.Text(id::kMaxRateCycle), "0");
+    stats_.RaiseMaxRates(60);
+    EXPECT_EQ(model_.Text(id::kMaxRateCycle), "60");
+    EXPECT_EQ(stats_.maxRate.load(), 100);
+    EXPECT_EQ(model_.Text(id::kMaxRate), "100");
+}
+
+// A worker sending with the text log on, two callback threads replying and placing, and the
+// window thread reading snapshots and reopening the log: the counts must add up and the
+// dialog must end on the final values. Run under the tsan preset to check the locking.
+TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
+    std::remove("rs_hammer.log");
+    InMemoryDialogModel model;
+    TransactionLog log("rs_hammer.log", "rs_hammer_search.log", &FixedMoment);
+    RunStatistics stats(&model, &log);  // the real performance counter
+    ASSERT_TRUE(log.Open());
+    stats.ResetForRun(1, true);
+    stats.StartRunClock();
+
+    constexpr uint32_t kSends = 3000;
+    std::atomic<uint32_t> sent{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (uint32_t t = 1; t <= kSends; ++t) {
+            stats.RecordSend(t, "TRANS_ID=x;", true);
+            sent.store(t, std::memory_order_release);
+        }
+    });
+    auto callback = [&](bool odd) {
+        uint32_t next = odd ? 1 : 2;
+        while (next <= kSends) {
+            if (sent.load(std::memory_order_acquire) < next) {
+                std::this_thread::yield();
+                continue;
+            }
+            stats.RecordReply(next, odd ? next : 0, odd ? 0 : 5);
+            if (odd) stats.RecordPlacement(next, next);
+            log.WriteStamped("reply\n");
+            log.WriteReplySearchLine("look for\n");
+            next += 2;
+        }
+    };
+    std::thread replies1(callback, true);
+    std::thread replies2(callback, false);
+    std::thread window([&] {
+        while (!done.load()) {
+            StatisticsSnapshot s = stats.Snapshot();
+            EXPECT_LE(s.placedStat.count, s.placedCount);
+            log.Close();
+            log.Open();
+            std::this_thread::yield();
+        }
+    });
+    worker.join();
+    replies1.join();
+    replies2.join();
+    done = true;
+    window.join();
+    log.Close();
+
+    StatisticsSnapshot s = stats.Snapshot();
+    EXPECT_EQ(s.sentCount, static_cast<int32_t>(kSends));
+    EXPECT_EQ(s.receivedCount, static_cast<int32_t>(kSends));
+    EXPECT_EQ(s.placedCount, static_cast<int32_t>(kSends / 2));
+    EXPECT_EQ(s.errorCount, static_cast<int32_t>(kSends / 2));
+    EXPECT_EQ(s.placedStat.count, static_cast<int32_t>(kSends / 2));
+    EXPECT_EQ(s.placementStat.count, static_cast<int32_t>(kSends / 2));
+    EXPECT_GE(s.placedStat.min, 0);
+    EXPECT_EQ(model.Text(id::kReceivedCount), std::to_string(kSends));
+    EXPECT_EQ(model.Text(id::kPlacedCount), std::to_string(kSends / 2));
+    EXPECT_EQ(model.Text(id::kErrorCount), std::to_string(kSends / 2));
+}
+
+}  // namespace
+}  // namespace strellix
