@@ -1,5 +1,6 @@
 #include "strellix/ui/dialog_model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -11,12 +12,35 @@ std::string InMemoryDialogModel::Text(int id) const {
     return it == controls_.end() ? std::string() : it->second.text;
 }
 
+bool InMemoryDialogModel::MarkChanged(int id, Control& control) {
+    if (!control.dirty) {
+        control.dirty = true;
+        changedIds_.push_back(id);
+    }
+    return Wake();
+}
+
+bool InMemoryDialogModel::Wake() {
+    if (wakeSent_ || !wakeListener_) return false;
+    wakeSent_ = true;
+    return true;
+}
+
+void InMemoryDialogModel::Notify(bool wake) {
+    if (listener_) listener_();
+    if (wake) wakeListener_();
+}
+
 void InMemoryDialogModel::SetText(int id, std::string_view text) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        controls_[id].text.assign(text);
+        Control& control = controls_[id];
+        if (control.text == text) return;
+        control.text.assign(text);
+        wake = MarkChanged(id, control);
     }
-    Changed();
+    Notify(wake);
 }
 
 int32_t InMemoryDialogModel::Number(int id, bool* ok) const {
@@ -55,11 +79,15 @@ bool InMemoryDialogModel::Checked(int id) const {
 }
 
 void InMemoryDialogModel::SetChecked(int id, bool checked) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        controls_[id].checked = checked;
+        Control& control = controls_[id];
+        if (control.checked == checked) return;
+        control.checked = checked;
+        wake = MarkChanged(id, control);
     }
-    Changed();
+    Notify(wake);
 }
 
 bool InMemoryDialogModel::Enabled(int id) const {
@@ -69,20 +97,26 @@ bool InMemoryDialogModel::Enabled(int id) const {
 }
 
 void InMemoryDialogModel::SetEnabled(int id, bool enabled) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        controls_[id].enabled = enabled;
+        Control& control = controls_[id];
+        if (control.enabled == enabled) return;
+        control.enabled = enabled;
+        wake = MarkChanged(id, control);
     }
-    Changed();
+    Notify(wake);
 }
 
 void InMemoryDialogModel::Post(const Notification& notification) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(notification);
+        wake = Wake();
     }
     queued_.notify_all();
-    Changed();
+    Notify(wake);
 }
 
 std::optional<Notification> InMemoryDialogModel::TakeNotification() {
@@ -104,23 +138,94 @@ std::optional<Notification> InMemoryDialogModel::WaitNotification(int timeoutMs)
     return n;
 }
 
+std::vector<ControlState> InMemoryDialogModel::TakeChangedControls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<ControlState> changed;
+    changed.reserve(changedIds_.size());
+    for (int id : changedIds_) {
+        Control& control = controls_[id];
+        control.dirty = false;
+        changed.push_back(ControlState{id, control.text, control.checked, control.enabled});
+    }
+    changedIds_.clear();
+    wakeSent_ = false;
+    return changed;
+}
+
+std::vector<ControlState> InMemoryDialogModel::AllControls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<ControlState> all;
+    all.reserve(controls_.size());
+    for (const auto& [id, control] : controls_) {
+        all.push_back(ControlState{id, control.text, control.checked, control.enabled});
+    }
+    return all;
+}
+
 MessageBoxAnswer InMemoryDialogModel::ShowMessageBox(const MessageBoxRequest& request) {
     Notification n;
     n.kind = Notification::Kind::kMessageBox;
     n.messageBox = request;
-    Post(n);
     std::function<MessageBoxAnswer(const MessageBoxRequest&)> answerer;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        n.messageBoxId = ++lastMessageBoxId_;
+        n.awaitsAnswer = windowThread_.has_value() && *windowThread_ != std::this_thread::get_id();
+        if (n.awaitsAnswer) waitingBoxes_[n.messageBoxId];
+        queue_.push_back(n);
+        wake = Wake();
         answerer = answerer_;
+    }
+    queued_.notify_all();
+    Notify(wake);
+
+    if (n.awaitsAnswer) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto it = waitingBoxes_.find(n.messageBoxId);
+        answered_.wait(lock, [&it] { return it->second.has_value(); });
+        MessageBoxAnswer answer = *it->second;
+        waitingBoxes_.erase(it);
+        return answer;
     }
     if (answerer) return answerer(request);
     return request.buttons == MessageBoxButtons::kYesNo ? MessageBoxAnswer::kYes
                                                         : MessageBoxAnswer::kOk;
 }
 
+void InMemoryDialogModel::AnswerMessageBox(uint64_t messageBoxId, MessageBoxAnswer answer) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = waitingBoxes_.find(messageBoxId);
+        if (it == waitingBoxes_.end() || it->second.has_value()) return;
+        it->second = answer;
+    }
+    answered_.notify_all();
+}
+
+void InMemoryDialogModel::CancelMessageBoxes() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, answer] : waitingBoxes_) {
+            if (!answer.has_value()) answer = MessageBoxAnswer::kCancelled;
+        }
+        // A cancelled box that the window has not taken yet is never shown.
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                    [](const Notification& n) {
+                                        return n.kind == Notification::Kind::kMessageBox &&
+                                               n.awaitsAnswer;
+                                    }),
+                     queue_.end());
+    }
+    answered_.notify_all();
+}
+
 void InMemoryDialogModel::SetChangeListener(std::function<void()> listener) {
     listener_ = std::move(listener);
+}
+
+void InMemoryDialogModel::SetWakeListener(std::function<void()> listener) {
+    wakeListener_ = std::move(listener);
 }
 
 void InMemoryDialogModel::SetMessageBoxAnswerer(
@@ -129,8 +234,9 @@ void InMemoryDialogModel::SetMessageBoxAnswerer(
     answerer_ = std::move(answerer);
 }
 
-void InMemoryDialogModel::Changed() {
-    if (listener_) listener_();
+void InMemoryDialogModel::SetWindowThread(std::thread::id windowThread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    windowThread_ = windowThread;
 }
 
 namespace {

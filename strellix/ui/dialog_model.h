@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace strellix {
 
@@ -155,6 +157,18 @@ struct Notification {
     intptr_t wParam = 0;
     intptr_t lParam = 0;
     MessageBoxRequest messageBox;
+    // kMessageBox only: the box's number, and whether the thread that raised it waits until
+    // the front end passes the operator's answer to AnswerMessageBox with that number.
+    uint64_t messageBoxId = 0;
+    bool awaitsAnswer = false;
+};
+
+// The state of one control, as a front end mirrors it.
+struct ControlState {
+    int id = 0;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
 };
 
 class DialogModel {
@@ -195,10 +209,26 @@ public:
     virtual void CancelMessageBoxes() = 0;
 };
 
-// A thread-safe model held in memory, for tests, the headless program and as the store
-// behind a window. Message boxes are answered at once: by the answerer when one is set,
-// otherwise with the first button (kOk or kYes). A front end with an operator overrides
-// ShowMessageBox to wait for the answer.
+// A thread-safe model held in memory: the store behind the window, the model of the headless
+// program and of tests.
+//
+// Mirroring. A front end mirrors the model on its own thread:
+//   - SetWakeListener: the listener runs once when the model goes from "nothing new" to
+//     "something new" (a changed control or a queued notification), not once per change, so
+//     a window posts itself one message however fast the worker writes;
+//   - on that message the front end calls TakeChangedControls (which arms the next wake-up)
+//     and applies the states it returns, then takes the queued notifications until none is
+//     left. A change made meanwhile wakes it again; none is lost.
+// SetChangeListener is the simpler form: its listener runs after every single change.
+// Listeners run on the thread that made the change, without the model's lock; they must not
+// block (the model is written while timingLock and the other program locks are held).
+//
+// Message boxes. By default a box is answered at once: by the answerer when one is set,
+// otherwise with the first button (kOk or kYes). After SetWindowThread, a box raised on any
+// other thread waits until the front end calls AnswerMessageBox with the box's number (the
+// notification has awaitsAnswer set) or CancelMessageBoxes ends the wait; a box raised on
+// the window thread itself is answered by the answerer at once (the window shows it there),
+// since waiting for itself would never end.
 class InMemoryDialogModel : public DialogModel {
 public:
     InMemoryDialogModel() = default;
@@ -216,34 +246,60 @@ public:
     void Post(const Notification& notification) override;
     std::optional<Notification> TakeNotification() override;
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
-    void CancelMessageBoxes() override {}  // boxes are answered at once: no wait to end
+    void CancelMessageBoxes() override;
 
     // Waits up to `timeoutMs` for a notification and takes it; nullopt on time-out.
     std::optional<Notification> WaitNotification(int timeoutMs);
 
-    // Called (without the model's lock) after every change of a control and every queued
-    // notification; a window uses it to post itself a "model changed" message. Set it
-    // before other threads use the model.
-    void SetChangeListener(std::function<void()> listener);
+    // The controls changed since the previous call, each once, in the order of their first
+    // change, with their current state. Re-arms the wake listener.
+    std::vector<ControlState> TakeChangedControls();
+    // Every control ever set, in id order (a front end's first mirror).
+    std::vector<ControlState> AllControls() const;
 
-    // Decides the answer of every later message box (nullptr: the first button).
+    // Called (without the model's lock) after every change of a control and every queued
+    // notification. Set it before other threads use the model.
+    void SetChangeListener(std::function<void()> listener);
+    // Called (without the model's lock) when something new is waiting after the front end
+    // last called TakeChangedControls. Set it before other threads use the model.
+    void SetWakeListener(std::function<void()> listener);
+
+    // Decides the answer of every later message box that is answered at once (nullptr: the
+    // first button).
     void SetMessageBoxAnswerer(std::function<MessageBoxAnswer(const MessageBoxRequest&)> answerer);
+    // Makes boxes raised on other threads than `windowThread` wait for AnswerMessageBox.
+    void SetWindowThread(std::thread::id windowThread);
+    // The operator's answer to box `messageBoxId`; ignored when nobody waits for it (any
+    // more).
+    void AnswerMessageBox(uint64_t messageBoxId, MessageBoxAnswer answer);
 
 private:
     struct Control {
         std::string text;
         bool checked = false;
         bool enabled = true;
+        bool dirty = false;  // changed since the last TakeChangedControls
     };
 
-    void Changed();
+    // Marks `id` changed; returns whether the wake listener is due. Requires mutex_.
+    bool MarkChanged(int id, Control& control);
+    // Returns whether the wake listener is due. Requires mutex_.
+    bool Wake();
+    void Notify(bool wake);
 
-    mutable std::mutex mutex_;  // guards controls_, queue_, answerer_
+    mutable std::mutex mutex_;  // guards everything below except the listeners
     std::condition_variable queued_;
+    std::condition_variable answered_;
     std::map<int, Control> controls_;
+    std::vector<int> changedIds_;
+    bool wakeSent_ = false;  // the wake listener ran and TakeChangedControls has not yet
     std::deque<Notification> queue_;
     std::function<MessageBoxAnswer(const MessageBoxRequest&)> answerer_;
-    std::function<void()> listener_;  // set before the model is shared; read without a lock
+    std::optional<std::thread::id> windowThread_;
+    uint64_t lastMessageBoxId_ = 0;
+    std::map<uint64_t, std::optional<MessageBoxAnswer>> waitingBoxes_;
+    std::function<void()> listener_;      // set before the model is shared; read without a lock
+    std::function<void()> wakeListener_;  // likewise
 };
 
 // The process-wide model of the main dialog. Until a front end installs its own with

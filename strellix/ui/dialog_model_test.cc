@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +127,143 @@ TEST(DialogModelTest, ManyThreadsMayWriteWhileOneTakesNotifications) {
         EXPECT_EQ(model.Number(1000 + t), kPerThread - 1);
         EXPECT_FALSE(model.Checked(1100 + t));
     }
+}
+
+TEST(DialogModelTest, ControlIdsAreDistinctAndAscending) {
+    EXPECT_TRUE(std::is_sorted(std::begin(control_id::kAll), std::end(control_id::kAll),
+                               [](int a, int b) { return a <= b; }));
+    EXPECT_EQ(std::size(control_id::kAll), 35u);
+}
+
+TEST(DialogModelTest, WakeListenerRunsOncePerBatchAndChangesAreTakenOnce) {
+    InMemoryDialogModel model;
+    int wakes = 0;
+    model.SetWakeListener([&wakes] { ++wakes; });
+
+    model.SetText(1027, "1");
+    model.SetText(1027, "2");
+    model.SetChecked(1034, true);
+    model.SetEnabled(1000, false);
+    model.SetText(1028, "");  // no change: an unset control's text is already empty
+    Notification command;
+    command.code = 1058;
+    model.Post(command);
+    EXPECT_EQ(wakes, 1);
+
+    std::vector<ControlState> changed = model.TakeChangedControls();
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(changed[0].id, 1027);
+    EXPECT_EQ(changed[0].text, "2");
+    EXPECT_EQ(changed[1].id, 1034);
+    EXPECT_TRUE(changed[1].checked);
+    EXPECT_EQ(changed[2].id, 1000);
+    EXPECT_FALSE(changed[2].enabled);
+    EXPECT_TRUE(model.TakeNotification().has_value());
+
+    model.SetText(1027, "2");  // the same value again: nothing new
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(model.TakeChangedControls().empty());
+    model.SetText(1027, "3");
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(model.AllControls().size(), 4u);  // 1000, 1027, 1028, 1034
+}
+
+// A window thread that mirrors the model only when woken, while writers change it: the mirror
+// must reach the final values without any further wake-up.
+TEST(DialogModelTest, MirrorDrivenByWakeUpsMissesNoChange) {
+    InMemoryDialogModel model;
+    std::mutex mutex;  // guards pendingWakes, stop, mirror
+    std::condition_variable wakeSignal;
+    int pendingWakes = 0;
+    bool stop = false;
+    std::map<int, std::string> mirror;
+    model.SetWakeListener([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++pendingWakes;
+        wakeSignal.notify_one();
+    });
+    std::thread window([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wakeSignal.wait(lock, [&] { return pendingWakes > 0 || stop; });
+            if (pendingWakes == 0) return;
+            pendingWakes = 0;
+            lock.unlock();
+            std::vector<ControlState> changed = model.TakeChangedControls();
+            lock.lock();
+            for (const ControlState& c : changed) mirror[c.id] = c.text;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&model, t] {
+            for (int i = 1; i <= 2000; ++i) model.SetNumber(1027 + t, i);
+        });
+    }
+    for (auto& w : writers) w.join();
+    auto caughtUp = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return mirror[1027] == "2000" && mirror[1028] == "2000" && mirror[1029] == "2000";
+    };
+    for (int i = 0; i < 500 && !caughtUp(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(caughtUp());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        wakeSignal.notify_one();
+    }
+    window.join();
+}
+
+TEST(DialogModelTest, BoxesFromOtherThreadsWaitForTheWindowsAnswer) {
+    InMemoryDialogModel model;
+    model.SetWindowThread(std::this_thread::get_id());
+    model.SetMessageBoxAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer::kNo; });
+
+    MessageBoxAnswer workerAnswer = MessageBoxAnswer::kOk;
+    std::thread worker([&] {
+        workerAnswer = model.ShowMessageBox(MessageBoxRequest{
+            "Lost", "Error", MessageBoxIcon::kError, MessageBoxButtons::kYesNo, false});
+    });
+    auto box = model.WaitNotification(5000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_TRUE(box->awaitsAnswer);
+    EXPECT_FALSE(box->messageBox.ownedByMainWindow);
+    model.AnswerMessageBox(box->messageBoxId + 100, MessageBoxAnswer::kYes);  // not this box
+    model.AnswerMessageBox(box->messageBoxId, MessageBoxAnswer::kYes);
+    worker.join();
+    EXPECT_EQ(workerAnswer, MessageBoxAnswer::kYes);
+
+    // A box raised on the window thread is answered there by the answerer.
+    EXPECT_EQ(
+        model.ShowMessageBox(MessageBoxRequest{"Close?", "Strellix", MessageBoxIcon::kQuestion,
+                                               MessageBoxButtons::kYesNo, true}),
+        MessageBoxAnswer::kNo);
+    auto own = model.TakeNotification();
+    ASSERT_TRUE(own.has_value());
+    EXPECT_FALSE(own->awaitsAnswer);
+}
+
+TEST(DialogModelTest, CancelEndsEveryWaitAndDropsUnshownBoxes) {
+    InMemoryDialogModel model;
+    model.SetWindowThread(std::this_thread::get_id());
+    std::atomic<int> boxesQueued{0};
+    model.SetChangeListener([&boxesQueued] { ++boxesQueued; });
+    std::vector<MessageBoxAnswer> answers(2, MessageBoxAnswer::kOk);
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 2; ++i) {
+        waiting.emplace_back([&model, &answers, i] {
+            answers[i] = model.ShowMessageBox(MessageBoxRequest{"x", "Error"});
+        });
+    }
+    while (boxesQueued.load() < 2) std::this_thread::yield();
+    model.CancelMessageBoxes();
+    for (auto& t : waiting) t.join();
+    EXPECT_EQ(answers[0], MessageBoxAnswer::kCancelled);
+    EXPECT_EQ(answers[1], MessageBoxAnswer::kCancelled);
+    EXPECT_FALSE(model.TakeNotification().has_value());
 }
 
 TEST(DialogModelTest, MainModelCanBeReplacedAndRestored) {
