@@ -104,8 +104,8 @@ SendResult Terminal::Send(std::string_view text) {
         }
         ++acceptedCount_;
         pending_.push_back(std::move(transaction));
-        if (processorIdle_) {
-            processorIdle_ = false;
+        if (wakeAtPending_ != 0 && pending_.size() >= wakeAtPending_) {
+            wakeAtPending_ = 0;
             wake = true;
         }
     }
@@ -251,16 +251,18 @@ void Terminal::ProcessLoop() {
         if (stopOrReconfigure()) continue;
         if (!backlog.empty()) {
             WaitUntil(queueChanged_, lock, wakeAt, stopOrReconfigure);
-        } else if (count >= kGatherAfter && pending_.empty()) {
-            // Under load, gather a slice of new transactions instead of having every send
-            // wake this thread; a light load is taken at once, adding no delay.
-            WaitUntil(queueChanged_, lock, std::min(wakeAt, now + RatePacer::kSlice),
-                      stopOrReconfigure);
         } else if (pending_.empty()) {
-            processorIdle_ = true;
-            WaitUntil(queueChanged_, lock, wakeAt,
-                      [&] { return stopOrReconfigure() || !pending_.empty(); });
-            processorIdle_ = false;
+            // A light load is taken as it comes, adding no delay. Under a heavy load (a large
+            // batch just done) new transactions are gathered for up to a slice, or until a
+            // batch is together, so that not every send has to wake this thread.
+            const bool heavy = count >= kGatherAfter;
+            wakeAtPending_ = heavy ? kGatherAfter : 1;
+            WaitUntil(queueChanged_, lock,
+                      heavy ? std::min(wakeAt, now + RatePacer::kSlice) : wakeAt, [&] {
+                          return stopOrReconfigure() || pending_.size() >= wakeAtPending_ ||
+                                 wakeAtPending_ == 0;
+                      });
+            wakeAtPending_ = 0;
         }
     }
 }

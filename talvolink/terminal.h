@@ -177,7 +177,9 @@ private:
     TerminalConfig config_;
     std::uint64_t acceptedCount_ = 0;
     std::vector<Transaction> pending_;
-    bool processorIdle_ = false;  // the processing thread waits for new work only
+    // A send that makes pending_ this long wakes the processing thread; 0 while that thread
+    // does not wait for sends.
+    std::size_t wakeAtPending_ = 0;
     std::size_t processorBacklog_ = 0;
 
     // Guards the book of live orders, owned by the processing thread; StartOrders() reads it.
