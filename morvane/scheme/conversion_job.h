@@ -1,0 +1,36 @@
+// ConversionJob: one INI file to convert, as the scheme loader hands it to the driver.
+//
+// The loader fills `file`, `outputFile` and `actions`; the driver's path resolution fills the
+// three paths; the run reads the input into `image`, runs `actions` on it and writes it out.
+// A job is a plain value that one thread uses at a time; its actions are shared with the
+// loader's copy of the list (see action_executor.h).
+#ifndef MORVANE_SCHEME_CONVERSION_JOB_H_
+#define MORVANE_SCHEME_CONVERSION_JOB_H_
+
+#include <memory>
+#include <string>
+
+#include "morvane/actions/action_executor.h"
+#include "morvane/ini/ini_file_image.h"
+#include "morvane/scheme/optional.h"
+
+struct ConversionJob {
+    // The input INI specification and the output file as the scheme (or the command line)
+    // wrote them; unset when not given.
+    COptional<std::string> file;
+    COptional<std::string> outputFile;
+
+    // Filled by the path resolution: the file to read, the file to write, and where the
+    // unconverted file is kept.
+    std::string inputPath;
+    std::string outputPath;
+    std::string backupPath;
+
+    // The image of the file; never null. Held by pointer so that jobs can be moved.
+    std::unique_ptr<CIniFileImage> image = std::make_unique<CIniFileImage>();
+
+    // The section actions, in scheme order.
+    CActionExecutorContainer actions;
+};
+
+#endif  // MORVANE_SCHEME_CONVERSION_JOB_H_

@@ -1,0 +1,39 @@
+// Fuzz target for the scheme loader: any bytes as a scheme, loaded with and without regular-
+// expression section names, then every job run against a small image. Loading may reject the
+// input only with its documented errors; running may raise only std::regex_error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include "morvane/ini/ini_reader.h"
+#include "morvane/platform/console.h"
+#include "morvane/scheme/condition.h"
+#include "morvane/scheme/scheme_parser.h"
+#include "morvane/xml/xml_buffer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const morvane::ConsoleCapture quiet;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (bool regex : {false, true}) {
+        std::vector<ConversionJob> jobs;
+        try {
+            CSchemaParser parser(regex);
+            jobs = LoadSchemeFromBuffer(Library::Xml::MemoryBuffer(input), "fuzz.xml", parser);
+        } catch (const CParserError&) {
+            continue;
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        for (ConversionJob& job : jobs) {
+            ParseIniText(*job.image, "[General]\nVersion=4\nMode=on\n[Data1]\nKey=10\n");
+            try {
+                job.actions.Run(*job.image);
+            } catch (const std::regex_error&) {
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include "morvane/scheme/scheme_parser.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "morvane/actions/section_action.h"
+#include "morvane/actions/section_cont_action.h"
+#include "morvane/scheme/condition.h"
+#include "morvane/xml/xml_buffer.h"
+#include "morvane/xml/xml_file_buffer.h"
+#include "morvane/xml/xml_node.h"
+#include "morvane/xml/xml_parser.h"
+#include "morvane/xml/xml_value.h"
+
+namespace {
+
+using Library::Xml::AttributeNode;
+using Library::Xml::ElementNode;
+
+// The value of the element's own first attribute called `name`, unset when there is none.
+COptional<std::string> OwnAttribute(const ElementNode& element, const std::string& name) {
+    for (const auto& attribute : element.Attributes()) {
+        if (attribute->Name() == name) return attribute->Value();
+    }
+    return {};
+}
+
+// An optional attribute that, when written, must not be empty.
+COptional<std::string> NonEmptyAttribute(const ElementNode& element, const std::string& name) {
+    COptional<std::string> value = OwnAttribute(element, name);
+    if (value && value.Value().empty()) {
+        throw std::runtime_error("empty '" + name + "' attribute in '" + element.Name() +
+                                 "' element");
+    }
+    return value;
+}
+
+// An attribute looked up in the element and everything below it; the last occurrence wins.
+std::string SubtreeValue(ElementNode& element, const char* name) {
+    TS::CXMLValue value(name);
+    value.VisitElement(element);
+    return value.Value();
+}
+
+}  // namespace
+
+bool CSchemaParser::VisitElement(ElementNode& element) {
+    const std::string& name = element.Name();
+    if (name == "Convert") {
+        FileEntry entry;
+        entry.file = NonEmptyAttribute(element, "file");
+        entry.outputFile = NonEmptyAttribute(element, "output_file");
+        entries_.push_back(std::move(entry));
+    } else if (name == "File") {
+        FileEntry entry;
+        if (!OwnAttribute(element, "name")) {
+            throw std::runtime_error("'name' attribute not found in 'File' element");
+        }
+        entry.file = NonEmptyAttribute(element, "name");
+        entry.outputFile = NonEmptyAttribute(element, "output_file");
+        entries_.push_back(std::move(entry));
+    } else if (name == "Section") {
+        ReadSection(element);
+    }
+    return XmlVisitor::VisitElement(element);
+}
+
+void CSchemaParser::ReadSection(ElementNode& element) {
+    const std::string sectionName = SubtreeValue(element, "section_name");
+    const std::string sectionTo = SubtreeValue(element, "section_to");
+    const std::string condition = SubtreeValue(element, "case_section");
+    const std::string conditionDefault = SubtreeValue(element, "case_default_section");
+    // copy_to is read from the Section's own attributes only.
+    TS::CXMLValue copyTo("copy_to");
+    for (const auto& attribute : element.Attributes()) copyTo.VisitAttribute(*attribute);
+
+    if (sectionName.empty()) return;  // no section name: the element does nothing
+    if (entries_.empty()) {
+        throw std::runtime_error("'Section' element '" + sectionName +
+                                 "' before any 'Convert' or 'File' element");
+    }
+
+    std::unique_ptr<CSectionAction> action;
+    if (sectionTo == "-") {
+        action = std::make_unique<CSectionRemoveAction>(sectionName, sectionNamesAreRegex_);
+    } else if (sectionTo == "+") {
+        action = std::make_unique<CSectionAddAction>(sectionName, sectionNamesAreRegex_);
+    } else if (!sectionTo.empty()) {
+        action =
+            std::make_unique<CSectionRenameAction>(sectionName, sectionNamesAreRegex_, sectionTo);
+    } else if (!copyTo.Value().empty()) {
+        action = std::make_unique<CSectionCopyAction>(sectionName, sectionNamesAreRegex_,
+                                                      copyTo.Value());
+    } else {
+        auto settings = std::make_unique<CSectionContAction>(sectionName, sectionNamesAreRegex_);
+        settings->VisitElement(element);
+        action = std::move(settings);
+    }
+    action->SetConditions(ParseConditions(condition, conditionDefault));
+    entries_.back().actions.AddAction(std::move(action));
+}
+
+std::vector<ConversionJob> CSchemaParser::MakeJobs() const {
+    std::vector<ConversionJob> jobs;
+    jobs.reserve(entries_.size());
+    for (const FileEntry& entry : entries_) {
+        ConversionJob job;
+        job.file = entry.file;
+        job.outputFile = entry.outputFile;
+        job.actions = entry.actions;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buffer,
+                                                const std::string& path, CSchemaParser& parser) {
+    if (!buffer.Ok()) {
+        throw std::runtime_error("Could not load converter's scheme from XML-file \"" + path +
+                                 "\".");
+    }
+    Library::Xml::XmlParser xml;
+    Library::Xml::DocumentNode* parsed = nullptr;
+    if (!xml.Parse(buffer, parsed)) {
+        throw std::runtime_error(
+            "An error occurred while parsing XML-scheme! Invalid syntax in XML-file '" + path +
+            "'\n[Line=" + std::to_string(xml.ErrorLine()) + ", " + " Error=\"" + xml.ErrorText() +
+            "\"]");
+    }
+    // The document is deleted after the walk, also when the walk throws.
+    const std::unique_ptr<Library::Xml::DocumentNode> document(parsed);
+    document->Accept(parser);
+    return parser.MakeJobs();
+}
+
+std::vector<ConversionJob> LoadScheme(const std::string& path, CSchemaParser& parser) {
+    const Library::Xml::XmlWindowsFileBuffer buffer(path);
+    return LoadSchemeFromBuffer(buffer, path, parser);
+}

@@ -1,0 +1,221 @@
+#include "morvane/scheme/scheme_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "morvane/actions/section_action.h"
+#include "morvane/actions/section_cont_action.h"
+#include "morvane/actions/setting_action.h"
+#include "morvane/platform/console.h"
+#include "morvane/platform/cp1251.h"
+#include "morvane/scheme/condition.h"
+#include "morvane/xml/xml_buffer.h"
+
+namespace {
+
+std::vector<ConversionJob> Load(const std::string& xml, bool regex = false) {
+    CSchemaParser parser(regex);
+    return LoadSchemeFromBuffer(Library::Xml::MemoryBuffer(xml), "C:\\s.xml", parser);
+}
+
+// The message of the error that loading `xml` raises; empty when it loads.
+std::string LoadError(const std::string& xml) {
+    try {
+        Load(xml);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+template <typename T>
+const T* ActionAt(const ConversionJob& job, std::size_t index) {
+    if (index >= job.actions.Actions().size()) return nullptr;
+    return dynamic_cast<const T*>(job.actions.Actions()[index].get());
+}
+
+TEST(SchemeParserTest, JobsFollowConvertAndFileElementsInDocumentOrder) {
+    const auto jobs = Load(R"(<Convert>
+        <File name="a.ini" output_file="out/a.ini"/>
+        <Section section_name="A1" section_to="-"/>
+        <File name="b.ini">
+          <Section section_name="B1" section_to="-"/>
+        </File>
+        <Section section_name="B2" section_to="-"/>
+      </Convert>)");
+    ASSERT_EQ(jobs.size(), 3u);
+    // The wrapping Convert makes a first job with neither file nor actions.
+    EXPECT_FALSE(jobs[0].file.IsSet());
+    EXPECT_FALSE(jobs[0].outputFile.IsSet());
+    EXPECT_TRUE(jobs[0].actions.Empty());
+    EXPECT_EQ(jobs[1].file.Value(), "a.ini");
+    EXPECT_EQ(jobs[1].outputFile.Value(), "out/a.ini");
+    ASSERT_EQ(jobs[1].actions.Actions().size(), 1u);
+    EXPECT_EQ(jobs[1].actions.Actions()[0]->SectionName(), "A1");
+    // A Section after the end tag of File still belongs to it.
+    EXPECT_EQ(jobs[2].file.Value(), "b.ini");
+    EXPECT_FALSE(jobs[2].outputFile.IsSet());
+    ASSERT_EQ(jobs[2].actions.Actions().size(), 2u);
+    EXPECT_EQ(jobs[2].actions.Actions()[1]->SectionName(), "B2");
+    for (const ConversionJob& job : jobs) {
+        ASSERT_NE(job.image, nullptr);
+        EXPECT_TRUE(job.image->sections.empty());
+        EXPECT_TRUE(job.inputPath.empty() && job.outputPath.empty() && job.backupPath.empty());
+    }
+}
+
+TEST(SchemeParserTest, ConvertWithFileAttributesAndSchemesWithoutJobs) {
+    auto jobs = Load(R"(<Convert file="in.ini" output_file="out.ini">
+                          <Section section_name="S" section_to="+"/></Convert>)");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].file.Value(), "in.ini");
+    EXPECT_EQ(jobs[0].outputFile.Value(), "out.ini");
+    EXPECT_NE(ActionAt<CSectionAddAction>(jobs[0], 0), nullptr);
+
+    EXPECT_TRUE(Load("<Scheme><Other file='x'/></Scheme>").empty());
+}
+
+TEST(SchemeParserTest, SectionAttributesChooseTheAction) {
+    const auto jobs = Load(R"(<File name="a.ini">
+        <Section section_name="R" section_to="-"/>
+        <Section section_name="A" section_to="+" copy_to="ignored"/>
+        <Section section_name="N" section_to="New"><Setting setting_name="x" setting_to="-"/></Section>
+        <Section section_name="C" copy_to="Copy"/>
+        <Section section_name="K">
+          <Setting setting_name="x" setting_to="-"/>
+          <Group><Setting setting_name="y" setting_value="1"/></Group>
+          <Setting setting_to="-"/>
+          <Setting setting_name="z"/>
+        </Section>
+        <Section section_to="-"/>
+      </File>)");
+    ASSERT_EQ(jobs.size(), 1u);
+    const ConversionJob& job = jobs[0];
+    ASSERT_EQ(job.actions.Actions().size(), 5u);  // the Section without a name makes nothing
+    EXPECT_NE(ActionAt<CSectionRemoveAction>(job, 0), nullptr);
+    EXPECT_NE(ActionAt<CSectionAddAction>(job, 1), nullptr);
+    ASSERT_NE(ActionAt<CSectionRenameAction>(job, 2), nullptr);
+    EXPECT_EQ(ActionAt<CSectionRenameAction>(job, 2)->NewName(), "New");
+    ASSERT_NE(ActionAt<CSectionCopyAction>(job, 3), nullptr);
+    EXPECT_EQ(ActionAt<CSectionCopyAction>(job, 3)->NewName(), "Copy");
+
+    // Setting elements at any depth, in document order; unusable ones make nothing.
+    const auto* settings = ActionAt<CSectionContAction>(job, 4);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->SettingActions().size(), 2u);
+    EXPECT_NE(dynamic_cast<const CSettingRemoveAction*>(settings->SettingActions()[0].get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<const CSettingSetValueAction*>(settings->SettingActions()[1].get()),
+              nullptr);
+}
+
+TEST(SchemeParserTest, LookupsReachIntoNestedElementsButCopyToDoesNot) {
+    // The inner Section lends its section_to to the outer one (the last occurrence in the
+    // subtree wins) and acts on its own as well; a copy_to below the Section is not its own.
+    const auto jobs = Load(R"(<File name="a.ini">
+        <Section section_name="Outer"><Inner copy_to="X"/>
+          <Section section_name="Inner" section_to="-"/>
+        </Section>
+      </File>)");
+    ASSERT_EQ(jobs[0].actions.Actions().size(), 2u);
+    const auto* outer = ActionAt<CSectionRemoveAction>(jobs[0], 0);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->SectionName(), "Inner");  // the inner section_name won as well
+    EXPECT_NE(ActionAt<CSectionRemoveAction>(jobs[0], 1), nullptr);
+
+    const auto plain = Load(R"(<File name="a.ini"><Section section_name="S"><X copy_to="C"/>
+                                 </Section></File>)");
+    EXPECT_NE(ActionAt<CSectionContAction>(plain[0], 0), nullptr);
+}
+
+TEST(SchemeParserTest, ConditionsAndRegularExpressionNames) {
+    const auto jobs = Load(R"(<File name="a.ini">
+        <Section section_name="Data.*" section_to="-" case_section="General.Mode e off"
+                 case_default_section="off"/>
+      </File>)",
+                           /*regex=*/true);
+    const CSectionAction& action = *jobs[0].actions.Actions()[0];
+    EXPECT_EQ(action.SectionPattern(), "Data.*");
+    EXPECT_EQ(action.Conditions(), ParseConditions("General.Mode e off", "off"));
+}
+
+TEST(SchemeParserTest, InvalidSettingIsDroppedWithAWarningWhileLoading) {
+    morvane::ConsoleCapture console(morvane::ConsoleEncoding::kUtf8);
+    const auto jobs = Load(R"(<File name="a.ini"><Section section_name="S">
+        <Setting setting_name="Key*" setting_to="+"/>
+        <Setting setting_name="Other" setting_to="-"/>
+      </Section></File>)");
+    const auto* settings = ActionAt<CSectionContAction>(jobs[0], 0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->SettingActions().size(), 1u);
+    EXPECT_NE(console.Text().find("[WARNING!]"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("[Key*]"), std::string::npos) << console.Text();
+}
+
+TEST(SchemeParserTest, ErrorMessages) {
+    struct Case {
+        const char* xml;
+        const char* message;
+    } cases[] = {
+        {"<File output_file='o.ini'/>", "'name' attribute not found in 'File' element"},
+        {"<File name=''/>", "empty 'name' attribute in 'File' element"},
+        {"<File name='a' output_file=''/>", "empty 'output_file' attribute in 'File' element"},
+        {"<Convert file=''/>", "empty 'file' attribute in 'Convert' element"},
+        {"<Convert output_file=''/>", "empty 'output_file' attribute in 'Convert' element"},
+        {"<Convert><Section section_name='S' section_to='-' case_section='a.b eq 1'/></Convert>",
+         "unrecognized condition 'eq' in line: a.b eq 1"},
+        {"<Convert><Section section_name='S'><Setting setting_name='k' setting_to='-' "
+         "case_setting='a.b e'/></Section></Convert>",
+         "invalid syntax in line: a.b e"},
+        {"<Scheme><Section section_name='S' section_to='-'/><File name='a'/></Scheme>",
+         "'Section' element 'S' before any 'Convert' or 'File' element"},
+        {"<Convert>\n<File name='a'>\n</Convert>",
+         "An error occurred while parsing XML-scheme! Invalid syntax in XML-file 'C:\\s.xml'\n"
+         "[Line=2,  Error=\"Need node end tag\"]"},
+        {"  ",
+         "An error occurred while parsing XML-scheme! Invalid syntax in XML-file "
+         "'C:\\s.xml'\n[Line=-1,  Error=\""},
+    };
+    for (const Case& c : cases) {
+        const std::string error = LoadError(c.xml);
+        EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message) << c.xml;
+    }
+    // A Section without a name before any job is simply ignored.
+    EXPECT_EQ(LoadError("<S><Section section_to='-'/><File name='a'/></S>"), "");
+}
+
+TEST(SchemeParserTest, FileThatCannotBeLoaded) {
+    namespace fs = std::filesystem;
+    const std::string empty = (fs::current_path() / "empty.xml").string();
+    std::ofstream(empty).close();
+    for (const std::string& path : {empty, (fs::current_path() / "missing.xml").string()}) {
+        CSchemaParser parser(false);
+        try {
+            LoadScheme(path, parser);
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not load converter's scheme from XML-file \"" + path + "\".");
+        }
+    }
+    const std::string good = (fs::current_path() / "good.xml").string();
+    std::ofstream(good) << "<File name='a.ini'/>";
+    CSchemaParser parser(false);
+    EXPECT_EQ(LoadScheme(good, parser).size(), 1u);
+}
+
+TEST(SchemeParserTest, JobsShareTheLoadersActions) {
+    CSchemaParser parser(false);
+    const auto jobs = LoadSchemeFromBuffer(
+        Library::Xml::MemoryBuffer(
+            "<File name='a'><Section section_name='S' section_to='-'/></File>"),
+        "s.xml", parser);
+    ASSERT_EQ(parser.Entries().size(), 1u);
+    EXPECT_EQ(parser.Entries()[0].actions.Actions()[0], jobs[0].actions.Actions()[0]);
+}
+
+}  // namespace
