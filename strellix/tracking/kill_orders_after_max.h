@@ -1,0 +1,44 @@
+// The cancellation of every order still active when a max-mode cycle ends.
+//
+// Thread safety: worker thread only, without the registry lock held (it takes it itself).
+#ifndef STRELLIX_TRACKING_KILL_ORDERS_AFTER_MAX_H_
+#define STRELLIX_TRACKING_KILL_ORDERS_AFTER_MAX_H_
+
+#include <atomic>
+#include <cstdint>
+
+struct SettingsBlock;
+
+namespace strellix {
+
+class OrderRegistry;
+class RunSignal;
+class TerminalLink;
+class TransactionLog;
+
+// What the cancellation works on. KillOrdersAfterMax(run) uses the program's objects.
+struct KillOrdersAfterMaxContext {
+    OrderRegistry& registry;
+    TerminalLink& link;
+    TransactionLog& log;
+    const SettingsBlock& settings;       // write-transactions-to-log
+    std::atomic<uint32_t>& nextTransId;  // TRANS_ID of each kill; advanced after an accepted send
+    RunSignal& run;
+};
+
+// In passes, while the run is active and the registry is not empty: each pass takes every
+// active order out under the registry lock, oldest first, and sends its kill with the next
+// TRANS_ID; an accepted kill is filed as awaiting its reply and advances the id, a refused one
+// files nothing and the id is reused. Between passes it pauses 1000 ms while orders are active
+// and 10 ms while only replies are awaited. Every pause and every kill of a pass ends early
+// when the run is stopped. With write-transactions-to-log on, writes the Start, Process (each
+// pass) and Stop lines and the text of each kill to transactions.log.
+//
+// The kills are not counted as sends and store no send time, so their replies are counted but
+// not timed.
+void KillOrdersAfterMax(const KillOrdersAfterMaxContext& context);
+void KillOrdersAfterMax(RunSignal& run);
+
+}  // namespace strellix
+
+#endif  // STRELLIX_TRACKING_KILL_ORDERS_AFTER_MAX_H_

@@ -1,0 +1,156 @@
+// The cost of a transaction reply and of an order event with 10 and with 100,000 entries in
+// flight. Each iteration handles one reply (or one event) for an entry at a random position
+// and then files one new entry, so that the numbers in flight stay the same; the logs are
+// off. Prints the ratio of the 100,000 figure to the 10 figure (target: below 2).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/transaction_log.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/tracking/order_registry.h"
+#include "strellix/tracking/reply_handler.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+struct Bench {
+    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(&model, &log) {
+        statistics.ResetForRun(1, true);
+        statistics.StartRunClock();
+    }
+    uint32_t Draw(uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 4) % n;
+    }
+
+    InMemoryDialogModel model;
+    SettingsBlock settings;
+    OrderRegistry registry;
+    TransactionLog log;
+    RunStatistics statistics;
+    ReplyHandler handler{registry, statistics, log, settings, &model};
+    uint32_t seed = 1;
+};
+
+SentTransaction Sent(uint32_t transId) {
+    SentTransaction sent;
+    sent.transId = transId;
+    sent.kind = NewOrder;
+    SetClassCode(sent.classCode, "TQBR");
+    return sent;
+}
+
+ActiveOrder Active(uint32_t transId, uint64_t orderNum) {
+    ActiveOrder order;
+    order.transId = transId;
+    order.orderNum = orderNum;
+    SetClassCode(order.classCode, "TQBR");
+    return order;
+}
+
+constexpr uint64_t kOrderBase = 5000000000ull;
+
+// N transactions await their reply and N orders are active; a reply for a random queued
+// transaction moves it to the active orders; then a new transaction is filed and the new
+// order leaves again.
+void BM_Reply(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    Bench b;
+    std::vector<uint32_t> queued(n);
+    uint32_t nextId = 1;
+    {
+        ExclusiveLock lock(b.registry);
+        for (uint32_t i = 0; i < n; ++i) {
+            b.registry.AddActive(Active(nextId, kOrderBase + nextId));
+            ++nextId;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            queued[i] = nextId;
+            b.registry.AddSent(Sent(nextId++));
+        }
+    }
+    for (auto _ : state) {
+        const uint32_t slot = b.Draw(n);
+        const uint32_t transId = queued[slot];
+        b.handler.OnTransactionReply(0, 3, transId, kOrderBase + transId, "placed");
+        ExclusiveLock lock(b.registry);
+        b.registry.EraseActiveByOrderNum(kOrderBase + transId);
+        queued[slot] = nextId;
+        b.registry.AddSent(Sent(nextId++));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// N transactions await their reply and N orders are active; an order event reports a random
+// active order killed, which removes it and its transaction; then a new pair is filed.
+void BM_OrderEvent(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    Bench b;
+    std::vector<uint32_t> slots(n);  // the TRANS_ID of each pair; its order is kOrderBase + id
+    uint32_t nextId = 1;
+    {
+        ExclusiveLock lock(b.registry);
+        for (uint32_t i = 0; i < n; ++i) {
+            slots[i] = nextId;
+            b.registry.AddActive(Active(nextId, kOrderBase + nextId));
+            b.registry.AddSent(Sent(nextId));
+            ++nextId;
+        }
+    }
+    for (auto _ : state) {
+        const uint32_t slot = b.Draw(n);
+        const uint32_t transId = slots[slot];
+        b.handler.OnOrderEvent(0, transId, kOrderBase + transId, "TQBR", "SBER", 2);
+        ExclusiveLock lock(b.registry);
+        slots[slot] = nextId;
+        b.registry.AddActive(Active(nextId, kOrderBase + nextId));
+        b.registry.AddSent(Sent(nextId));
+        ++nextId;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Reply)->Arg(10)->Arg(100000);
+BENCHMARK(BM_OrderEvent)->Arg(10)->Arg(100000);
+
+// Prints the usual table, then the 100,000 : 10 ratio of each benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    void PrintRatios() const {
+        for (const char* name : {"BM_Reply", "BM_OrderEvent"}) {
+            auto small = times_.find(std::string(name) + "/10");
+            auto large = times_.find(std::string(name) + "/100000");
+            if (small == times_.end() || large == times_.end()) continue;
+            std::printf("%s: %.0f ns with 10 in flight, %.0f ns with 100,000: ratio %.2f\n", name,
+                        small->second, large->second, large->second / small->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace strellix
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    strellix::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// What the program does with the terminal's transaction replies and order events: moving
+// entries through the order registry, counting and timing replies and placements in the run
+// statistics, the optional log lines, and the registry sizes in the dialog (controls 1041 and
+// 1054).
+//
+// Locks: each call holds at most one lock at a time, in the order registry lock, logLock,
+// timingLock, and releases each before taking the next; it never waits for the window (the
+// dialog model does not wait, see strellix/ui/dialog_model.h).
+//
+// Runs. Replies of transactions older than the run (TRANS_ID below the run's first id) are
+// neither logged, counted nor timed; likewise order events of such transactions while
+// ignore-orders-on-restart is on. Both still keep the registry true: such a reply still
+// removes its transaction from the orders queue (and files the order it placed), and such an
+// event still removes the order it reports killed or filled, so late traffic of an earlier run
+// leaves no entry behind that no later reply could remove.
+//
+// Thread safety: every member may be called from any thread, concurrently.
+#ifndef STRELLIX_TRACKING_REPLY_HANDLER_H_
+#define STRELLIX_TRACKING_REPLY_HANDLER_H_
+
+#include <cstdint>
+
+#include "talvolink/talvolink.h"
+
+struct SettingsBlock;
+
+namespace strellix {
+
+class DialogModel;
+class OrderRegistry;
+class RunStatistics;
+class TransactionLog;
+
+class ReplyHandler {
+public:
+    // `model` nullptr: MainDialogModel(), looked up at each use. The caller keeps every
+    // object alive while the handler is in use.
+    ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, TransactionLog& log,
+                 const SettingsBlock& settings, DialogModel* model = nullptr);
+
+    // A transaction reply: reply code `retCode` (3 without an order number: a kill done, not
+    // an error), `orderNum` 0 when none. `resMessage` may be null.
+    void OnTransactionReply(int32_t trRes, int32_t retCode, uint32_t transId, uint64_t orderNum,
+                            const char* resMessage);
+
+    // An order event: `mode` 0 a new event, other the initial filling; `status` 1 active,
+    // 2 killed, other filled. The texts may be null.
+    void OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNum, const char* classCode,
+                      const char* secCode, int32_t status);
+
+    // "look for: tid=%d, num=%f\n" in trans_reply_search.log.
+    void LogReplySearch(uint32_t transId, uint64_t orderNum);
+
+private:
+    DialogModel& Model() const;
+    // Controls 1041 and 1054. Requires the registry lock.
+    void ShowRegistrySizes();
+
+    OrderRegistry& registry_;
+    RunStatistics& statistics_;
+    TransactionLog& log_;
+    const SettingsBlock& settings_;
+    DialogModel* const model_;
+};
+
+// The handler on the program's objects. Never destroyed.
+ReplyHandler& GlobalReplyHandler();
+
+// The two callbacks given to the terminal library; they hand the call to GlobalReplyHandler.
+void TALVOLINK_CALL TransactionsReplyCallback(int32_t trRes, int32_t extendedErrorCode,
+                                              int32_t retCode, uint32_t transId, uint64_t orderNum,
+                                              const char* resMessage, intptr_t replyDescriptor);
+void TALVOLINK_CALL OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum,
+                                       const char* classCode, const char* secCode, double price,
+                                       int32_t balance, double value, int32_t isSell,
+                                       int32_t reserved, int32_t status, intptr_t orderDescriptor);
+
+// A reply-search line through GlobalReplyHandler.
+void LogReplySearch(uint32_t transId, uint64_t orderNum);
+
+}  // namespace strellix
+
+#endif  // STRELLIX_TRACKING_REPLY_HANDLER_H_
