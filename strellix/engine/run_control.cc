@@ -1,0 +1,298 @@
+#include "strellix/engine/run_control.h"
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "strellix/engine/engine_texts.h"
+#include "strellix/engine/max_mode.h"
+#include "strellix/engine/run_lines.h"
+#include "strellix/engine/run_reports.h"
+#include "strellix/engine/run_session.h"
+#include "strellix/engine/sending_loop.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/transaction_log.h"
+#include "strellix/settings/load_settings.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/terminal_link.h"
+#include "strellix/tracking/reply_handler.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+// The controls Start empties.
+constexpr int kEmptiedAtStart[] = {
+    control_id::kPlacementAverage, control_id::kPlacementMin, control_id::kPlacementMax,
+    control_id::kPlacedAverage,    control_id::kSentCount,    control_id::kReceivedCount,
+    control_id::kAverageSpeed,     control_id::kPlacedMin,    control_id::kPlacedMax,
+    control_id::kErrorAverage,     control_id::kErrorMin,     control_id::kErrorMax,
+    control_id::kPlacedCount,      control_id::kErrorCount,
+};
+
+uint32_t TimerPeriod(int32_t count, uint32_t unitMs) {
+    return static_cast<uint32_t>(count < 1 ? 1 : count) * unitMs;
+}
+
+std::string NormalRanges(const EngineState& engine) {
+    const SettingsBlock& s = GlobalSettings();
+    return NormalRangesReport(engine.maxMode.RunEvents(), s.appTitle,
+                              s.normalRangeShiftLeft.load(std::memory_order_relaxed),
+                              s.normalRangeShiftRight.load(std::memory_order_relaxed));
+}
+
+std::string MaxRanges(const EngineState& engine) {
+    return MaxRangesReport(engine.maxMode.RunEvents(), GlobalSettings().appTitle);
+}
+
+}  // namespace
+
+RunControl::RunControl() : RunControl(Options()) {}
+
+RunControl::RunControl(Options options)
+    : options_(options), engine_(std::make_shared<EngineState>()) {}
+
+RunControl::~RunControl() {
+    if (session_) {
+        session_->Stop();
+        MainDialogModel().CancelMessageBoxes();
+    }
+    EndWorker(options_.stopWaitMs);
+}
+
+void RunControl::SetTimer(int id, uint32_t periodMs) {
+    if (options_.host != nullptr) options_.host->SetTimer(id, periodMs);
+}
+
+void RunControl::KillTimer(int id) {
+    if (options_.host != nullptr) options_.host->KillTimer(id);
+}
+
+void RunControl::EndWorker(int waitMs) {
+    if (!worker_.joinable()) return;
+    if (session_->WaitFinished(waitMs)) {
+        worker_.join();
+        return;
+    }
+    // The worker is inside a terminal library call that has not returned. It owns what it
+    // uses (session, sender, engine state) through shared pointers, and IfCurrent keeps it
+    // from changing anything shared once it returns.
+    session_->Abandon();
+    if (session_->Finished()) {
+        worker_.join();
+        return;
+    }
+    worker_.detach();
+    ++abandonedWorkers_;
+    char text[512];
+    std::snprintf(text, sizeof text, engine_texts::kWorkerAbandonedFormat, waitMs);
+    Notification box;
+    box.kind = Notification::Kind::kMessageBox;
+    box.messageBox.text = text;
+    box.messageBox.caption = engine_texts::kErrorCaption;
+    box.messageBox.icon = MessageBoxIcon::kError;
+    box.messageBox.buttons = MessageBoxButtons::kOk;
+    MainDialogModel().Post(box);
+}
+
+void RunControl::Start() {
+    if (Running()) return;
+    EndWorker(options_.stopWaitMs);  // a worker whose run ended by itself
+
+    DialogModel& model = MainDialogModel();
+    SettingsBlock& settings = GlobalSettings();
+    TransactionLog& log = GlobalTransactionLog();
+    TerminalLink& link = CurrentTerminalLink();
+    RunStatistics& stats = GlobalRunStatistics();
+
+    if (!log.Open()) {
+        MessageBoxRequest box;
+        box.text = engine_texts::kCannotOpenTransactionsLog;
+        box.caption = engine_texts::kErrorCaptionRussian;
+        box.icon = MessageBoxIcon::kError;
+        box.buttons = MessageBoxButtons::kOk;
+        box.ownedByMainWindow = true;
+        model.ShowMessageBox(box);
+        return;
+    }
+    engine_->stepper.Restart();
+    link.UnsubscribeOrders();
+    for (int id : kEmptiedAtStart) model.SetText(id, "");
+    if (!RefreshSettings()) {
+        ResetRunButtons();
+        return;
+    }
+    // The increment table just read: the Start line reports the increment it gives (the
+    // new sender below is empty until the worker's first reload).
+    engine_->increments.Set(CurrentSender()->rateIncrements);
+    std::shared_ptr<CTransSender> sender = ReplaceSender();
+
+    const bool calcOrdersStat = settings.calcOrdersStat.load(std::memory_order_relaxed);
+    stats.ResetForRun(NextTransId().load(std::memory_order_relaxed), calcOrdersStat);
+    if (calcOrdersStat) link.StartOrders(&OrderReplyCallback);
+    SetTimer(run_timer::kStatReport,
+             TimerPeriod(settings.statLogTimeout.load(std::memory_order_relaxed), 60000));
+
+    RunLineValues values;
+    values.transId = NextTransId().load(std::memory_order_relaxed);
+    values.maxIncrement =
+        engine_->increments.IncrementFor(settings.transPerSecond.load(std::memory_order_relaxed));
+    log.WriteStamped(StartLine(settings, values));
+    engine_->maxMode.ClearRunEvents();
+    engine_->maxMode.SaveRunEvent(kRunStarted);
+
+    session_ = std::make_shared<RunSession>(std::move(sender));
+    try {
+        worker_ = std::thread(SendThreadProc, session_, engine_);
+        model.SetEnabled(control_id::kCalcOrdersStat, false);
+    } catch (const std::system_error&) {
+        // No worker: the run is not active, but the buttons show a running state until Stop.
+        session_->Stop();
+        session_->Finish(std::string());
+    }
+    model.SetEnabled(control_id::kStart, false);
+    model.SetEnabled(control_id::kStop, true);
+    model.SetEnabled(control_id::kMax, true);
+    model.SetEnabled(control_id::kPause, true);
+}
+
+void RunControl::Stop() {
+    DialogModel& model = MainDialogModel();
+    SettingsBlock& settings = GlobalSettings();
+    TransactionLog& log = GlobalTransactionLog();
+    RunStatistics& stats = GlobalRunStatistics();
+
+    if (log.IsOpen()) {
+        RunLineValues values;
+        values.transId = NextTransId().load(std::memory_order_relaxed);
+        values.maxIncrement = engine_->increments.IncrementFor(
+            settings.transPerSecond.load(std::memory_order_relaxed));
+        values.lastMaxRate = stats.maxRateCycle.load(std::memory_order_relaxed);
+        values.maxRate = stats.maxRate.load(std::memory_order_relaxed);
+        log.WriteStamped(StopLine(settings, values));
+    }
+    // transactions.log is the log of one run: closed by every Stop, also after a run that
+    // ended by itself, so that no later reply or event line lands in it outside a run.
+    log.Close();
+    if (Running()) {
+        session_->Stop();
+        model.CancelMessageBoxes();
+    }
+    EndWorker(options_.stopWaitMs);
+    model.SetEnabled(control_id::kCalcOrdersStat, true);
+    KillTimer(run_timer::kStatReport);
+
+    ResetRunButtons();
+    if (paused_) {
+        paused_ = false;
+        settings.sendNewOrder.store(savedSendNewOrder_, std::memory_order_relaxed);
+        settings.killOrders.store(savedKillOrders_, std::memory_order_relaxed);
+    }
+    model.SetChecked(control_id::kPause, false);
+    KillTimer(run_timer::kMaxStatus);
+    engine_->maxMode.End(0, false);
+    engine_->maxMode.SaveRunEvent(kRunStopped);
+    SaveFirstTransId();
+}
+
+void RunControl::OnMaxClicked() {
+    DialogModel& model = MainDialogModel();
+    SettingsBlock& settings = GlobalSettings();
+    if (model.Checked(control_id::kMax)) {
+        model.SetEnabled(control_id::kPause, false);
+        GlobalRunStatistics().ResetMaxRateCycle();
+        GlobalEventJournal().ResetMaxOrdersQueue();
+        bool ok = false;
+        int32_t rate = model.Number(control_id::kTransPerSecond, &ok);
+        if (!ok) rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        engine_->maxMode.SwitchOn(rate);
+        SetTimer(run_timer::kMaxStatus,
+                 TimerPeriod(settings.maxStatLogTimeout.load(std::memory_order_relaxed), 1000));
+    } else {
+        model.SetEnabled(control_id::kPause, true);
+        KillTimer(run_timer::kMaxStatus);
+        engine_->maxMode.End(0, true);
+    }
+}
+
+void RunControl::OnPauseClicked() {
+    DialogModel& model = MainDialogModel();
+    SettingsBlock& settings = GlobalSettings();
+    if (model.Checked(control_id::kPause)) {
+        if (!paused_) {
+            paused_ = true;
+            savedSendNewOrder_ = settings.sendNewOrder.load(std::memory_order_relaxed);
+            savedKillOrders_ = settings.killOrders.load(std::memory_order_relaxed);
+        }
+        settings.sendNewOrder.store(false, std::memory_order_relaxed);
+        settings.killOrders.store(false, std::memory_order_relaxed);
+        model.SetEnabled(control_id::kMax, false);
+    } else {
+        if (paused_) {
+            paused_ = false;
+            settings.sendNewOrder.store(savedSendNewOrder_, std::memory_order_relaxed);
+            settings.killOrders.store(savedKillOrders_, std::memory_order_relaxed);
+        }
+        model.SetEnabled(control_id::kMax, true);
+    }
+}
+
+bool RunControl::ToggleMax() {
+    DialogModel& model = MainDialogModel();
+    if (!model.Enabled(control_id::kMax)) return false;
+    model.SetChecked(control_id::kMax, !model.Checked(control_id::kMax));
+    OnMaxClicked();
+    return true;
+}
+
+bool RunControl::TogglePause() {
+    DialogModel& model = MainDialogModel();
+    if (!model.Enabled(control_id::kPause)) return false;
+    model.SetChecked(control_id::kPause, !model.Checked(control_id::kPause));
+    OnPauseClicked();
+    return true;
+}
+
+void RunControl::ResetRunButtons() { strellix::ResetRunButtons(MainDialogModel()); }
+
+bool RunControl::OnStatReportTimer() { return Running(); }
+
+bool RunControl::OnMaxStatusTimer() {
+    if (engine_->maxMode.On()) return true;
+    // Max mode ended on the worker (hold complete), which cannot reach the window's timers.
+    KillTimer(run_timer::kMaxStatus);
+    return false;
+}
+
+bool RunControl::Running() const { return session_ && session_->IsActive(); }
+
+std::string RunControl::LastRunError() const {
+    return session_ ? session_->Error() : std::string();
+}
+
+bool RunControl::MaxModeOn() const { return engine_->maxMode.On(); }
+
+bool RunControl::MaxSearching() const { return engine_->maxMode.Searching(); }
+
+std::string RunControl::NormalRangesReport() const { return NormalRanges(*engine_); }
+
+std::string RunControl::MaxRangesReport() const { return MaxRanges(*engine_); }
+
+std::string RunControl::CapacityReport() const { return engine_->maxMode.CapacityReportText(); }
+
+JournalSources RunControl::MakeJournalSources() const {
+    std::shared_ptr<EngineState> engine = engine_;
+    JournalSources sources;
+    sources.maxSearching = [engine] { return engine->maxMode.Searching(); };
+    sources.normalRangesReport = [engine] { return NormalRanges(*engine); };
+    sources.maxRangesReport = [engine] { return MaxRanges(*engine); };
+    sources.capacityReport = [engine] { return engine->maxMode.CapacityReportText(); };
+    return sources;
+}
+
+MaxModeState& RunControl::maxMode() const { return engine_->maxMode; }
+
+}  // namespace strellix

@@ -1,0 +1,328 @@
+#include "strellix/engine/sending_loop.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "strellix/engine/engine_texts.h"
+#include "strellix/engine/run_session.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/stopwatch.h"
+#include "strellix/measure/transaction_log.h"
+#include "strellix/platform/crt_random.h"
+#include "strellix/settings/load_settings.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/terminal_link.h"
+#include "strellix/tracking/kill_orders_after_max.h"
+#include "strellix/tracking/order_registry.h"
+#include "strellix/tracking/reply_handler.h"
+#include "strellix/tracking/send_trans_approach.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+std::atomic<int> liveWorkers{0};
+
+// After this many turns in a row without a text (nothing to kill yet) the loop pauses 1 ms
+// before it asks again, instead of spinning a core on the registry lock that the reply
+// callbacks need to make an order active.
+constexpr unsigned kEmptyTurnsBeforePause = 64;
+
+// Everything one run works on.
+struct Loop {
+    RunSession& session;
+    EngineState& engine;
+    CTransSender& sender;
+    SettingsBlock& settings;
+    DialogModel& model;
+    TerminalLink& link;
+    RunStatistics& stats;
+    OrderRegistry& registry;
+    TransactionLog& log;
+    EventJournal& journal;
+
+    bool Sending() const {
+        return settings.sendNewOrder.load(std::memory_order_relaxed) ||
+               settings.killOrders.load(std::memory_order_relaxed);
+    }
+
+    size_t QueueSize() {
+        ExclusiveLock lock(registry);
+        return registry.SentCount();
+    }
+
+    // Max-mode check; returns whether a rate step may follow in this cycle.
+    bool CheckMaxMode(perfomance_robot::ISendTransApproach& approach) {
+        const MaxModeState::CheckResult check = engine.maxMode.Check(
+            QueueSize(), settings.transPerSecond.load(std::memory_order_relaxed),
+            settings.maxLimit.load(std::memory_order_relaxed),
+            settings.maxDuration.load(std::memory_order_relaxed));
+        if (!check.holdComplete) return check.stepAllowed;
+
+        approach.SetMaxMode(false);
+        if (settings.cancelOrdersAfterMax.load(std::memory_order_relaxed)) {
+            journal.PostOrdersCancellation(false);
+            KillOrdersAfterMax(session);
+            journal.PostOrdersCancellation(true);
+        }
+        session.IfCurrent([&] {
+            if (session.IsActive() && engine.maxMode.End(check.generation, true)) {
+                journal.PostMaxModeEnded();
+                engine.stepper.ResetAppliedSteps();
+            }
+        });
+        return check.stepAllowed;
+    }
+
+    void StepRate(bool stepAllowed) {
+        const bool maxOn = engine.maxMode.On();
+        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        const int32_t increment =
+            maxOn ? IncrementForRate(sender, rate)
+                  : settings.transCountIncrement.load(std::memory_order_relaxed);
+        const int32_t interval =
+            maxOn ? settings.maxTransCountIncrementInterval.load(std::memory_order_relaxed)
+                  : settings.transCountIncrementInterval.load(std::memory_order_relaxed);
+        if (!Sending() || !stepAllowed || increment == 0 || interval == 0) return;
+        const std::optional<int32_t> next = engine.stepper.Step(rate, increment, interval);
+        if (!next) return;
+        settings.transPerSecond.store(*next, std::memory_order_relaxed);
+        if (maxOn) stats.RaiseMaxRates(*next);
+        model.SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(*next));
+        log.WriteSetTransPerSec(*next, increment, static_cast<uint32_t>(interval));
+    }
+
+    enum class SendOutcome { kSent, kAbandoned, kOffline };
+
+    // Sends `text` with TRANS_ID `transId` and records it.
+    SendOutcome Send(const std::string& text, uint32_t transId) {
+        sender.message[0] = '\0';
+        const int32_t result = link.SendAsyncTransaction(text.c_str(), &sender.extendedErrorCode,
+                                                         sender.message, sizeof sender.message);
+        sender.message[sizeof sender.message - 1] = '\0';
+        SendOutcome outcome = SendOutcome::kSent;
+        const bool current = session.IfCurrent([&] {
+            sender.lastResult = result;
+            stats.RecordSend(transId, text,
+                             settings.writeTransactionsToLog.load(std::memory_order_relaxed));
+            if (result == 0) {
+                NextTransId().store(transId + 1, std::memory_order_relaxed);
+                return;
+            }
+            // A refused transaction gets no reply: it leaves the orders queue at once, or the
+            // queue would count it for good (and the cancellation after max mode would wait
+            // for its reply until Stop). The next transaction reuses its TRANS_ID.
+            {
+                ExclusiveLock lock(registry);
+                registry.WithdrawSent(transId);
+            }
+            if (result == TALVOLINK_TERMINAL_OFFLINE || result == TALVOLINK_DLL_NOT_CONNECTED) {
+                outcome = SendOutcome::kOffline;
+            } else if (settings.writeToErrorLog.load(std::memory_order_relaxed)) {
+                log.WriteRaw(std::string_view(sender.message, std::strlen(sender.message)));
+            }
+        });
+        return current ? outcome : SendOutcome::kAbandoned;
+    }
+};
+
+}  // namespace
+
+void RateIncrementCopy::Set(const std::map<int32_t, int32_t>& table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (table_ != table) table_ = table;
+}
+
+int32_t RateIncrementCopy::IncrementFor(int32_t rate) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IncrementForRate(table_, rate);
+}
+
+void ResetRunButtons(DialogModel& model) {
+    model.SetEnabled(control_id::kStart, true);
+    model.SetEnabled(control_id::kStop, false);
+    model.SetEnabled(control_id::kMax, false);
+    model.SetEnabled(control_id::kPause, false);
+}
+
+bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error) {
+    Loop loop{session,
+              engine,
+              session.sender(),
+              GlobalSettings(),
+              MainDialogModel(),
+              CurrentTerminalLink(),
+              GlobalRunStatistics(),
+              GlobalOrderRegistry(),
+              GlobalTransactionLog(),
+              GlobalEventJournal()};
+    CTransSender& sender = loop.sender;
+    SettingsBlock& settings = loop.settings;
+    error.clear();
+
+    sender.message[0] = '\0';
+    sender.lastResult = loop.link.SetTransactionsReplyCallback(
+        &TransactionsReplyCallback, &sender.extendedErrorCode, sender.message,
+        sizeof sender.message);
+    if (sender.lastResult != 0) {
+        sender.message[sizeof sender.message - 1] = '\0';
+        error = sender.message;
+        if (error.empty()) {
+            // Without a text the run would end without a word to the operator.
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK failed with result %d",
+                          static_cast<int>(sender.lastResult));
+            error = text;
+        }
+        return false;
+    }
+    if (!session.IsActive()) return false;
+
+    platform::Srand(static_cast<uint32_t>(std::time(nullptr)));
+    loop.stats.StartRunClock();
+    std::unique_ptr<perfomance_robot::ISendTransApproach> approach =
+        perfomance_robot::CreateSendTransApproach(
+            settings.sendTransApproach.load(std::memory_order_relaxed), loop.registry, settings,
+            loop.stats.placedCount.load(std::memory_order_relaxed));
+
+    auto refreshApproach = [&] {
+        approach->SetThreshold(settings.transThreshold.load(std::memory_order_relaxed));
+        approach->SetMaxMode(engine.maxMode.On());
+    };
+
+    int32_t previousSliceMs = 0;
+    Stopwatch cycleWatch;
+    Stopwatch sliceWatch;
+    Stopwatch sleepWatch;
+    std::string text;
+    text.reserve(1024);
+    unsigned emptyTurns = 0;
+
+    while (session.IsActive()) {
+        RefreshSettings(sender);
+        // The reload calls the terminal library: a run stopped (or abandoned) meanwhile
+        // changes nothing more.
+        if (!session.IsActive()) return false;
+        engine.increments.Set(sender.rateIncrements);
+        refreshApproach();
+        if (sender.classes.empty()) return false;
+
+        const bool stepAllowed = loop.CheckMaxMode(*approach);
+        if (!session.IsActive()) return false;
+        loop.StepRate(stepAllowed);
+
+        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        const std::array<uint32_t, kSlicesPerCycle> plan = SlicePlan(rate);
+        const int32_t sentAtCycleStart = loop.stats.sentCount.load(std::memory_order_relaxed);
+        cycleWatch.Start();
+        int32_t oversleepMs = 0;
+        text.clear();
+
+        for (int s = 0; s < kSlicesPerCycle; ++s) {
+            if (!session.IsActive()) return false;
+            if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
+                session.Pause(kSliceMs);
+                continue;
+            }
+            if (previousSliceMs < kSliceMs) {
+                const int32_t request = kSliceMs - previousSliceMs;
+                sleepWatch.Start();
+                session.Pause(request);
+                sleepWatch.Stop();
+                oversleepMs =
+                    static_cast<int32_t>(sleepWatch.LastLap(TimeUnit::Milliseconds) - request);
+            }
+            sliceWatch.Start();
+            uint32_t sentInSlice = 0;
+            while (sentInSlice < plan[s]) {
+                refreshApproach();
+                if (!session.IsActive()) return false;
+                // Pause (both options switched off) during a burst ends the burst, as it
+                // would have kept the slice from starting: nothing is sent while paused.
+                if (!loop.Sending()) break;
+                const CClassInfo& classEntry =
+                    sender.classes[static_cast<unsigned>(platform::Rand()) %
+                                   static_cast<unsigned>(sender.classes.size())];
+                const uint32_t transId = NextTransId().load(std::memory_order_relaxed);
+                text.clear();
+                {
+                    ExclusiveLock lock(loop.registry);
+                    approach->Next(classEntry, transId, text);
+                    loop.model.SetNumber(control_id::kOrdersQueue,
+                                         static_cast<int32_t>(loop.registry.SentCount()));
+                }
+                if (text.empty()) {
+                    if (++emptyTurns % kEmptyTurnsBeforePause == 0) session.Pause(1);
+                    continue;
+                }
+                emptyTurns = 0;
+                ++sentInSlice;
+                switch (loop.Send(text, transId)) {
+                    case Loop::SendOutcome::kSent:
+                        break;
+                    case Loop::SendOutcome::kAbandoned:
+                        return false;
+                    case Loop::SendOutcome::kOffline:
+                        error = engine_texts::kTerminalOffline;
+                        return false;
+                }
+            }
+            sliceWatch.Stop();
+            previousSliceMs =
+                static_cast<int32_t>(sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs);
+            loop.model.SetNumber(control_id::kSentCount,
+                                 loop.stats.sentCount.load(std::memory_order_relaxed));
+        }
+
+        if (engine.maxMode.On() && engine.maxMode.Searching()) {
+            engine.maxMode.RecordRateSample(
+                static_cast<uint32_t>(loop.QueueSize()),
+                settings.transPerSecond.load(std::memory_order_relaxed));
+        }
+        cycleWatch.Stop();
+        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds);
+        const int32_t sentInCycle =
+            loop.stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
+        const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;
+        loop.model.SetNumber(control_id::kLastSecondRate,
+                             static_cast<int32_t>(static_cast<uint32_t>(perSecond)));
+    }
+    return false;
+}
+
+int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineState> engine) {
+    if (!session || !engine) return 1;
+    liveWorkers.fetch_add(1, std::memory_order_relaxed);
+    std::string error;
+    RunSendingLoop(*session, *engine, error);
+    session->IfCurrent([&] {
+        if (error.empty()) return;
+        DialogModel& model = MainDialogModel();
+        ResetRunButtons(model);
+        // The run is over: order statistics may be switched again.
+        model.SetEnabled(control_id::kCalcOrdersStat, true);
+        Notification box;
+        box.kind = Notification::Kind::kMessageBox;
+        box.messageBox.text = error;
+        box.messageBox.caption = engine_texts::kErrorCaption;
+        box.messageBox.icon = MessageBoxIcon::kError;
+        box.messageBox.buttons = MessageBoxButtons::kOk;
+        box.messageBox.ownedByMainWindow = false;
+        model.Post(box);
+    });
+    session->Stop();
+    session->Finish(std::move(error));
+    liveWorkers.fetch_sub(1, std::memory_order_relaxed);
+    return 1;
+}
+
+int LiveWorkerCount() { return liveWorkers.load(std::memory_order_relaxed); }
+
+}  // namespace strellix
