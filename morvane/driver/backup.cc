@@ -1,0 +1,36 @@
+#include "morvane/driver/backup.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "morvane/platform/path.h"
+
+void EnsureDirectories(const std::string& path, const DriverContext& context) {
+    std::vector<std::size_t> separators;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (morvane::IsPathSeparator(path[i])) separators.push_back(i);
+    }
+    // The deepest folder that exists already; the empty text before a leading separator is
+    // no folder of its own.
+    std::size_t first = 0;
+    for (std::size_t k = separators.size(); k-- > 0;) {
+        if (separators[k] > 0 && context.IsDirectory(path.substr(0, separators[k]))) {
+            first = k + 1;
+            break;
+        }
+    }
+    for (std::size_t k = first; k < separators.size(); ++k) {
+        if (separators[k] == 0) continue;
+        const std::string folder = path.substr(0, separators[k]);
+        if (context.IsDirectory(folder)) continue;
+        context.fileSystem->MakeDirectory(context.FromProgramDirectory(folder));
+    }
+}
+
+void MoveToBackup(const std::string& inputPath, const std::string& backupPath,
+                  const DriverContext& context) {
+    const auto error = context.fileSystem->Move(inputPath, backupPath);
+    if (!error) return;
+    throw std::runtime_error("Unable to move file [" + inputPath + "] to [" + backupPath + "]." +
+                             "Error is [" + std::to_string(error->code) + "][" + error->text + "]");
+}

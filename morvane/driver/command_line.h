@@ -1,0 +1,30 @@
+// The converter's command line.
+//
+//   morvane [scheme] [-f input] [-o output] [-fdir folder] [-nobackup] [-sectionnameregex]
+//
+// Any order, each at most once; options are matched exactly, case included. A value never
+// begins with "-".
+#ifndef MORVANE_DRIVER_COMMAND_LINE_H_
+#define MORVANE_DRIVER_COMMAND_LINE_H_
+
+#include <string>
+
+#include "morvane/scheme/optional.h"
+
+// What the command line gave; every field is unset until given.
+struct CommandLineOptions {
+    COptional<std::string> schemeFile;     // the one word that does not begin with "-"
+    COptional<std::string> inputSpec;      // -f: the input INI specification of the first job
+    COptional<std::string> outputSpec;     // -o: the output file of the first job
+    COptional<bool> noBackup;              // -nobackup: no backup of the unconverted files
+    COptional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
+    COptional<bool> sectionNameRegex;      // -sectionnameregex: section names are expressions
+};
+
+// Reads the arguments after the program name (argv[0]). Throws std::runtime_error with one of
+// "XML scheme file defined twice", "'<option>' option defined twice", "'<option>' option
+// invalid value" (no next word, or it is empty or begins with "-"; checked after "defined
+// twice") and "unrecognized option '<word>'". Pure; any thread.
+CommandLineOptions ParseCommandLine(int argc, const char* const argv[]);
+
+#endif  // MORVANE_DRIVER_COMMAND_LINE_H_

@@ -1,0 +1,72 @@
+#include "morvane/driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+CommandLineOptions Parse(std::vector<const char*> words) {
+    words.insert(words.begin(), "Morvane.exe");
+    return ParseCommandLine(static_cast<int>(words.size()), words.data());
+}
+
+std::string ParseError(std::vector<const char*> words) {
+    try {
+        Parse(std::move(words));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(CommandLineTest, EveryOptionInAnyOrder) {
+    const CommandLineOptions options = Parse({"-sectionnameregex", "-o", "out.ini", "my.xml",
+                                              "-nobackup", "-fdir", "D:\\base", "-f", "in.ini"});
+    EXPECT_EQ(options.schemeFile.Value(), "my.xml");
+    EXPECT_EQ(options.inputSpec.Value(), "in.ini");
+    EXPECT_EQ(options.outputSpec.Value(), "out.ini");
+    EXPECT_EQ(options.baseDirectory.Value(), "D:\\base");
+    EXPECT_TRUE(options.noBackup.Value());
+    EXPECT_TRUE(options.sectionNameRegex.Value());
+}
+
+TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
+    const CommandLineOptions options = Parse({});
+    EXPECT_FALSE(options.schemeFile || options.inputSpec || options.outputSpec ||
+                 options.baseDirectory || options.noBackup || options.sectionNameRegex);
+    // A value may hold blanks and anything but a leading "-".
+    EXPECT_EQ(Parse({"-f", "data/x-.*\\.ini/"}).inputSpec.Value(), "data/x-.*\\.ini/");
+}
+
+TEST(CommandLineTest, Errors) {
+    struct Case {
+        std::vector<const char*> words;
+        const char* message;
+    } cases[] = {
+        {{"a.xml", "b.xml"}, "XML scheme file defined twice"},
+        {{"-nobackup", "-nobackup"}, "'-nobackup' option defined twice"},
+        {{"-sectionnameregex", "-sectionnameregex"}, "'-sectionnameregex' option defined twice"},
+        {{"-f"}, "'-f' option invalid value"},
+        {{"-f", "-o", "x"}, "'-f' option invalid value"},
+        {{"-f", ""}, "'-f' option invalid value"},
+        {{"-o", "-nobackup"}, "'-o' option invalid value"},
+        {{"-fdir"}, "'-fdir' option invalid value"},
+        // "defined twice" is tested before the value.
+        {{"-f", "a", "-f"}, "'-f' option defined twice"},
+        {{"-o", "a", "-o", "-x"}, "'-o' option defined twice"},
+        {{"-fdir", "a", "-fdir", "b"}, "'-fdir' option defined twice"},
+        // Options are matched exactly, case included.
+        {{"-F", "a"}, "unrecognized option '-F'"},
+        {{"-nobackups"}, "unrecognized option '-nobackups'"},
+        {{"-"}, "unrecognized option '-'"},
+        {{"--f", "a"}, "unrecognized option '--f'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseError(c.words), c.message)
+            << c.words.size() << " words, first " << c.words[0];
+    }
+}
+
+}  // namespace

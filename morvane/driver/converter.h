@@ -1,0 +1,30 @@
+// One run of the converter: the command line, the scheme, every job, the console report.
+//
+// The order of a run:
+//   1. parse the command line; default the scheme to "Morvane.xml" (with a notice) and make
+//      its path absolute under the current directory;
+//   2. load the scheme into jobs, resolve their paths, and refuse job lists that would lose an
+//      original file (job_paths.h);
+//   3. first pass, job by job: read the input, run the actions, create the backup folder
+//      (unless -nobackup) and the output folder;
+//   4. second pass, job by job: move the input into its backup (unless -nobackup), write the
+//      output (atomically), report the converted file.
+// Nothing is moved or written before every job has been read and converted, so an error up to
+// step 3 leaves every file as it was (only folders may have been created). When writing an
+// output fails after its input was moved into the backup, the input is moved back.
+//
+// Every message goes through the console writer: it begins with "\n" and does not end with
+// one. The run ends with "\nERROR:0" (exit code 0), or after an error with "\n[EXCEPTION] "
+// and the message with its context, then "\nERROR:1" (exit code 1).
+//
+// Single-threaded.
+#ifndef MORVANE_DRIVER_CONVERTER_H_
+#define MORVANE_DRIVER_CONVERTER_H_
+
+#include "morvane/driver/driver_context.h"
+
+// Runs the converter with the program's arguments (argv[0] is the program's name and is not
+// read) and returns the exit code. Never throws.
+int RunConverter(int argc, const char* const argv[], const DriverContext& context);
+
+#endif  // MORVANE_DRIVER_CONVERTER_H_

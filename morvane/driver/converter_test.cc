@@ -1,0 +1,135 @@
+// Runs whose failures the golden cases cannot stage the same way on every system: files that
+// cannot be written or moved. The golden cases (golden_test.cc) cover the rest of the run.
+#include "morvane/driver/converter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "morvane/platform/console.h"
+#include "morvane/platform/path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ =
+            fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        context_ = DriverContext::FromSystem();
+        context_.currentDirectory = root_.string();
+        context_.programPath = (root_ / "morvane").string();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void Write(const std::string& name, const std::string& text) {
+        fs::create_directories((root_ / name).parent_path());
+        std::ofstream(root_ / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(root_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string Path(const std::string& name) { return morvane::CombinePath(root_.string(), name); }
+    // All files below the run folder, relative, with "/".
+    std::vector<std::string> Files() {
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root_)) {
+            if (e.is_regular_file())
+                files.push_back(fs::relative(e.path(), root_).generic_string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    int Run(std::vector<const char*> args) {
+        args.insert(args.begin(), "morvane");
+        morvane::ConsoleCapture capture;
+        const int code = RunConverter(static_cast<int>(args.size()), args.data(), context_);
+        console_ = capture.Text();
+        return code;
+    }
+
+    fs::path root_;
+    DriverContext context_;
+    std::string console_;
+};
+
+constexpr const char* kScheme =
+    "<File name='%s'><Section section_name='Main'><Setting setting_name='Port' "
+    "setting_value='80'/></Section></File>";
+
+std::string SchemeFor(const std::string& file) {
+    std::string scheme = kScheme;
+    scheme.replace(scheme.find("%s"), 2, file);
+    return scheme;
+}
+
+// A file name the system accepts, but too long for a temporary file beside it: writing the
+// converted file fails before anything is replaced.
+std::string LongName() { return std::string(240, 'n') + ".ini"; }
+
+TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
+    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
+        GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
+    }
+    const std::string name = LongName();
+    Write(name, "[Main]\nPort=1\n");
+    Write("s.xml", SchemeFor(name));
+    EXPECT_EQ(Run({"s.xml", "-nobackup"}), 1);
+    EXPECT_EQ(console_, "\n[EXCEPTION] while converting '" + Path(name) + "' to '" + Path(name) +
+                            "': Unable to create file [" + Path(name) + "]\nERROR:1");
+    EXPECT_EQ(Read(name), "[Main]\nPort=1\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{name, "s.xml"}));
+}
+
+TEST_F(ConverterTest, FailedWriteAfterTheBackupMovesTheInputBack) {
+    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
+        GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
+    }
+    const std::string name = LongName();
+    Write(name, "[Main]\nPort=1\n");
+    Write("s.xml", SchemeFor(name));
+    EXPECT_EQ(Run({"s.xml"}), 1);
+    EXPECT_NE(console_.find("': Unable to create file ["), std::string::npos) << console_;
+    EXPECT_EQ(Read(name), "[Main]\nPort=1\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{name, "s.xml"}));
+}
+
+TEST_F(ConverterTest, FailedMoveStopsTheRunAfterTheJobsBeforeIt) {
+    Write("ok/a.ini", "[Main]\nPort=1\n");
+    Write("blocked/b.ini", "[Main]\nPort=2\n");
+    Write("blocked/old_version", "a file where the backup folder should be");
+    Write("s.xml",
+          "<Convert><File name='ok/a.ini'/><Section section_name='Main'><Setting "
+          "setting_name='Port' setting_value='80'/></Section><File name='blocked/b.ini'/>"
+          "</Convert>");
+    EXPECT_EQ(Run({"s.xml"}), 1);
+
+    const std::string a = Path("ok/a.ini");
+    const std::string b = Path("blocked/b.ini");
+    const std::string converted = "\nFile '" + a + "' successfully converted to file '" + a + "'";
+    EXPECT_EQ(console_.rfind(converted, 0), 0u) << console_;
+    const std::string failure = "\n[EXCEPTION] while converting '" + b + "' to '" + b +
+                                "': Unable to move file [" + b + "] to [";
+    EXPECT_EQ(console_.find(failure), converted.size()) << console_;
+    EXPECT_NE(console_.find("].Error is ["), std::string::npos) << console_;
+    EXPECT_EQ(console_.substr(console_.size() - 8), "\nERROR:1");
+
+    // The first job is done: converted, its original kept; the second is untouched.
+    EXPECT_NE(Read("ok/a.ini").find("Port=80\r\n"), std::string::npos);
+    EXPECT_EQ(Read("blocked/b.ini"), "[Main]\nPort=2\n");
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[3].substr(0, 15), "ok/old_version/");
+    EXPECT_EQ(Read(files[3]), "[Main]\nPort=1\n");
+}
+
+}  // namespace

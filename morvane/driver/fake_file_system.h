@@ -1,0 +1,57 @@
+// A file system in memory for the driver's tests: kinds and listings set by the test, folder
+// creations and moves recorded. Paths are compared as exact texts.
+#ifndef MORVANE_DRIVER_FAKE_FILE_SYSTEM_H_
+#define MORVANE_DRIVER_FAKE_FILE_SYSTEM_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morvane/platform/file_system.h"
+
+class FakeFileSystem : public morvane::FileSystem {
+public:
+    // Lists `names` in `dir` (in this order); a name ending in "/" is a folder.
+    void SetListing(const std::string& dir, std::vector<std::string> names) {
+        std::vector<morvane::DirectoryEntry>& entries = listings[dir];
+        entries.clear();
+        for (std::string& name : names) {
+            const bool folder = !name.empty() && name.back() == '/';
+            if (folder) name.pop_back();
+            entries.push_back({name, folder});
+        }
+    }
+
+    morvane::PathKind Kind(const std::string& path) override {
+        const auto found = kinds.find(path);
+        return found == kinds.end() ? morvane::PathKind::kMissing : found->second;
+    }
+    bool MakeDirectory(const std::string& path) override {
+        made.push_back(path);
+        kinds[path] = morvane::PathKind::kDirectory;
+        return true;
+    }
+    bool ListDirectory(const std::string& dir,
+                       std::vector<morvane::DirectoryEntry>& entries) override {
+        listed.push_back(dir);
+        const auto found = listings.find(dir);
+        entries = found == listings.end() ? std::vector<morvane::DirectoryEntry>{} : found->second;
+        return found != listings.end();
+    }
+    std::optional<morvane::SystemError> Move(const std::string& from,
+                                             const std::string& to) override {
+        moves.emplace_back(from, to);
+        return moveError;
+    }
+
+    std::map<std::string, morvane::PathKind> kinds;
+    std::map<std::string, std::vector<morvane::DirectoryEntry>> listings;
+    std::vector<std::string> made;
+    std::vector<std::string> listed;
+    std::vector<std::pair<std::string, std::string>> moves;
+    std::optional<morvane::SystemError> moveError;
+};
+
+#endif  // MORVANE_DRIVER_FAKE_FILE_SYSTEM_H_

@@ -1,0 +1,209 @@
+#include "morvane/driver/job_paths.h"
+
+#include <cstdio>
+#include <regex>
+#include <stdexcept>
+
+#include "morvane/platform/cp1251.h"
+#include "morvane/scheme/cp1251_regex_traits.h"
+#include "morvane/scheme/name_pattern.h"
+#include "morvane/scheme/name_regex.h"
+
+namespace {
+
+using morvane::PathStyle;
+
+// Regular-expression traits whose case folding follows code page 1251, so that "icase" also
+// folds Cyrillic letters of file names.
+class IcaseTraits : public morvane::Cp1251RegexTraits {
+public:
+    char translate_nocase(char c) const {
+        return static_cast<char>(morvane::ToLower1251(static_cast<unsigned char>(c)));
+    }
+};
+
+// The name under which the program itself may appear in a folder listing: on Windows the
+// executable's name cut at its first ".exe", with ".exe" appended; elsewhere its name.
+std::string OwnFileName(const std::string& programPath, PathStyle style) {
+    std::string name = morvane::FileNamePart(programPath);
+    if (style == PathStyle::kWindows) {
+        const std::size_t exe = name.find(".exe");
+        if (exe != std::string::npos) name.resize(exe);
+        name += ".exe";
+    }
+    return name;
+}
+
+std::string ResolveOutput(const ConversionJob& job, bool first, const std::string& base,
+                          const DriverContext& context) {
+    if (!job.outputFile) return job.inputPath;
+    const std::string& spec = job.outputFile.Value();
+    if (morvane::IsFullPath(spec, context.style)) return spec;
+    if (first || spec.find('*') == std::string::npos) {
+        return morvane::CombinePath(base, spec, context.style);
+    }
+    return DeriveOutputName(job.inputPath, spec, context);
+}
+
+std::string ResolveBackup(const std::string& inputPath, const std::string& base, bool underBase,
+                          const std::string& folder, PathStyle style) {
+    const std::string inputDir = morvane::DirectoryPart(inputPath);
+    std::string backup;
+    if (underBase) {
+        backup = morvane::CombinePath(base, folder, style);
+        if (const auto relative = RelativeDir(base, inputDir, style)) {
+            backup = morvane::CombinePath(backup, *relative, style);
+        }
+    } else {
+        backup = morvane::CombinePath(inputDir, folder, style);
+    }
+    return morvane::CombinePath(backup, morvane::FileNamePart(inputPath), style);
+}
+
+}  // namespace
+
+void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJob>& jobs,
+                     const DriverContext& context) {
+    if (jobs.empty()) throw std::runtime_error("nothing to convert");
+    bool dropped = false;
+    if (options.inputSpec) {
+        jobs.front().file = options.inputSpec.Value();
+    } else if (!jobs.front().file && jobs.front().actions.Empty()) {
+        // A Convert element that only wraps File elements. -o then applies to no job: it
+        // does not move on to the next one.
+        jobs.erase(jobs.begin());
+        if (jobs.empty()) throw std::runtime_error("nothing to convert");
+        dropped = true;
+    }
+    if (!dropped) {
+        if (!jobs.front().file) throw std::runtime_error("input ini file not specified");
+        if (options.outputSpec) jobs.front().outputFile = options.outputSpec.Value();
+    }
+
+    const bool underBase = options.baseDirectory.IsSet();
+    const std::string base = underBase ? context.MakeAbsolute(options.baseDirectory.Value())
+                                       : context.ProgramDirectory();
+    const std::string folder = BackupFolderName(context.startTime, context.style);
+
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ConversionJob& job = jobs[i];
+        job.inputPath = ResolveInput(job.file.Value(), base, context);
+        job.outputPath = ResolveOutput(job, i == 0, base, context);
+        job.backupPath = ResolveBackup(job.inputPath, base, underBase, folder, context.style);
+    }
+}
+
+std::string ResolveInput(const std::string& spec, const std::string& base,
+                         const DriverContext& context) {
+    const PathStyle style = context.style;
+    if (spec.empty() || spec.back() != '/') {
+        return morvane::IsFullPath(spec, style) ? spec : morvane::CombinePath(base, spec, style);
+    }
+
+    // "<directory>/<expression>/": the expression cannot hold "/", since the opening one is
+    // the last before the closing one.
+    const std::size_t open = spec.size() > 2 ? spec.rfind('/', spec.size() - 2) : std::string::npos;
+    if (open == std::string::npos) {
+        throw std::runtime_error("invalid syntax for input ini file name as regex pattern");
+    }
+    const std::string directoryText = spec.substr(0, open);
+    const std::string directory = morvane::IsFullPath(directoryText, style)
+                                      ? directoryText
+                                      : morvane::CombinePath(base, directoryText, style);
+    const std::string expression = spec.substr(open + 1, spec.size() - open - 2);
+
+    std::basic_regex<char, IcaseTraits> regex;
+    try {
+        regex.assign("(" + expression + ")",
+                     std::regex_constants::ECMAScript | std::regex_constants::icase);
+    } catch (const std::regex_error& e) {
+        throw std::runtime_error("invalid input ini file regex pattern '" + expression +
+                                 "': " + e.what());
+    }
+
+    // A folder that cannot be listed has no matching file.
+    std::vector<morvane::DirectoryEntry> entries;
+    context.fileSystem->ListDirectory(directory, entries);
+    std::vector<std::string> found;
+    for (const morvane::DirectoryEntry& entry : entries) {
+        if (entry.isDirectory) continue;
+        if (std::regex_match(entry.name, regex)) {
+            found.push_back(morvane::CombinePath(directory, entry.name, style));
+        }
+    }
+    if (found.empty()) {
+        throw std::runtime_error(
+            "could not determined input ini file: no file name match pattern '" + expression + "'");
+    }
+    if (found.size() > 1) {
+        throw std::runtime_error(
+            "could not determined input ini file: more then one file name match pattern '" +
+            expression + "'");
+    }
+    return found.front();
+}
+
+std::string DeriveOutputName(const std::string& inputPath, const std::string& spec,
+                             const DriverContext& context) {
+    const std::string inputDir = morvane::DirectoryPart(inputPath);
+    // A name "contains a match" when the whole name matches the expression with anything
+    // before and after it; NameRegex matches without recursion whatever the name.
+    const std::string pattern = MakeNamePattern(spec);
+    std::shared_ptr<const morvane::NameRegex> search;
+    try {
+        search = CompileNamePattern("[\\s\\S]*(?:" + pattern + ")[\\s\\S]*");
+    } catch (const std::regex_error& e) {
+        throw std::runtime_error("invalid output file pattern '" + spec + "': " + e.what());
+    }
+
+    const std::string own = morvane::ToLower1251(OwnFileName(context.programPath, context.style));
+    std::vector<morvane::DirectoryEntry> entries;
+    context.fileSystem->ListDirectory(context.FromProgramDirectory(inputDir), entries);
+    std::string chosen = spec;
+    for (const morvane::DirectoryEntry& entry : entries) {
+        if (entry.name.empty() || entry.name[0] == '.') continue;
+        if (morvane::ToLower1251(entry.name) == own) continue;
+        if (NameMatches(*search, entry.name)) {
+            chosen = entry.name;
+            break;
+        }
+    }
+    const std::size_t dot = chosen.rfind('.');
+    if (dot != std::string::npos) chosen.resize(dot);
+    if (!chosen.empty()) chosen += ".ini";
+    return inputDir + morvane::PreferredSeparator(context.style) + chosen;
+}
+
+std::optional<std::string> RelativeDir(const std::string& base, const std::string& dir,
+                                       PathStyle style) {
+    std::optional<std::string> relative = morvane::RelativePath(base, dir, style);
+    if (!relative || relative->compare(0, 2, "..") == 0) return std::nullopt;
+    return relative;
+}
+
+std::string BackupFolderName(const morvane::LocalTime& time, PathStyle style) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d_conv", time.year, time.month,
+                  time.day, time.hour, time.minute, time.second);
+    return std::string("old_version") + morvane::PreferredSeparator(style) + stamp;
+}
+
+void CheckJobPaths(const std::vector<ConversionJob>& jobs, bool makeBackups, PathStyle style) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        for (std::size_t j = i + 1; j < jobs.size(); ++j) {
+            if (morvane::SamePath(jobs[i].inputPath, jobs[j].inputPath, style)) {
+                throw std::runtime_error("input ini file '" + jobs[j].inputPath +
+                                         "' is converted by more than one job");
+            }
+            if (!makeBackups) continue;
+            if (morvane::SamePath(jobs[i].backupPath, jobs[j].backupPath, style)) {
+                throw std::runtime_error("backup file '" + jobs[j].backupPath +
+                                         "' is used by more than one job");
+            }
+            if (morvane::SamePath(jobs[i].outputPath, jobs[j].inputPath, style)) {
+                throw std::runtime_error("output file '" + jobs[i].outputPath +
+                                         "' is the input ini file of a later job");
+            }
+        }
+    }
+}
