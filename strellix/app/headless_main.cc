@@ -1,0 +1,26 @@
+// strellix-headless: the load generator without a window (see headless_run.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "strellix/app/console_text.h"
+#include "strellix/app/headless_options.h"
+#include "strellix/app/headless_run.h"
+#include "strellix/terminal/talvolink_terminal_link.h"
+
+int main(int argc, char** argv) {
+    strellix::InitConsoleText();
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    strellix::HeadlessOptions options;
+    std::string error;
+    if (!strellix::ParseHeadlessOptions(args, options, error)) {
+        strellix::ConsoleLine(stderr, "strellix-headless: " + error);
+        std::fputs(strellix::HeadlessUsage().c_str(), stderr);
+        return strellix::kExitBadArguments;
+    }
+    if (options.help) {
+        std::fputs(strellix::HeadlessUsage().c_str(), stdout);
+        return strellix::kExitCompleted;
+    }
+    return strellix::RunHeadless(options, strellix::TalvolinkLink());
+}

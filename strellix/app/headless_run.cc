@@ -1,0 +1,443 @@
+#include "strellix/app/headless_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "strellix/app/console_text.h"
+#include "strellix/app/headless_options.h"
+#include "strellix/app/main_window_state.h"
+#include "strellix/engine/run_control.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/stat_report.h"
+#include "strellix/settings/load_settings.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_path.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/terminal_link.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by the interrupt handler; the main loop sees it within one wait.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
+
+void OnInterrupt(int signal) {
+    interrupted.store(true);
+    // A second Ctrl-C ends the program the ordinary way.
+    std::signal(signal, SIG_DFL);
+}
+
+double SecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The window's timers, fired by the main loop.
+class HeadlessTimers : public RunControlHost {
+public:
+    void SetTimer(int id, uint32_t periodMs) override {
+        const auto period = std::chrono::milliseconds(std::max<uint32_t>(periodMs, 1));
+        timers_[id] = Timer{period, Clock::now() + period};
+    }
+    void KillTimer(int id) override { timers_.erase(id); }
+
+    // The timers due at `now`, each rescheduled one period on (a late timer does not fire
+    // twice to catch up).
+    std::vector<int> TakeDue(Clock::time_point now) {
+        std::vector<int> due;
+        for (auto& [id, timer] : timers_) {
+            if (timer.due > now) continue;
+            due.push_back(id);
+            timer.due += timer.period;
+            if (timer.due <= now) timer.due = now + timer.period;
+        }
+        return due;
+    }
+    Clock::time_point NextDue(Clock::time_point otherwise) const {
+        for (const auto& [id, timer] : timers_) otherwise = std::min(otherwise, timer.due);
+        return otherwise;
+    }
+
+private:
+    struct Timer {
+        Clock::duration period;
+        Clock::time_point due;
+    };
+    std::map<int, Timer> timers_;
+};
+
+// The reply throughput while max mode held the rate it found: from the capacity report (the
+// search has ended) to the start of the cancellation or the end of max mode.
+class HoldMeter {
+public:
+    void Begin(Clock::time_point now, int64_t received, int32_t rate) {
+        if (began_) return;
+        began_ = true;
+        start_ = now;
+        startReceived_ = received;
+        rate_ = rate;
+    }
+    void End(Clock::time_point now, int64_t received) {
+        if (!began_ || ended_) return;
+        ended_ = true;
+        end_ = now;
+        endReceived_ = received;
+    }
+    void FillIn(HeadlessSummary& summary) const {
+        summary.held = began_ && ended_;
+        if (!summary.held) return;
+        summary.holdSeconds = SecondsBetween(start_, end_);
+        summary.holdReplies = endReceived_ - startReceived_;
+        summary.heldRate = rate_;
+    }
+
+private:
+    bool began_ = false;
+    bool ended_ = false;
+    Clock::time_point start_, end_;
+    int64_t startReceived_ = 0, endReceived_ = 0;
+    int32_t rate_ = 0;
+};
+
+std::string IconWord(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::kError:
+            return "error";
+        case MessageBoxIcon::kWarning:
+            return "warning";
+        case MessageBoxIcon::kQuestion:
+            return "question";
+        case MessageBoxIcon::kInformation:
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    return "message";
+}
+
+class HeadlessProgram {
+public:
+    HeadlessProgram(const HeadlessOptions& options, InMemoryDialogModel& model)
+        : options_(options),
+          model_(model),
+          journal_(GlobalEventJournal()),
+          control_(RunControl::Options{&timers_, 5000}) {}
+
+    int Run();
+
+private:
+    // Handles one notification as the window would; prints message boxes.
+    void Handle(const Notification& n);
+    void DrainNotifications();
+    void FireTimers(Clock::time_point now);
+    void PrintStatus(Clock::time_point now);
+    // Stop as the window's close does, then the close itself: settings, report, journal.
+    void StopAndClose(bool pressStop);
+    HeadlessSummary Summary(Clock::time_point end, const std::string& ending) const;
+    int64_t Received() const {
+        return GlobalRunStatistics().receivedCount.load(std::memory_order_relaxed);
+    }
+
+    const HeadlessOptions& options_;
+    InMemoryDialogModel& model_;
+    EventJournal& journal_;
+    HeadlessTimers timers_;
+    RunControl control_;
+    HoldMeter hold_;
+    Clock::time_point started_;
+    std::vector<std::string> startMessages_;  // message boxes seen while Start ran
+    bool collectStartMessages_ = false;
+};
+
+void HeadlessProgram::Handle(const Notification& n) {
+    journal_.HandleNotification(n);
+    const Clock::time_point now = Clock::now();
+    if (n.kind == Notification::Kind::kMessageBox) {
+        const MessageBoxRequest& box = n.messageBox;
+        ConsoleLine(stderr, IconWord(box.icon) + " [" + box.caption + "]: " + box.text);
+        if (collectStartMessages_) startMessages_.push_back(box.text);
+        // Boxes that wait are answered as an operator would answer them without a window.
+        if (n.awaitsAnswer) {
+            model_.AnswerMessageBox(n.messageBoxId, box.buttons == MessageBoxButtons::kYesNo
+                                                        ? MessageBoxAnswer::kYes
+                                                        : MessageBoxAnswer::kOk);
+        }
+    } else if (n.kind == Notification::Kind::kAppMessage &&
+               n.code == app_message::kCapacityReportDue) {
+        hold_.Begin(now, Received(),
+                    GlobalSettings().transPerSecond.load(std::memory_order_relaxed));
+    } else if ((n.kind == Notification::Kind::kAppMessage &&
+                n.code == app_message::kMaxModeEnded) ||
+               (n.kind == Notification::Kind::kCommand &&
+                n.code == command_id::kOrdersCancellationStarted)) {
+        hold_.End(now, Received());
+    }
+}
+
+void HeadlessProgram::DrainNotifications() {
+    while (std::optional<Notification> n = model_.TakeNotification()) Handle(*n);
+}
+
+void HeadlessProgram::FireTimers(Clock::time_point now) {
+    for (int id : timers_.TakeDue(now)) {
+        if (id == run_timer::kStatReport && control_.OnStatReportTimer()) {
+            WriteStatReport();
+        } else if (id == run_timer::kMaxStatus && control_.OnMaxStatusTimer()) {
+            journal_.WriteJournalEntry(control_id::kPause, 0);
+        }
+    }
+}
+
+void HeadlessProgram::PrintStatus(Clock::time_point now) {
+    const RunStatistics& stats = GlobalRunStatistics();
+    const char* mode = !control_.MaxModeOn()     ? ""
+                       : control_.MaxSearching() ? "  max: searching"
+                                                 : "  max: holding";
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%5.0f s  sent %d  received %d  placed %d  errors %d  queue %s  active %s  "
+                  "rate %s/s  last second %s%s",
+                  SecondsBetween(started_, now), stats.sentCount.load(), stats.receivedCount.load(),
+                  stats.placedCount.load(), stats.errorCount.load(),
+                  model_.Text(control_id::kOrdersQueue).c_str(),
+                  model_.Text(control_id::kActiveOrders).c_str(),
+                  model_.Text(control_id::kTransPerSecond).c_str(),
+                  model_.Text(control_id::kLastSecondRate).c_str(), mode);
+    ConsoleLine(stdout, line);
+}
+
+void HeadlessProgram::StopAndClose(bool pressStop) {
+    if (pressStop) {
+        control_.Stop();
+        journal_.WriteJournalEntry(control_id::kStop, 0);
+    }
+    DrainNotifications();
+    SaveSettings();
+    WriteStatReport();
+    DrainNotifications();
+    journal_.WriteJournalStopped();
+    journal_.Close();
+}
+
+HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::string& ending) const {
+    const RunStatistics& stats = GlobalRunStatistics();
+    HeadlessSummary s;
+    s.seconds = SecondsBetween(started_, end);
+    s.ending = ending;
+    s.sent = stats.sentCount.load();
+    s.received = stats.receivedCount.load();
+    s.placed = stats.placedCount.load();
+    s.errors = stats.errorCount.load();
+    namespace c = control_id;
+    const int placed[3] = {c::kPlacedAverage, c::kPlacedMin, c::kPlacedMax};
+    const int error[3] = {c::kErrorAverage, c::kErrorMin, c::kErrorMax};
+    const int placement[3] = {c::kPlacementAverage, c::kPlacementMin, c::kPlacementMax};
+    for (int i = 0; i < 3; ++i) {
+        s.placedTimes[i] = model_.Text(placed[i]);
+        s.errorTimes[i] = model_.Text(error[i]);
+        s.placementTimes[i] = model_.Text(placement[i]);
+    }
+    s.maxModeUsed = options_.max;
+    s.capacityReport = control_.CapacityReport();
+    hold_.FillIn(s);
+    return s;
+}
+
+int HeadlessProgram::Run() {
+    journal_.Open();
+    journal_.SetSources(control_.MakeJournalSources());
+    // The first load, as the window's initialisation does; its problems show at Start.
+    std::string loadError;
+    LoadSettings(true, *CurrentSender(), loadError);
+    journal_.WriteJournalStarted();
+    InitialiseMainWindowModel(model_, GlobalSettings());
+
+    std::string title = GlobalSettings().appTitle;
+    ConsoleLine(stdout, "Strellix headless" + (title.empty() ? "" : " (" + title + ")") +
+                            ": settings " + SettingsPath() + ", " +
+                            std::to_string(options_.seconds) + " s" +
+                            (options_.max ? ", max mode" : ""));
+
+    interrupted = false;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
+    started_ = Clock::now();
+    collectStartMessages_ = true;
+    control_.Start();
+    journal_.WriteJournalEntry(control_id::kStart, notification_code::kClicked);
+    DrainNotifications();
+    collectStartMessages_ = false;
+    if (!control_.Running()) {
+        if (startMessages_.empty()) ConsoleLine(stderr, "strellix-headless: Start failed");
+        // A Start that failed after creating no worker leaves Stop enabled: press it.
+        if (model_.Enabled(control_id::kStop)) {
+            control_.Stop();
+            journal_.WriteJournalEntry(control_id::kStop, notification_code::kClicked);
+        }
+        DrainNotifications();
+        journal_.WriteJournalStopped();
+        journal_.Close();
+        return kExitFailed;
+    }
+
+    bool maxOn = false;
+    if (options_.max) {
+        if (control_.ToggleMax()) {
+            journal_.WriteJournalEntry(control_id::kMax, notification_code::kClicked);
+            maxOn = control_.MaxModeOn();
+        } else {
+            ConsoleLine(stderr, "strellix-headless: MAX could not be switched on");
+        }
+    }
+
+    const Clock::time_point deadline = started_ + std::chrono::seconds(options_.seconds);
+    Clock::time_point nextStatus = started_ + std::chrono::seconds(1);
+    std::string ending;
+    bool endedByItself = false;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (interrupted.load()) {
+            ending = "interrupted";
+            break;
+        }
+        if (!control_.Running()) {
+            ending = "the run ended by itself";
+            endedByItself = true;
+            break;
+        }
+        if (maxOn && !control_.MaxModeOn()) {
+            ending = "max mode has ended";
+            break;
+        }
+        if (now >= deadline) {
+            ending = "time is up";
+            break;
+        }
+        FireTimers(now);
+        if (now >= nextStatus) {
+            PrintStatus(now);
+            while (nextStatus <= now) nextStatus += std::chrono::seconds(1);
+        }
+        // Short waits, so that an interrupt or the end of the run is seen at once.
+        const Clock::time_point wake = std::min({nextStatus, deadline, timers_.NextDue(deadline),
+                                                 now + std::chrono::milliseconds(100)});
+        const auto waitMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+        if (std::optional<Notification> n =
+                model_.WaitNotification(static_cast<int>(std::max<int64_t>(waitMs, 1)))) {
+            Handle(*n);
+        }
+    }
+    DrainNotifications();
+    const Clock::time_point end = Clock::now();
+    hold_.End(end, Received());
+
+    // The run buttons tell what the operator could still press: after a run that ended with
+    // an error they are idle, and the window's close does not stop again.
+    const bool pressStop = model_.Enabled(control_id::kStop);
+    const std::string runError = control_.LastRunError();
+    StopAndClose(pressStop);
+
+    std::fputs(FormatSummary(Summary(end, ending)).c_str(), stdout);
+    std::fflush(stdout);
+    if (endedByItself) {
+        ConsoleLine(stderr, "strellix-headless: the run ended by itself" +
+                                (runError.empty() ? std::string() : ": " + runError));
+        return kExitFailed;
+    }
+    return kExitCompleted;
+}
+
+// "average A, minimum B, maximum C", or "none".
+std::string TimesText(const std::string (&times)[3]) {
+    if (times[0].empty() && times[1].empty() && times[2].empty()) return "none";
+    const auto value = [](const std::string& text) { return text.empty() ? "-" : text; };
+    return "average " + value(times[0]) + ", minimum " + value(times[1]) + ", maximum " +
+           value(times[2]);
+}
+
+}  // namespace
+
+std::string FormatSummary(const HeadlessSummary& s) {
+    char buffer[256];
+    std::string out;
+    std::snprintf(buffer, sizeof buffer, "Summary: %.1f s, %s\n", s.seconds, s.ending.c_str());
+    out += buffer;
+    out += "  sent:                " + std::to_string(s.sent) + "\n";
+    out += "  received:            " + std::to_string(s.received) + "\n";
+    out += "  placed:              " + std::to_string(s.placed) + "\n";
+    out += "  errors:              " + std::to_string(s.errors) + "\n";
+    out += "  reply with an order: " + TimesText(s.placedTimes) + "\n";
+    out += "  error reply:         " + TimesText(s.errorTimes) + "\n";
+    out += "  order placement:     " + TimesText(s.placementTimes) + "\n";
+
+    out += "  capacity found:      ";
+    if (!s.maxModeUsed) {
+        out += "not searched (no --max)\n";
+    } else if (s.capacityReport.empty()) {
+        out += "none (the search did not end)\n";
+    } else {
+        // "...are:\t<first>-<last>\t<rate>": the rate and the search interval.
+        const size_t rateTab = s.capacityReport.rfind('\t');
+        const size_t intervalTab = rateTab == std::string::npos || rateTab == 0
+                                       ? std::string::npos
+                                       : s.capacityReport.rfind('\t', rateTab - 1);
+        if (intervalTab == std::string::npos) {
+            out += s.capacityReport + "\n";
+        } else {
+            out += s.capacityReport.substr(rateTab + 1) + " transactions/s (search " +
+                   s.capacityReport.substr(intervalTab + 1, rateTab - intervalTab - 1) + ")\n";
+        }
+    }
+
+    out += "  reply throughput:    ";
+    if (!s.held) {
+        out += s.maxModeUsed ? "none (no rate was held)\n" : "not measured (no --max)\n";
+    } else if (s.holdSeconds <= 0) {
+        out += "none (the hold lasted no time)\n";
+    } else {
+        std::snprintf(buffer, sizeof buffer,
+                      "%.1f replies/s while the rate of %d/s was held (%lld replies in %.1f s)\n",
+                      static_cast<double>(s.holdReplies) / s.holdSeconds, s.heldRate,
+                      static_cast<long long>(s.holdReplies), s.holdSeconds);
+        out += buffer;
+    }
+    return out;
+}
+
+int RunHeadless(const HeadlessOptions& options, TerminalLink& link) {
+    InitConsoleText();
+    if (!options.settingsPath.empty()) SetSettingsPathOverride(options.settingsPath);
+    const std::string settingsPath = SettingsPath();
+    if (std::FILE* file = std::fopen(settingsPath.c_str(), "r")) {
+        std::fclose(file);
+    } else {
+        ConsoleLine(stderr,
+                    "strellix-headless: cannot read the settings file '" + settingsPath + "'");
+        return kExitFailed;
+    }
+
+    SetTerminalLink(&link);
+    // The model outlives this function: the terminal library's threads may still report
+    // while the process ends, and they write the model.
+    static InMemoryDialogModel* model = new InMemoryDialogModel();
+    SetMainDialogModel(model);
+    int code;
+    {
+        HeadlessProgram program(options, *model);
+        code = program.Run();
+    }
+    return code;
+}
+
+}  // namespace strellix
