@@ -25,28 +25,28 @@ void OrderRegistry::AddSent(const SentTransaction& record) {
 
 OrderRegistry::SentPosition OrderRegistry::FindSent(uint32_t transId) const {
     CheckHeld();
-    return SentPosition(sentTransactions_.FindFirst(transId));
+    return SentPosition(&sentTransactions_, sentTransactions_.FindFirst(transId));
 }
 
 void OrderRegistry::EraseSent(SentPosition position) {
     CheckHeld();
     assert(position);
-    sentTransactions_.Erase(position.node_);
+    sentTransactions_.Erase(position.handle_);
 }
 
 bool OrderRegistry::EraseSentById(uint32_t transId) {
     CheckHeld();
-    SentList::Node* node = sentTransactions_.FindFirst(transId);
-    if (node == nullptr) return false;
-    sentTransactions_.Erase(node);
+    const SentList::Handle h = sentTransactions_.FindFirst(transId);
+    if (h == SentList::kNone) return false;
+    sentTransactions_.Erase(h);
     return true;
 }
 
 bool OrderRegistry::WithdrawSent(uint32_t transId) {
     CheckHeld();
-    SentList::Node* node = sentTransactions_.FindLast(transId);
-    if (node == nullptr) return false;
-    sentTransactions_.Erase(node);
+    const SentList::Handle h = sentTransactions_.FindLast(transId);
+    if (h == SentList::kNone) return false;
+    sentTransactions_.Erase(h);
     return true;
 }
 
@@ -57,18 +57,18 @@ void OrderRegistry::AddActive(const ActiveOrder& record) {
 
 bool OrderRegistry::EraseActiveByOrderNum(uint64_t orderNum) {
     CheckHeld();
-    ActiveList::Node* node = activeOrders_.FindFirst(orderNum);
-    if (node == nullptr) return false;
-    activeOrders_.Erase(node);
+    const ActiveList::Handle h = activeOrders_.FindFirst(orderNum);
+    if (h == ActiveList::kNone) return false;
+    activeOrders_.Erase(h);
     return true;
 }
 
 bool OrderRegistry::PopOldestActive(ActiveOrder& out) {
     CheckHeld();
-    ActiveList::Node* node = activeOrders_.front();
-    if (node == nullptr) return false;
-    out = node->record;
-    activeOrders_.Erase(node);
+    const ActiveList::Handle h = activeOrders_.front();
+    if (h == ActiveList::kNone) return false;
+    out = activeOrders_.at(h);
+    activeOrders_.Erase(h);
     return true;
 }
 

@@ -54,18 +54,20 @@ class OrderRegistry : public CS {
     using ActiveList = IndexedList<ActiveOrder, uint64_t, &ActiveOrder::orderNum>;
 
 public:
-    // Where FindSent found a record; valid until the record is removed or the lock released.
+    // Where FindSent found a record; valid until that record is removed.
     class SentPosition {
     public:
         SentPosition() = default;
-        explicit operator bool() const { return node_ != nullptr; }
-        const SentTransaction& operator*() const { return node_->record; }
-        const SentTransaction* operator->() const { return &node_->record; }
+        explicit operator bool() const { return handle_ != SentList::kNone; }
+        const SentTransaction& operator*() const { return list_->at(handle_); }
+        const SentTransaction* operator->() const { return &list_->at(handle_); }
 
     private:
         friend class OrderRegistry;
-        explicit SentPosition(SentList::Node* node) : node_(node) {}
-        SentList::Node* node_ = nullptr;
+        SentPosition(const SentList* list, SentList::Handle handle)
+            : list_(list), handle_(handle) {}
+        const SentList* list_ = nullptr;
+        SentList::Handle handle_ = SentList::kNone;
     };
 
     OrderRegistry();

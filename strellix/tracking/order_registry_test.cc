@@ -142,9 +142,16 @@ TEST(OrderRegistryTest, CountsAndClear) {
     EXPECT_TRUE(registry.EraseSentById(1));
 }
 
-// The index must follow every removal: compare against a plain list through a long mix of
-// operations with many repeated keys.
-TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughARandomMix) {
+// The index must follow every removal: compare against a plain list through long mixes of
+// operations, with many repeated keys, and with many distinct keys that make the index grow,
+// wrap around and shrink again.
+TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughRandomMixes) {
+    struct Phase {
+        uint32_t keyRange;
+        int steps;
+        uint32_t addPercent;  // share of appends among the operations
+    };
+    const Phase phases[] = {{40, 20000, 50}, {1000000, 6000, 80}, {1000000, 8000, 15}};
     OrderRegistry registry;
     ExclusiveLock lock(registry);
     std::vector<SentTransaction> sentModel;
@@ -152,19 +159,33 @@ TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughARandomMix) {
     uint32_t seed = 12345;
     auto draw = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
+        return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
     };
-    for (int step = 0; step < 20000; ++step) {
-        const uint32_t id = draw(40);
-        const uint64_t num = 1000 + draw(40);
-        switch (draw(6)) {
-            case 0: {
-                SentTransaction r = Sent(id, NewOrder, std::to_string(step).c_str());
+    int step = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.keyRange);
+        for (int k = 0; k < phase.steps; ++k, ++step) {
+            const bool add = draw(100) < phase.addPercent;
+            const bool onSent = draw(2) == 0;
+            // Removals mostly name a key that is present.
+            uint32_t id = draw(phase.keyRange);
+            uint64_t num = 1000 + draw(phase.keyRange);
+            if (!add && !sentModel.empty() && draw(4) != 0) {
+                id = sentModel[draw(static_cast<uint32_t>(sentModel.size()))].transId;
+            }
+            if (!add && !activeModel.empty() && draw(4) != 0) {
+                num = activeModel[draw(static_cast<uint32_t>(activeModel.size()))].orderNum;
+            }
+            const std::string code = std::to_string(step);
+            if (add && onSent) {
+                SentTransaction r = Sent(id, NewOrder, code.c_str());
                 registry.AddSent(r);
                 sentModel.push_back(r);
-                break;
-            }
-            case 1: {
+            } else if (add) {
+                ActiveOrder r = Active(id, num, code.c_str());
+                registry.AddActive(r);
+                activeModel.push_back(r);
+            } else if (onSent && draw(2) == 0) {
                 bool expected = false;
                 for (auto it = sentModel.begin(); it != sentModel.end(); ++it) {
                     if (it->transId == id) {
@@ -174,9 +195,7 @@ TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughARandomMix) {
                     }
                 }
                 ASSERT_EQ(registry.EraseSentById(id), expected);
-                break;
-            }
-            case 2: {
+            } else if (onSent) {
                 bool expected = false;
                 for (auto it = sentModel.rbegin(); it != sentModel.rend(); ++it) {
                     if (it->transId == id) {
@@ -186,15 +205,7 @@ TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughARandomMix) {
                     }
                 }
                 ASSERT_EQ(registry.WithdrawSent(id), expected);
-                break;
-            }
-            case 3: {
-                ActiveOrder r = Active(id, num, std::to_string(step).c_str());
-                registry.AddActive(r);
-                activeModel.push_back(r);
-                break;
-            }
-            case 4: {
+            } else if (draw(2) == 0) {
                 bool expected = false;
                 for (auto it = activeModel.begin(); it != activeModel.end(); ++it) {
                     if (it->orderNum == num) {
@@ -204,40 +215,44 @@ TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughARandomMix) {
                     }
                 }
                 ASSERT_EQ(registry.EraseActiveByOrderNum(num), expected);
-                break;
-            }
-            case 5: {
+            } else {
                 ActiveOrder out;
                 ASSERT_EQ(registry.PopOldestActive(out), !activeModel.empty());
                 if (!activeModel.empty()) {
                     EXPECT_STREQ(out.classCode, activeModel.front().classCode);
                     activeModel.erase(activeModel.begin());
                 }
-                break;
+            }
+            OrderRegistry::SentPosition found = registry.FindSent(id);
+            const SentTransaction* expected = nullptr;
+            for (const SentTransaction& r : sentModel) {
+                if (r.transId == id) {
+                    expected = &r;
+                    break;
+                }
+            }
+            ASSERT_EQ(static_cast<bool>(found), expected != nullptr);
+            if (found) {
+                ASSERT_STREQ(found->classCode, expected->classCode);
             }
         }
-        OrderRegistry::SentPosition found = registry.FindSent(id);
-        const SentTransaction* expected = nullptr;
-        for (const SentTransaction& r : sentModel) {
-            if (r.transId == id) {
-                expected = &r;
-                break;
-            }
+        std::vector<SentTransaction> sent = registry.SentRecords();
+        ASSERT_EQ(sent.size(), sentModel.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_STREQ(sent[i].classCode, sentModel[i].classCode);
         }
-        ASSERT_EQ(static_cast<bool>(found), expected != nullptr);
-        if (found) {
-            ASSERT_STREQ(found->classCode, expected->classCode);
+        std::vector<ActiveOrder> active = registry.ActiveRecords();
+        ASSERT_EQ(active.size(), activeModel.size());
+        for (size_t i = 0; i < active.size(); ++i) {
+            EXPECT_STREQ(active[i].classCode, activeModel[i].classCode);
         }
-    }
-    std::vector<SentTransaction> sent = registry.SentRecords();
-    ASSERT_EQ(sent.size(), sentModel.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_STREQ(sent[i].classCode, sentModel[i].classCode);
-    }
-    std::vector<ActiveOrder> active = registry.ActiveRecords();
-    ASSERT_EQ(active.size(), activeModel.size());
-    for (size_t i = 0; i < active.size(); ++i) {
-        EXPECT_STREQ(active[i].classCode, activeModel[i].classCode);
+        // Every remaining key is still found.
+        for (const ActiveOrder& r : activeModel) {
+            ASSERT_TRUE(registry.EraseActiveByOrderNum(r.orderNum));
+            registry.AddActive(r);
+        }
+        activeModel.clear();
+        for (ActiveOrder& r : registry.ActiveRecords()) activeModel.push_back(r);
     }
 }
 
