@@ -1,8 +1,7 @@
 // Differential fuzz target for the name-matching automaton: every expression must be accepted
 // or refused exactly as std::regex (ECMAScript) refuses it, and match the same texts.
 //
-// Input: the expression, a NUL byte, the text. Both are kept short so that std::regex's
-// backtracking matcher stays fast.
+// Input: the expression, a NUL byte, the text. Both are kept short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (ourError != theirError) std::abort();
     if (ourError) return 0;
-    if (ours->UsesBacktracking()) return 0;  // std::regex itself runs those
-    if (ours->FullMatch(text) != std::regex_match(text, theirs)) std::abort();
+    if (ours->UsesBacktracking()) {
+        // Back-references and look-aheads: captures follow ECMAScript here, not std::regex in
+        // every corner, so only check that matching ends.
+        try {
+            ours->FullMatch(text);
+        } catch (const morvane::RegexLimitError&) {
+        }
+        return 0;
+    }
+    // The backtracking matcher and the automaton agree where both apply.
+    const std::optional<bool> backtracked = ours->FullMatchByBacktracking(text);
+    if (backtracked && *backtracked != ours->FullMatch(text)) std::abort();
+    // std::regex's default matcher backtracks and takes exponential time on nested
+    // quantifiers; its polynomial mode (a library extension) gives the same answers.
+    StdRegex polynomial;
+    polynomial.imbue(std::locale::classic());
+    polynomial.assign(pattern,
+                      std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+    if (ours->FullMatch(text) != std::regex_match(text, polynomial)) std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <locale>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "morvane/scheme/cp1251_regex_traits.h"
@@ -20,11 +21,6 @@ namespace {
 // compiler below counts the states std::regex would create, in the order it creates them, so
 // that it refuses exactly the same expressions with the same error.
 constexpr std::int64_t kStdStateLimit = 100000;
-
-// The backtracking matcher recurses about once per automaton state on its path, and the path
-// can hold every state once for every character of the text. (text length + 1) times the
-// number of states is kept below this, which bounds its stack to well under a megabyte.
-constexpr std::int64_t kBacktrackingBudget = 4000;
 
 // Counts in braces are read with saturation at this value: anything near it exceeds the
 // state limit anyway, and the arithmetic can never overflow.
@@ -285,26 +281,50 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The automaton: a Thompson NFA over bytes.
+// The automaton: a Thompson NFA over bytes, with the nodes a backtracking run needs for
+// capture groups, back-references and look-aheads.
 
 struct NameRegex::Program {
-    enum class Kind : std::uint8_t { kSet, kEpsilon, kSplit, kAssert, kMatch };
+    enum class Kind : std::uint8_t {
+        kSet,              // consumes one byte of `sets[arg]`
+        kEpsilon,          //
+        kSplit,            // `next` first, then `alt`
+        kAssert,           // `assertion` holds at this position
+        kMatch,            // the end of the whole expression
+        kGroupOpen,        // capture group `arg` starts here
+        kGroupClose,       // capture group `arg` ends here
+        kBackref,          // the text captured by group `arg` (backtracking only)
+        kLookahead,        // the sub-automaton at `alt` matches here (`negative`: does not)
+        kLookaheadAccept,  // the end of a look-ahead's sub-automaton
+        kIterationStart,   // a repetition's body starts: groups [groupLo, groupHi) are reset
+                           // and register `arg` (if >= 0) takes the position (-1 if `negative`)
+        kIterationCheck,   // a repetition's body ends: it fails when empty (position equals
+                           // register `arg`), so that optional iterations never match nothing
+    };
     enum class Assertion : std::uint8_t { kBegin, kEnd, kWordBoundary, kNotWordBoundary };
 
     struct State {
         Kind kind = Kind::kEpsilon;
         Assertion assertion = Assertion::kBegin;
+        bool negative = false;
         std::int32_t next = -1;  // the following state; -1 while not yet linked
-        std::int32_t alt = -1;   // the second branch of a split
-        std::int32_t set = -1;   // index into `sets` of a kSet state
+        std::int32_t alt = -1;   // the second branch of a split; a look-ahead's sub-automaton
+        std::int32_t arg = -1;   // set index, group number or register (a state index)
+        std::int32_t groupLo = 0;
+        std::int32_t groupHi = 0;
     };
 
     std::vector<State> states;
     std::vector<std::bitset<256>> sets;
     std::int32_t start = -1;
-    bool hasAssertions = false;  // assertions depend on the position: no deterministic cache
+    std::int32_t groups = 1;         // capture groups, the whole expression (0) included
+    bool hasAssertions = false;      // assertions depend on the position: no deterministic cache
+    bool needsBacktracking = false;  // back-references or look-aheads
 
+    // Whole-text match by the automaton (no back-references or look-aheads).
     bool FullMatch(std::string_view text) const;
+    // Whole-text match by backtracking; nullopt when it needed more than `maxSteps` steps.
+    std::optional<bool> Backtrack(std::string_view text, std::int64_t maxSteps) const;
 
 private:
     // The deterministic automaton, built lazily: each of its states is a set of automaton
@@ -349,6 +369,12 @@ struct Frag {
     std::int64_t stdStates = 0;
 };
 
+// The capture groups [lo, hi) that a quantified atom holds.
+struct GroupRange {
+    std::int32_t lo = 0;
+    std::int32_t hi = 0;
+};
+
 // What the last item of a bracket expression was: ranges start only after a character.
 struct BracketLast {
     enum class Type { kNone, kChar, kClass } type = Type::kNone;
@@ -373,13 +399,12 @@ public:
         const std::int32_t match = Add(State{Kind::kMatch});
         Link(body.end, match);
         program_.start = body.start;
+        program_.groups = static_cast<std::int32_t>(subexprCount_);
+        program_.needsBacktracking = needsBacktracking_;
         for (const State& state : program_.states) {
             if (state.kind == Kind::kAssert) program_.hasAssertions = true;
         }
     }
-
-    bool NeedsBacktracking() const { return needsBacktracking_; }
-    std::int64_t StdStates() const { return stdStates_; }
 
 private:
     // ---- tokens
@@ -431,53 +456,92 @@ private:
         return static_cast<std::int32_t>(program_.states.size() - 1);
     }
 
-    void Link(std::int32_t from, std::int32_t to) { program_.states[from].next = to; }
+    State& At(std::int32_t i) { return program_.states[static_cast<std::size_t>(i)]; }
+    void Link(std::int32_t from, std::int32_t to) { At(from).next = to; }
 
-    Frag Epsilon(std::int64_t stdStates) {
-        const std::int32_t i = Add(State{Kind::kEpsilon});
+    Frag Node(State state, std::int64_t stdStates) {
+        const std::int32_t i = Add(state);
         return Frag{i, i, i, stdStates};
     }
 
     Frag SetFrag(const std::bitset<256>& set) {
         program_.sets.push_back(set);
         State s{Kind::kSet};
-        s.set = static_cast<std::int32_t>(program_.sets.size() - 1);
-        const std::int32_t i = Add(s);
-        return Frag{i, i, i, 1};
+        s.arg = static_cast<std::int32_t>(program_.sets.size() - 1);
+        return Node(s, 1);
     }
 
     Frag AssertFrag(Program::Assertion assertion) {
         State s{Kind::kAssert};
         s.assertion = assertion;
-        const std::int32_t i = Add(s);
-        return Frag{i, i, i, 1};
+        return Node(s, 1);
     }
 
-    static Frag Concat(const Frag& a, const Frag& b, std::vector<State>& states) {
-        states[a.end].next = b.start;
+    Frag Concat(const Frag& a, const Frag& b) {
+        Link(a.end, b.start);
         return Frag{a.start, b.end, a.lo, a.stdStates + b.stdStates};
     }
 
-    // f repeated any number of times (zero included).
-    Frag Star(const Frag& f) {
-        const std::int32_t exit = Add(State{Kind::kEpsilon});
-        State split{Kind::kSplit};
-        split.next = f.start;
-        split.alt = exit;
-        const std::int32_t s = Add(split);
-        Link(f.end, s);
-        return Frag{s, exit, f.lo, 0};
+    // The start of one iteration of a repetition's body `f`: resets the body's groups and
+    // sets register `reg` to the position (or to -1 when `unset`).
+    std::int32_t IterationStart(const Frag& f, GroupRange groups, std::int32_t reg, bool unset) {
+        State s{Kind::kIterationStart};
+        s.arg = reg;
+        s.negative = unset;
+        s.groupLo = groups.lo;
+        s.groupHi = groups.hi;
+        s.next = f.start;
+        return Add(s);
     }
 
-    // f or nothing.
-    Frag Optional(const Frag& f) {
+    std::int32_t IterationCheck(std::int32_t reg) {
+        State s{Kind::kIterationCheck};
+        s.arg = reg;
+        return Add(s);
+    }
+
+    std::int32_t Split(std::int32_t more, std::int32_t less, bool lazy) {
+        State s{Kind::kSplit};
+        s.next = lazy ? less : more;
+        s.alt = lazy ? more : less;
+        return Add(s);
+    }
+
+    // f repeated any number of times (zero included); an iteration may not be empty.
+    Frag Star(const Frag& f, GroupRange groups, bool lazy) {
         const std::int32_t exit = Add(State{Kind::kEpsilon});
-        State split{Kind::kSplit};
-        split.next = f.start;
-        split.alt = exit;
-        const std::int32_t s = Add(split);
-        Link(f.end, exit);
-        return Frag{s, exit, f.lo, 0};
+        const std::int32_t enter = IterationStart(f, groups, -1, false);
+        At(enter).arg = enter;
+        const std::int32_t check = IterationCheck(enter);
+        const std::int32_t split = Split(enter, exit, lazy);
+        Link(f.end, check);
+        Link(check, split);
+        return Frag{split, exit, f.lo, 0};
+    }
+
+    // f once, then any number of times; only the later iterations may not be empty.
+    Frag Plus(const Frag& f, GroupRange groups, bool lazy) {
+        const std::int32_t exit = Add(State{Kind::kEpsilon});
+        const std::int32_t enter = IterationStart(f, groups, -1, false);
+        At(enter).arg = enter;
+        const std::int32_t first = IterationStart(f, groups, enter, true);
+        const std::int32_t check = IterationCheck(enter);
+        const std::int32_t split = Split(enter, exit, lazy);
+        Link(f.end, check);
+        Link(check, split);
+        return Frag{first, exit, f.lo, 0};
+    }
+
+    // f or nothing; f may not match nothing.
+    Frag Optional(const Frag& f, GroupRange groups, bool lazy) {
+        const std::int32_t exit = Add(State{Kind::kEpsilon});
+        const std::int32_t enter = IterationStart(f, groups, -1, false);
+        At(enter).arg = enter;
+        const std::int32_t check = IterationCheck(enter);
+        const std::int32_t split = Split(enter, exit, lazy);
+        Link(f.end, check);
+        Link(check, exit);
+        return Frag{split, exit, f.lo, 0};
     }
 
     // A copy of the states [f.lo, hi) appended at the end.
@@ -486,21 +550,27 @@ private:
         const auto base = static_cast<std::int32_t>(states.size());
         const std::int32_t offset = base - f.lo;
         for (std::int32_t i = f.lo; i < hi; ++i) {
-            State s = states[i];
+            State s = states[static_cast<std::size_t>(i)];
             if (s.next >= 0) s.next += offset;
             if (s.alt >= 0) s.alt += offset;
+            // Registers are state indices: each copy gets its own.
+            if ((s.kind == Kind::kIterationStart || s.kind == Kind::kIterationCheck) &&
+                s.arg >= 0) {
+                s.arg += offset;
+            }
             states.push_back(s);
         }
         return Frag{f.start + offset, f.end + offset, base, f.stdStates};
     }
 
     // f{min,max}, max = min + extra, or f{min,} when `infinite`.
-    Frag Repeat(const Frag& f, std::int64_t min, bool infinite, std::int64_t extra) {
+    Frag Repeat(const Frag& f, GroupRange groups, std::int64_t min, bool infinite,
+                std::int64_t extra, bool lazy) {
         const std::int64_t copies = min + (infinite ? 1 : extra);
         if (copies == 0) {
             // Nothing of f remains reachable: drop its states.
             program_.states.resize(static_cast<std::size_t>(f.lo));
-            return Epsilon(0);
+            return Node(State{Kind::kEpsilon}, 0);
         }
         const auto hi = static_cast<std::int32_t>(program_.states.size());
         std::vector<Frag> parts{f};
@@ -508,8 +578,13 @@ private:
         Frag result;
         for (std::int64_t i = 0; i < copies; ++i) {
             Frag part = parts[static_cast<std::size_t>(i)];
-            if (i >= min) part = infinite ? Star(part) : Optional(part);
-            result = i == 0 ? part : Concat(result, part, program_.states);
+            if (i < min) {
+                // A mandatory iteration: its groups start afresh, no emptiness check.
+                part.start = IterationStart(part, groups, -1, true);
+            } else {
+                part = infinite ? Star(part, groups, lazy) : Optional(part, groups, lazy);
+            }
+            result = i == 0 ? part : Concat(result, part);
         }
         result.lo = f.lo;
         return result;
@@ -549,18 +624,20 @@ private:
         bool any = false;
         Frag term;
         while (Term(term)) {
-            sequence = any ? Concat(sequence, term, program_.states) : term;
+            sequence = any ? Concat(sequence, term) : term;
             any = true;
         }
         Count(1);
-        const Frag tail = Epsilon(1);
-        return any ? Concat(sequence, tail, program_.states) : tail;
+        const Frag tail = Node(State{Kind::kEpsilon}, 1);
+        return any ? Concat(sequence, tail) : tail;
     }
 
     bool Term(Frag& out) {
         if (Assertion(out)) return true;
+        const auto groupsBefore = static_cast<std::int32_t>(subexprCount_);
         if (!Atom(out)) return false;
-        while (Quantifier(out)) {
+        const GroupRange groups{groupsBefore, static_cast<std::int32_t>(subexprCount_)};
+        while (Quantifier(out, groups)) {
         }
         return true;
     }
@@ -577,40 +654,44 @@ private:
             out = AssertFrag(value_[0] == 'n' ? Program::Assertion::kNotWordBoundary
                                               : Program::Assertion::kWordBoundary);
         } else if (Match(Tok::kLookaheadBegin)) {
-            // Run by the backtracking matcher; here only checked and counted.
             needsBacktracking_ = true;
-            const std::int32_t lo = Epsilon(0).start;
+            const bool negative = value_[0] == 'n';
             EnterGroup();
             const Frag inner = Disjunction();
             LeaveGroup();
             if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
             Count(2);
-            program_.states.resize(static_cast<std::size_t>(lo + 1));
-            out = Frag{lo, lo, lo, inner.stdStates + 2};
+            const std::int32_t accept = Add(State{Kind::kLookaheadAccept});
+            Link(inner.end, accept);
+            State node{Kind::kLookahead};
+            node.alt = inner.start;
+            node.negative = negative;
+            const std::int32_t i = Add(node);
+            out = Frag{i, i, inner.lo, inner.stdStates + 2};
         } else {
             return false;
         }
         return true;
     }
 
-    bool Quantifier(Frag& f) {
+    bool Quantifier(Frag& f, GroupRange groups) {
         if (Match(Tok::kClosure0)) {
-            Match(Tok::kOpt);  // a non-greedy mark changes nothing for a whole-text match
+            const bool lazy = Match(Tok::kOpt);
             Count(1);
             const std::int64_t stdStates = f.stdStates + 1;
-            f = Star(f);
+            f = Star(f, groups, lazy);
             f.stdStates = stdStates;
         } else if (Match(Tok::kClosure1)) {
-            Match(Tok::kOpt);
+            const bool lazy = Match(Tok::kOpt);
             Count(1);
             const std::int64_t stdStates = f.stdStates + 1;
-            Frag star = Star(f);
-            f = Frag{f.start, star.end, f.lo, stdStates};
+            f = Plus(f, groups, lazy);
+            f.stdStates = stdStates;
         } else if (Match(Tok::kOpt)) {
-            Match(Tok::kOpt);
+            const bool lazy = Match(Tok::kOpt);
             Count(2);
             const std::int64_t stdStates = f.stdStates + 2;
-            f = Optional(f);
+            f = Optional(f, groups, lazy);
             f.stdStates = stdStates;
         } else if (Match(Tok::kIntervalBegin)) {
             if (!Match(Tok::kDupCount)) Fail(rc::error_badbrace);
@@ -625,7 +706,7 @@ private:
                 }
             }
             if (!Match(Tok::kIntervalEnd)) Fail(rc::error_brace);
-            Match(Tok::kOpt);
+            const bool lazy = Match(Tok::kOpt);
             // std::regex: a leading state, the mandatory copies, then either one more copy in
             // a loop or a closing state and the optional copies, each with a branch state.
             Count(1);
@@ -640,7 +721,7 @@ private:
                 Count(extra * (f.stdStates + 1));
                 stdStates += 1 + extra * (f.stdStates + 1);
             }
-            f = Repeat(f, min, infinite, extra);
+            f = Repeat(f, groups, min, infinite, extra, lazy);
             f.stdStates = stdStates;
         } else {
             return false;
@@ -670,7 +751,9 @@ private:
                 if (index == open) Fail(rc::error_backref);
             }
             Count(1);
-            out = Epsilon(1);
+            State s{Kind::kBackref};
+            s.arg = static_cast<std::int32_t>(index);
+            out = Node(s, 1);
         } else if (Match(Tok::kQuotedClass)) {
             const bool negated = value_[0] == 'D' || value_[0] == 'S' || value_[0] == 'W';
             const std::uint32_t classes = LookupRegexClass(value_);
@@ -684,30 +767,34 @@ private:
             out = SetFrag(set);
         } else if (Match(Tok::kSubexprNoGroupBegin)) {
             Count(1);
-            const Frag head = Epsilon(1);
+            const Frag head = Node(State{Kind::kEpsilon}, 1);
             EnterGroup();
             const Frag inner = Disjunction();
             LeaveGroup();
             if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
-            out = Concat(head, inner, program_.states);
+            out = Concat(head, inner);
         } else if (Match(Tok::kSubexprBegin)) {
             Count(1);
+            const auto group = static_cast<std::int32_t>(subexprCount_);
             parenStack_.push_back(subexprCount_++);
-            const Frag head = Epsilon(1);
+            State open{Kind::kGroupOpen};
+            open.arg = group;
+            const Frag head = Node(open, 1);
             EnterGroup();
             const Frag inner = Disjunction();
             LeaveGroup();
             if (!Match(Tok::kSubexprEnd)) Fail(rc::error_paren);
             parenStack_.pop_back();
             Count(1);
-            const Frag tail = Epsilon(1);
-            out = Concat(Concat(head, inner, program_.states), tail, program_.states);
+            State close{Kind::kGroupClose};
+            close.arg = group;
+            const Frag tail = Node(close, 1);
+            out = Concat(Concat(head, inner), tail);
         } else {
             return BracketExpression(out);
         }
         return true;
     }
-
     // ---- bracket expressions
 
     struct Bracket {
@@ -849,6 +936,31 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool IsWordAt(std::string_view text, std::size_t i) {
+    return (RegexClassesOf(static_cast<unsigned char>(text[i])) & kRegexWord) != 0;
+}
+
+// Whether `assertion` holds between text[pos - 1] and text[pos].
+bool AssertionHolds(Program::Assertion assertion, std::string_view text, std::size_t pos) {
+    switch (assertion) {
+        case Program::Assertion::kBegin:
+            return pos == 0;
+        case Program::Assertion::kEnd:
+            return pos == text.size();
+        case Program::Assertion::kWordBoundary:
+        case Program::Assertion::kNotWordBoundary: {
+            const bool left = pos > 0 && IsWordAt(text, pos - 1);
+            const bool right = pos < text.size() && IsWordAt(text, pos);
+            return (left != right) == (assertion == Program::Assertion::kWordBoundary);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Matching: the set of live states advances one character at a time.
 
@@ -883,9 +995,17 @@ std::int32_t NameRegex::Program::DfaStateFor(const std::vector<std::int32_t>& se
                 accepting = true;
                 break;
             case Kind::kEpsilon:
+            case Kind::kGroupOpen:
+            case Kind::kGroupClose:
+            case Kind::kIterationStart:
+            case Kind::kIterationCheck:
             case Kind::kAssert:  // never here: programs with assertions do not use the DFA
                 stack.push_back(state.next);
                 break;
+            case Kind::kBackref:
+            case Kind::kLookahead:
+            case Kind::kLookaheadAccept:
+                break;  // only in programs that are run by backtracking
             case Kind::kSplit:
                 stack.push_back(state.alt);
                 stack.push_back(state.next);
@@ -928,7 +1048,7 @@ bool NameRegex::Program::RunDfa(std::string_view text, bool& complete) const {
             seeds.clear();
             for (std::int32_t s : dfa.members[static_cast<std::size_t>(current)]) {
                 const State& state = states[static_cast<std::size_t>(s)];
-                if (sets[static_cast<std::size_t>(state.set)][c]) seeds.push_back(state.next);
+                if (sets[static_cast<std::size_t>(state.arg)][c]) seeds.push_back(state.next);
             }
             const std::int32_t target = DfaStateFor(seeds);
             if (target < 0) {
@@ -953,9 +1073,6 @@ bool NameRegex::Program::SimulateNfa(std::string_view text) const {
     std::vector<std::int32_t> stack;
     bool matched = false;
 
-    const auto isWord = [&](std::size_t i) {
-        return (RegexClassesOf(static_cast<unsigned char>(text[i])) & kRegexWord) != 0;
-    };
     // Adds the states reachable from `seed` without consuming a character at position `pos`
     // to `list`; notes whether the accepting state is among them.
     const auto addClosure = [&](std::vector<std::int32_t>& list, std::int32_t seed,
@@ -975,8 +1092,16 @@ bool NameRegex::Program::SimulateNfa(std::string_view text) const {
                     if (pos == n) matched = true;
                     break;
                 case Kind::kEpsilon:
+                case Kind::kGroupOpen:
+                case Kind::kGroupClose:
+                case Kind::kIterationStart:
+                case Kind::kIterationCheck:
                     stack.push_back(state.next);
                     break;
+                case Kind::kBackref:
+                case Kind::kLookahead:
+                case Kind::kLookaheadAccept:
+                    break;  // only in programs that are run by backtracking
                 case Kind::kSplit:
                     // Pushed in reverse so that the first branch is explored first; the order
                     // does not change the result.
@@ -984,23 +1109,7 @@ bool NameRegex::Program::SimulateNfa(std::string_view text) const {
                     stack.push_back(state.next);
                     break;
                 case Kind::kAssert: {
-                    bool holds = false;
-                    switch (state.assertion) {
-                        case Assertion::kBegin:
-                            holds = pos == 0;
-                            break;
-                        case Assertion::kEnd:
-                            holds = pos == n;
-                            break;
-                        case Assertion::kWordBoundary:
-                        case Assertion::kNotWordBoundary: {
-                            const bool left = pos > 0 && isWord(pos - 1);
-                            const bool right = pos < n && isWord(pos);
-                            holds =
-                                (left != right) == (state.assertion == Assertion::kWordBoundary);
-                            break;
-                        }
-                    }
+                    const bool holds = AssertionHolds(state.assertion, text, pos);
                     if (holds) stack.push_back(state.next);
                     break;
                 }
@@ -1016,7 +1125,7 @@ bool NameRegex::Program::SimulateNfa(std::string_view text) const {
         next.clear();
         for (std::int32_t s : current) {
             const State& state = states[static_cast<std::size_t>(s)];
-            if (sets[static_cast<std::size_t>(state.set)][c]) addClosure(next, state.next, pos + 1);
+            if (sets[static_cast<std::size_t>(state.arg)][c]) addClosure(next, state.next, pos + 1);
         }
         current.swap(next);
     }
@@ -1024,49 +1133,209 @@ bool NameRegex::Program::SimulateNfa(std::string_view text) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Backtracking, for expressions with back-references or look-aheads: a depth-first search
+// over the automaton with an explicit stack of choices (no recursion except one level per
+// nested look-ahead) and a budget of steps.
 
-struct NameRegex::Backtracking {
-    std::basic_regex<char, Cp1251RegexTraits> regex;
-    std::int64_t stdStates = 0;
+namespace {
+
+struct BudgetExceeded {};
+
+class Backtracker {
+public:
+    Backtracker(const Program& program, std::string_view text, std::int64_t maxSteps)
+        : program_(program),
+          text_(text),
+          maxSteps_(maxSteps),
+          values_(static_cast<std::size_t>(3 * program.groups) + program.states.size(), -1) {}
+
+    // Whether the whole text matches; throws BudgetExceeded.
+    bool Run() { return Search(program_.start, 0, false); }
+
+private:
+    struct Choice {
+        std::int32_t state;
+        std::int64_t pos;
+        std::size_t undoSize;
+    };
+
+    // The values of the run: per capture group the position where it was last opened and the
+    // start and end of its capture (-1: none), then one register per automaton state for the
+    // repetitions. Every change is logged so that backtracking undoes it.
+    std::size_t OpenSlot(std::int32_t group) const { return 3 * static_cast<std::size_t>(group); }
+    std::size_t StartSlot(std::int32_t group) const { return OpenSlot(group) + 1; }
+    std::size_t EndSlot(std::int32_t group) const { return OpenSlot(group) + 2; }
+    std::size_t RegisterSlot(std::int32_t state) const {
+        return 3 * static_cast<std::size_t>(program_.groups) + static_cast<std::size_t>(state);
+    }
+
+    void Set(std::size_t slot, std::int64_t value) {
+        if (values_[slot] == value) return;
+        undo_.emplace_back(slot, values_[slot]);
+        values_[slot] = value;
+    }
+
+    void Rollback(std::size_t size) {
+        while (undo_.size() > size) {
+            values_[undo_.back().first] = undo_.back().second;
+            undo_.pop_back();
+        }
+    }
+
+    // Searches from `state` at `pos` for the accepting state at the end of the text (or, for a
+    // look-ahead's sub-automaton, its end anywhere). On success the choices made are dropped
+    // (a look-ahead is atomic) and the changes of values kept; on failure both are undone.
+    bool Search(std::int32_t state, std::int64_t pos, bool lookahead) {
+        const std::size_t choiceBase = choices_.size();
+        const std::size_t undoBase = undo_.size();
+        const auto n = static_cast<std::int64_t>(text_.size());
+        for (;;) {
+            if (++steps_ > maxSteps_) throw BudgetExceeded{};
+            const State& s = program_.states[static_cast<std::size_t>(state)];
+            bool ok = true;
+            switch (s.kind) {
+                case Kind::kSet:
+                    if (pos < n &&
+                        program_.sets[static_cast<std::size_t>(s.arg)][static_cast<unsigned char>(
+                            text_[static_cast<std::size_t>(pos)])]) {
+                        ++pos;
+                        state = s.next;
+                    } else {
+                        ok = false;
+                    }
+                    break;
+                case Kind::kEpsilon:
+                    state = s.next;
+                    break;
+                case Kind::kSplit:
+                    choices_.push_back(Choice{s.alt, pos, undo_.size()});
+                    state = s.next;
+                    break;
+                case Kind::kAssert:
+                    ok = AssertionHolds(s.assertion, text_, static_cast<std::size_t>(pos));
+                    state = s.next;
+                    break;
+                case Kind::kMatch:
+                case Kind::kLookaheadAccept:
+                    if (lookahead == (s.kind == Kind::kLookaheadAccept) &&
+                        (lookahead || pos == n)) {
+                        choices_.resize(choiceBase);
+                        return true;
+                    }
+                    ok = false;
+                    break;
+                case Kind::kGroupOpen:
+                    Set(OpenSlot(s.arg), pos);
+                    state = s.next;
+                    break;
+                case Kind::kGroupClose:
+                    Set(StartSlot(s.arg), values_[OpenSlot(s.arg)]);
+                    Set(EndSlot(s.arg), pos);
+                    state = s.next;
+                    break;
+                case Kind::kBackref: {
+                    // A group that captured nothing (yet) matches the empty text.
+                    const std::int64_t start = values_[StartSlot(s.arg)];
+                    const std::int64_t end = values_[EndSlot(s.arg)];
+                    const std::int64_t length = end - start;
+                    if (end < 0) {
+                        state = s.next;
+                    } else if (n - pos >= length &&
+                               text_.compare(static_cast<std::size_t>(pos),
+                                             static_cast<std::size_t>(length), text_,
+                                             static_cast<std::size_t>(start),
+                                             static_cast<std::size_t>(length)) == 0) {
+                        pos += length;
+                        state = s.next;
+                    } else {
+                        ok = false;
+                    }
+                    break;
+                }
+                case Kind::kLookahead: {
+                    const std::size_t before = undo_.size();
+                    const bool found = Search(s.alt, pos, true);
+                    if (found != s.negative) {
+                        state = s.next;  // a positive look-ahead keeps its captures
+                    } else {
+                        Rollback(before);
+                        ok = false;
+                    }
+                    break;
+                }
+                case Kind::kIterationStart:
+                    for (std::int32_t g = s.groupLo; g < s.groupHi; ++g) {
+                        Set(StartSlot(g), -1);
+                        Set(EndSlot(g), -1);
+                    }
+                    if (s.arg >= 0) Set(RegisterSlot(s.arg), s.negative ? -1 : pos);
+                    state = s.next;
+                    break;
+                case Kind::kIterationCheck:
+                    ok = values_[RegisterSlot(s.arg)] != pos;
+                    state = s.next;
+                    break;
+            }
+            if (ok) continue;
+            if (choices_.size() == choiceBase) {
+                Rollback(undoBase);
+                return false;
+            }
+            const Choice choice = choices_.back();
+            choices_.pop_back();
+            Rollback(choice.undoSize);
+            state = choice.state;
+            pos = choice.pos;
+        }
+    }
+
+    const Program& program_;
+    std::string_view text_;
+    std::int64_t maxSteps_;
+    std::int64_t steps_ = 0;
+    std::vector<std::int64_t> values_;
+    std::vector<std::pair<std::size_t, std::int64_t>> undo_;
+    std::vector<Choice> choices_;
 };
+
+}  // namespace
+
+std::optional<bool> NameRegex::Program::Backtrack(std::string_view text,
+                                                  std::int64_t maxSteps) const {
+    try {
+        return Backtracker(*this, text, maxSteps).Run();
+    } catch (const BudgetExceeded&) {
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 NameRegex::NameRegex(std::string_view pattern)
     : pattern_(pattern), program_(std::make_unique<Program>()) {
     Compiler compiler(pattern, *program_);
     compiler.Compile();
-    if (!compiler.NeedsBacktracking()) return;
-
-    if (pattern.size() > kMaxBacktrackingPatternLength) {
-        throw RegexLimitError(rc::error_complexity,
-                              "The regular expression '" + pattern_ +
-                                  "' uses back-references or look-aheads and is longer than " +
-                                  std::to_string(kMaxBacktrackingPatternLength) + " characters.");
-    }
-    backtracking_ = std::make_unique<Backtracking>();
-    backtracking_->regex.imbue(std::locale::classic());
-    backtracking_->regex.assign(pattern_.begin(), pattern_.end(), rc::ECMAScript);
-    backtracking_->stdStates = compiler.StdStates();
-    program_.reset();
 }
 
 NameRegex::~NameRegex() = default;
 
-bool NameRegex::FullMatch(std::string_view text) const {
-    if (program_) return program_->FullMatch(text);
+bool NameRegex::UsesBacktracking() const { return program_->needsBacktracking; }
 
-    const std::int64_t length = static_cast<std::int64_t>(text.size());
-    if ((length + 1) * backtracking_->stdStates > kBacktrackingBudget) {
-        const std::int64_t longest = kBacktrackingBudget / backtracking_->stdStates - 1;
-        std::string shown(text.substr(0, 40));
-        if (text.size() > shown.size()) shown += "...";
-        throw RegexLimitError(
-            rc::error_complexity,
-            "The name '" + shown + "' (" + std::to_string(text.size()) +
-                " characters) is too long to be matched against the regular expression '" +
-                pattern_ + "': expressions with back-references or look-aheads match names of " +
-                "at most " + std::to_string(std::max<std::int64_t>(longest, 0)) + " characters.");
-    }
-    return std::regex_match(text.begin(), text.end(), backtracking_->regex);
+std::optional<bool> NameRegex::FullMatchByBacktracking(std::string_view text) const {
+    return program_->Backtrack(text, kMaxBacktrackingSteps);
+}
+
+bool NameRegex::FullMatch(std::string_view text) const {
+    if (!program_->needsBacktracking) return program_->FullMatch(text);
+    const std::optional<bool> matched = program_->Backtrack(text, kMaxBacktrackingSteps);
+    if (matched) return *matched;
+    std::string shown(text.substr(0, 40));
+    if (text.size() > shown.size()) shown += "...";
+    throw RegexLimitError(rc::error_complexity,
+                          "Matching the name '" + shown + "' (" + std::to_string(text.size()) +
+                              " characters) against the regular expression '" + pattern_ +
+                              "' takes more than " + std::to_string(kMaxBacktrackingSteps) +
+                              " steps: the expression backtracks too much.");
 }
 
 }  // namespace morvane

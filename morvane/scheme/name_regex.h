@@ -17,10 +17,12 @@
 // come from the code page 1251 tables (cp1251_regex_traits.h), so Cyrillic letters are letters.
 //
 // Back-references and look-ahead assertions cannot be run by the automaton; expressions that
-// use them are matched by std::regex's backtracking matcher under limits that keep its stack
-// small: the expression may be at most kMaxBacktrackingPatternLength bytes long, and a text is
-// matched only when its length times the expression's size stays within a budget. A text over
-// that budget raises RegexLimitError (nothing is guessed).
+// use them are matched by backtracking, without recursion (except one level per nested
+// look-ahead) and with a budget of kMaxBacktrackingSteps steps per text: a text that needs
+// more raises RegexLimitError instead of running for an unbounded time. Their captures follow
+// the ECMAScript rules: a group inside a repetition starts afresh at every iteration, an
+// optional iteration never matches the empty text, and a back-reference to a group that
+// captured nothing matches the empty text.
 //
 // Limits for every expression: groups nest at most kMaxGroupNesting deep (RegexLimitError,
 // code error_complexity), and the expression's automaton is bounded as std::regex bounds its
@@ -31,7 +33,9 @@
 #define MORVANE_SCHEME_NAME_REGEX_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -53,7 +57,7 @@ private:
 class NameRegex {
 public:
     static constexpr int kMaxGroupNesting = 256;
-    static constexpr std::size_t kMaxBacktrackingPatternLength = 1000;
+    static constexpr std::int64_t kMaxBacktrackingSteps = 10000000;
 
     // Compiles `pattern`. Throws std::regex_error (or RegexLimitError, derived from it) when
     // the expression is invalid or exceeds a limit.
@@ -63,21 +67,23 @@ public:
     NameRegex& operator=(const NameRegex&) = delete;
 
     // True when the whole of `text` matches the expression (not a search for a part).
-    // Throws RegexLimitError only for an expression with back-references or look-aheads and a
-    // text over the backtracking budget.
+    // Throws RegexLimitError only for an expression with back-references or look-aheads when
+    // the text needs more than kMaxBacktrackingSteps steps.
     bool FullMatch(std::string_view text) const;
+
+    // The backtracking matcher run on any expression; nullopt over the step budget. For tests
+    // and fuzzing, which check it against the automaton.
+    std::optional<bool> FullMatchByBacktracking(std::string_view text) const;
 
     const std::string& Pattern() const { return pattern_; }
     // True when the expression needs the backtracking matcher (back-references, look-aheads).
-    bool UsesBacktracking() const { return backtracking_ != nullptr; }
+    bool UsesBacktracking() const;
 
     struct Program;
-    struct Backtracking;
 
 private:
     std::string pattern_;
     std::unique_ptr<Program> program_;
-    std::unique_ptr<Backtracking> backtracking_;
 };
 
 }  // namespace morvane

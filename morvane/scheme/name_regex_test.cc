@@ -131,7 +131,9 @@ TEST(NameRegexTest, MatchesLikeStdRegex) {
         theirs.assign(pattern, std::regex_constants::ECMAScript);
         for (const std::string& text : kTexts) {
             SCOPED_TRACE("text: " + text);
-            EXPECT_EQ(ours.FullMatch(text), std::regex_match(text, theirs));
+            const bool expected = std::regex_match(text, theirs);
+            EXPECT_EQ(ours.FullMatch(text), expected);
+            EXPECT_EQ(ours.FullMatchByBacktracking(text), expected);
         }
     }
 }
@@ -209,25 +211,53 @@ TEST(NameRegexTest, GroupNestingIsBounded) {
     }
 }
 
-TEST(NameRegexTest, BackReferencesAndLookAheadsUseBoundedBacktracking) {
-    NameRegex backref("(\\w+)-\\1");
-    EXPECT_TRUE(backref.UsesBacktracking());
-    EXPECT_TRUE(backref.FullMatch("ab-ab"));
-    EXPECT_FALSE(backref.FullMatch("ab-ac"));
-    NameRegex lookahead("(?=port)\\w+");
-    EXPECT_TRUE(lookahead.FullMatch("ports"));
-    EXPECT_FALSE(lookahead.FullMatch("sport"));
-    EXPECT_TRUE(NameRegex("(?!x)[a-z]").FullMatch("y"));
+TEST(NameRegexTest, BackReferencesAndLookAheadsMatchLikeStdRegex) {
+    const std::vector<std::string> patterns = {
+        "(\\w+)-\\1",     "(a|b)\\1+",   "(?=.*\\d)\\w+", "(?!abc)\\w{3}",
+        "(?=(a+))a*b\\1", "(x)(?!\\1)y", "((?=a)\\w)+",   "(\\w)\\1*",
+    };
+    const std::vector<std::string> texts = {"",      "ab-ab", "ab-ac", "aa",  "abb",  "abbb",
+                                            "port1", "port",  "abc",   "abd", "aaba", "xy",
+                                            "xx",    "aaa",   "a1a",   "aab", "aaaba"};
+    for (const std::string& pattern : patterns) {
+        SCOPED_TRACE("pattern: " + pattern);
+        NameRegex ours(pattern);
+        EXPECT_TRUE(ours.UsesBacktracking());
+        StdRegex theirs;
+        theirs.imbue(std::locale::classic());
+        theirs.assign(pattern, std::regex_constants::ECMAScript);
+        for (const std::string& text : texts) {
+            EXPECT_EQ(ours.FullMatch(text), std::regex_match(text, theirs)) << text;
+        }
+    }
+}
 
+TEST(NameRegexTest, CapturesFollowEcmaScript) {
+    // A back-reference to a group that captured nothing matches the empty text.
+    EXPECT_TRUE(NameRegex("(a)?b\\1").FullMatch("b"));
+    // A group inside a repetition starts afresh at every iteration.
+    EXPECT_TRUE(NameRegex("((a)|b)+\\2").FullMatch("ab"));
+    EXPECT_FALSE(NameRegex("((a)|b)+\\2").FullMatch("aba"));
+    EXPECT_TRUE(NameRegex("((a)|b)+\\2").FullMatch("baa"));
+    // A look-ahead keeps the captures of its first match and is not entered again: with
+    // "aa" captured, "aaba" cannot match although "a" would have let it.
+    EXPECT_TRUE(NameRegex("(?=(a+))a*b\\1").FullMatch("aba"));
+    EXPECT_FALSE(NameRegex("(?=(a+))a*b\\1").FullMatch("aaba"));
+}
+
+TEST(NameRegexTest, BacktrackingIsBoundedInTimeNotInLength) {
+    // Long names are fine: the search is iterative.
+    const std::string longName(100000, 'a');
+    EXPECT_FALSE(NameRegex("(\\w+)-\\1").FullMatch(longName));
+    EXPECT_TRUE(NameRegex("(a)\\1*").FullMatch(longName));
+    // An expression that backtracks exponentially stops at the step budget.
     try {
-        backref.FullMatch(std::string(100000, 'a'));
+        NameRegex("(a|a)+\\1b").FullMatch(std::string(40, 'a'));
         FAIL() << "no error";
     } catch (const RegexLimitError& e) {
         EXPECT_EQ(e.code(), std::regex_constants::error_complexity);
-        EXPECT_NE(std::string(e.what()).find("100000 characters"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("(40 characters)"), std::string::npos);
     }
-    EXPECT_THROW(NameRegex("(a)\\1" + std::string(NameRegex::kMaxBacktrackingPatternLength, 'b')),
-                 RegexLimitError);
 }
 
 }  // namespace
