@@ -96,6 +96,10 @@ macro(run_case name)
     WORKING_DIRECTORY ${WORKDIR}/${name}/strellix
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
   message(STATUS "[${name}] exit ${rc}\n--- stdout\n${out}--- stderr\n${err}")
+  # A sanitizer's report (asan, tsan builds) fails the case whatever the exit code.
+  if(err MATCHES "Sanitizer|runtime error:")
+    fail("a sanitizer reported a problem")
+  endif()
 endmacro()
 
 macro(read_file variable name file)
