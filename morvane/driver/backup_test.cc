@@ -96,8 +96,10 @@ TEST(MoveToBackupTest, RealFilesAndFolders) {
     EXPECT_TRUE(fs::is_directory(morvane::DirectoryPart(backup)));
     MoveToBackup(input, backup, context);
     EXPECT_FALSE(fs::exists(input));
-    std::ifstream in(backup);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "original");
+    {
+        std::ifstream in(backup);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "original");
+    }
 
     // A file where a folder should be: the move fails with the system's code and text.
     std::ofstream(root / "b.ini") << "kept";

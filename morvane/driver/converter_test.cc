@@ -62,14 +62,12 @@ protected:
     std::string console_;
 };
 
-constexpr const char* kScheme =
-    "<File name='%s'><Section section_name='Main'><Setting setting_name='Port' "
-    "setting_value='80'/></Section></File>";
-
+// A scheme that sets Main.Port in `file`. (Built by concatenation: std::string::replace here
+// sets off a false -Wrestrict warning of the MinGW g++ 12 build.)
 std::string SchemeFor(const std::string& file) {
-    std::string scheme = kScheme;
-    scheme.replace(scheme.find("%s"), 2, file);
-    return scheme;
+    return "<File name='" + file +
+           "'><Section section_name='Main'><Setting setting_name='Port' setting_value='80'/>"
+           "</Section></File>";
 }
 
 // A file name the system accepts, but too long for a temporary file beside it: writing the

@@ -11,8 +11,8 @@
 // The case's files are copied to a fresh run folder and the converter runs in-process, with
 // the local time as the program would use it. Before comparing, the run folder's path becomes
 // "{dir}", the backup folder's fourteen digits become "YYYYMMDDhhmmss" (in paths and text), the
-// conversion stamp's numbers become "DATE/TIME", and on Windows "\" becomes "/" in the console
-// text, so one set of golden files serves both systems. The exit code must match the
+// conversion stamp's numbers become "DATE/TIME", and on Windows "\" becomes "/" in the paths
+// of the console text, so one set of golden files serves both systems. The exit code must match the
 // "ERROR:" number at the end of the console text.
 //
 // MORVANE_GOLDEN_UPDATE=1 rewrites console.txt and expected/ from the actual run; review the
@@ -25,6 +25,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morvane/driver/converter.h"
@@ -51,6 +52,19 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     for (std::size_t pos = text.find(from); pos != std::string::npos;
          pos = text.find(from, pos + to.size())) {
         text.replace(pos, from.size(), to);
+    }
+}
+
+// Turns "\" into "/" in the paths below the run folder ("{dir}" up to the quote or bracket
+// that ends the path in every message), leaving other backslashes alone.
+void ForwardSlashesInPaths(std::string& text) {
+    for (std::size_t pos = text.find("{dir}"); pos != std::string::npos;
+         pos = text.find("{dir}", pos)) {
+        for (; pos < text.size() &&
+               std::string_view("'\"]\n").find(text[pos]) == std::string_view::npos;
+             ++pos) {
+            if (text[pos] == '\\') text[pos] = '/';
+        }
     }
 }
 
@@ -122,7 +136,11 @@ TEST_P(GoldenTest, RunMatchesGoldenFiles) {
     fs::remove_all(runDir);
     fs::create_directories(runDir);
     if (fs::exists(caseDir / "input")) {
-        fs::copy(caseDir / "input", runDir, fs::copy_options::recursive);
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "input")) {
+            if (!entry.is_regular_file()) continue;
+            WriteFile(runDir / fs::relative(entry.path(), caseDir / "input"),
+                      ReadFile(entry.path()));
+        }
     }
     const std::string runText = runDir.string();
     const CaseSetup setup = ReadSetup(caseDir / "case.txt", runText);
@@ -144,7 +162,7 @@ TEST_P(GoldenTest, RunMatchesGoldenFiles) {
         console = capture.Text();
     }
     ReplaceAll(console, runText, "{dir}");
-    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) ReplaceAll(console, "\\", "/");
+    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) ForwardSlashesInPaths(console);
     console = MaskBackupFolder(console);
     const std::map<std::string, std::string> actual = FileTree(runDir);
 

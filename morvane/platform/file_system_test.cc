@@ -93,7 +93,11 @@ TEST_F(FileSystemTest, FailedMoveReportsTheSystemError) {
 
 TEST(SystemErrorTextTest, MessageWithHexCode) {
 #ifdef _WIN32
-    EXPECT_EQ(SystemErrorText(5), "Access is denied. (0x5)");
+    // The wording differs between Windows versions (and Wine): check the form.
+    const std::string text = SystemErrorText(5);
+    ASSERT_GT(text.size(), 6u);
+    EXPECT_EQ(text.substr(text.size() - 6), " (0x5)");
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
 #else
     EXPECT_EQ(SystemErrorText(13), "Permission denied (0xd)");
 #endif
