@@ -42,10 +42,11 @@ public:
     explicit CS(LockLevel level);
     ~CS() override = default;
 
-    // Waits for the lock unless the calling thread holds it already.
-    void Lock() override;
+    // Waits for the lock unless the calling thread holds it already. (Re-entrance cannot be
+    // expressed to clang's lock analysis, so these two are left out of it.)
+    void Lock() override STRELLIX_THREAD_ANNOTATION(no_thread_safety_analysis);
     // Undoes one Lock of the calling thread, which must hold the lock.
-    void Unlock() override;
+    void Unlock() override STRELLIX_THREAD_ANNOTATION(no_thread_safety_analysis);
 
     // Whether the calling thread holds the lock (for checks of a caller's contract).
     bool HeldByCurrentThread() const;

@@ -46,8 +46,9 @@ inline std::atomic<int64_t> fakeMs{0};
 inline int64_t FakeCounter() { return fakeMs.load(); }
 inline LocalMoment FixedMoment() { return LocalMoment{0, 5}; }  // 1970/01/01 00:00:00.005
 
+// The logs are text files (CR LF line ends on Windows): read them as text.
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path);
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
