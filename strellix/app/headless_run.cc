@@ -153,6 +153,7 @@ private:
     HeadlessTimers timers_;
     RunControl control_;
     HoldMeter hold_;
+    bool searchEnded_ = false;  // the capacity report of max mode was due
     Clock::time_point started_;
     std::vector<std::string> startMessages_;  // message boxes seen while Start ran
     bool collectStartMessages_ = false;
@@ -173,6 +174,7 @@ void HeadlessProgram::Handle(const Notification& n) {
         }
     } else if (n.kind == Notification::Kind::kAppMessage &&
                n.code == app_message::kCapacityReportDue) {
+        searchEnded_ = true;
         hold_.Begin(now, Received(),
                     GlobalSettings().transPerSecond.load(std::memory_order_relaxed));
     } else if ((n.kind == Notification::Kind::kAppMessage &&
@@ -247,7 +249,10 @@ HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::strin
         s.placementTimes[i] = model_.Text(placement[i]);
     }
     s.maxModeUsed = options_.max;
-    s.capacityReport = control_.CapacityReport();
+    s.searchEnded = searchEnded_;
+    // Samples are taken only while searching, so the report made now is the one the journal
+    // got when the search ended.
+    if (searchEnded_) s.capacityReport = control_.CapacityReport();
     hold_.FillIn(s);
     return s;
 }
@@ -384,8 +389,10 @@ std::string FormatSummary(const HeadlessSummary& s) {
     out += "  capacity found:      ";
     if (!s.maxModeUsed) {
         out += "not searched (no --max)\n";
+    } else if (!s.searchEnded) {
+        out += "none (the orders queue did not reach its limit)\n";
     } else if (s.capacityReport.empty()) {
-        out += "none (the search did not end)\n";
+        out += "none (the search ended before two rate samples)\n";
     } else {
         // "...are:\t<first>-<last>\t<rate>": the rate and the search interval.
         const size_t rateTab = s.capacityReport.rfind('\t');

@@ -47,7 +47,8 @@ struct HeadlessSummary {
     std::string errorTimes[3];
     std::string placementTimes[3];
     bool maxModeUsed = false;
-    std::string capacityReport;  // the journal's capacity text; empty when none was found
+    bool searchEnded = false;    // the orders queue reached its limit: the search ended
+    std::string capacityReport;  // the journal's capacity text (empty: fewer than two samples)
     // The hold phase of max mode: whether one began, how long it lasted, the replies
     // received during it and the rate held.
     bool held = false;
