@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    // The backtracking matcher and the automaton agree where both apply.
-    const std::optional<bool> backtracked = ours->FullMatchByBacktracking(text);
+    // The backtracking matcher and the automaton agree where both apply (with a small budget:
+    // many fuzzed expressions backtrack exponentially).
+    const std::optional<bool> backtracked = ours->FullMatchByBacktracking(text, 20000);
     if (backtracked && *backtracked != ours->FullMatch(text)) std::abort();
     // std::regex's default matcher backtracks and takes exponential time on nested
     // quantifiers; its polynomial mode (a library extension) gives the same answers.

@@ -576,15 +576,34 @@ private:
         std::vector<Frag> parts{f};
         for (std::int64_t i = 1; i < copies; ++i) parts.push_back(Clone(f, hi));
         Frag result;
-        for (std::int64_t i = 0; i < copies; ++i) {
+        bool any = false;
+        const auto append = [&](const Frag& part) {
+            result = any ? Concat(result, part) : part;
+            any = true;
+        };
+        for (std::int64_t i = 0; i < min; ++i) {
+            // A mandatory iteration: its groups start afresh, no emptiness check.
             Frag part = parts[static_cast<std::size_t>(i)];
-            if (i < min) {
-                // A mandatory iteration: its groups start afresh, no emptiness check.
-                part.start = IterationStart(part, groups, -1, true);
-            } else {
-                part = infinite ? Star(part, groups, lazy) : Optional(part, groups, lazy);
+            part.start = IterationStart(part, groups, -1, true);
+            append(part);
+        }
+        if (infinite) {
+            append(Star(parts.back(), groups, lazy));
+        } else if (extra > 0) {
+            // The optional iterations are nested: once one is skipped, all later ones are, so
+            // that a backtracking search meets each count of iterations once.
+            const std::int32_t exit = Add(State{Kind::kEpsilon});
+            std::int32_t after = exit;
+            for (std::int64_t i = copies - 1; i >= min; --i) {
+                const Frag& part = parts[static_cast<std::size_t>(i)];
+                const std::int32_t enter = IterationStart(part, groups, -1, false);
+                At(enter).arg = enter;
+                const std::int32_t check = IterationCheck(enter);
+                Link(part.end, check);
+                Link(check, after);
+                after = Split(enter, exit, lazy);
             }
-            result = i == 0 ? part : Concat(result, part);
+            append(Frag{after, exit, f.lo, 0});
         }
         result.lo = f.lo;
         return result;
@@ -1321,20 +1340,22 @@ NameRegex::~NameRegex() = default;
 
 bool NameRegex::UsesBacktracking() const { return program_->needsBacktracking; }
 
-std::optional<bool> NameRegex::FullMatchByBacktracking(std::string_view text) const {
-    return program_->Backtrack(text, kMaxBacktrackingSteps);
+std::optional<bool> NameRegex::FullMatchByBacktracking(std::string_view text,
+                                                       std::int64_t maxSteps) const {
+    return program_->Backtrack(text, maxSteps);
 }
 
 bool NameRegex::FullMatch(std::string_view text) const {
     if (!program_->needsBacktracking) return program_->FullMatch(text);
-    const std::optional<bool> matched = program_->Backtrack(text, kMaxBacktrackingSteps);
+    const std::int64_t budget = BacktrackingBudget(text.size());
+    const std::optional<bool> matched = program_->Backtrack(text, budget);
     if (matched) return *matched;
     std::string shown(text.substr(0, 40));
     if (text.size() > shown.size()) shown += "...";
     throw RegexLimitError(rc::error_complexity,
                           "Matching the name '" + shown + "' (" + std::to_string(text.size()) +
                               " characters) against the regular expression '" + pattern_ +
-                              "' takes more than " + std::to_string(kMaxBacktrackingSteps) +
+                              "' takes more than " + std::to_string(budget) +
                               " steps: the expression backtracks too much.");
 }
 

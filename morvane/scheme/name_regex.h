@@ -18,8 +18,8 @@
 //
 // Back-references and look-ahead assertions cannot be run by the automaton; expressions that
 // use them are matched by backtracking, without recursion (except one level per nested
-// look-ahead) and with a budget of kMaxBacktrackingSteps steps per text: a text that needs
-// more raises RegexLimitError instead of running for an unbounded time. Their captures follow
+// look-ahead) and with a budget of steps per text (BacktrackingBudget): a text that needs more
+// raises RegexLimitError instead of running for an unbounded time. Their captures follow
 // the ECMAScript rules: a group inside a repetition starts afresh at every iteration, an
 // optional iteration never matches the empty text, and a back-reference to a group that
 // captured nothing matches the empty text.
@@ -57,7 +57,13 @@ private:
 class NameRegex {
 public:
     static constexpr int kMaxGroupNesting = 256;
-    static constexpr std::int64_t kMaxBacktrackingSteps = 10000000;
+
+    // The steps the backtracking search may take for a text of `length` characters: enough
+    // for any expression that backtracks a bounded number of times per character, a few tens
+    // of milliseconds at most for one that backtracks without bound.
+    static constexpr std::int64_t BacktrackingBudget(std::size_t length) {
+        return 1000000 + 100 * static_cast<std::int64_t>(length);
+    }
 
     // Compiles `pattern`. Throws std::regex_error (or RegexLimitError, derived from it) when
     // the expression is invalid or exceeds a limit.
@@ -68,12 +74,12 @@ public:
 
     // True when the whole of `text` matches the expression (not a search for a part).
     // Throws RegexLimitError only for an expression with back-references or look-aheads when
-    // the text needs more than kMaxBacktrackingSteps steps.
+    // the text needs more than BacktrackingBudget(text.size()) steps.
     bool FullMatch(std::string_view text) const;
 
-    // The backtracking matcher run on any expression; nullopt over the step budget. For tests
+    // The backtracking matcher run on any expression; nullopt after `maxSteps` steps. For tests
     // and fuzzing, which check it against the automaton.
-    std::optional<bool> FullMatchByBacktracking(std::string_view text) const;
+    std::optional<bool> FullMatchByBacktracking(std::string_view text, std::int64_t maxSteps) const;
 
     const std::string& Pattern() const { return pattern_; }
     // True when the expression needs the backtracking matcher (back-references, look-aheads).

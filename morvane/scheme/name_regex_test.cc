@@ -133,7 +133,9 @@ TEST(NameRegexTest, MatchesLikeStdRegex) {
             SCOPED_TRACE("text: " + text);
             const bool expected = std::regex_match(text, theirs);
             EXPECT_EQ(ours.FullMatch(text), expected);
-            EXPECT_EQ(ours.FullMatchByBacktracking(text), expected);
+            EXPECT_EQ(
+                ours.FullMatchByBacktracking(text, NameRegex::BacktrackingBudget(text.size())),
+                expected);
         }
     }
 }
