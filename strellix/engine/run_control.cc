@@ -193,7 +193,7 @@ void RunControl::Stop() {
     }
     model.SetChecked(control_id::kPause, false);
     KillTimer(run_timer::kMaxStatus);
-    engine_->maxMode.End(0, false);
+    if (engine_->maxMode.End(0, false)) engine_->stepper.ResetAppliedSteps();
     engine_->maxMode.SaveRunEvent(kRunStopped);
     SaveFirstTransId();
 }
@@ -214,7 +214,8 @@ void RunControl::OnMaxClicked() {
     } else {
         model.SetEnabled(control_id::kPause, true);
         KillTimer(run_timer::kMaxStatus);
-        engine_->maxMode.End(0, true);
+        // The steps counted in max mode's intervals would hold back normal stepping.
+        if (engine_->maxMode.End(0, true)) engine_->stepper.ResetAppliedSteps();
     }
 }
 

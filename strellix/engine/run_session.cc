@@ -6,10 +6,12 @@ namespace strellix {
 
 RunSession::RunSession(std::shared_ptr<CTransSender> sender) : sender_(std::move(sender)) {}
 
-void RunSession::Pause(int milliseconds) {
-    if (milliseconds <= 0) return;
+void RunSession::Pause(int milliseconds) { PauseMicroseconds(int64_t{milliseconds} * 1000); }
+
+void RunSession::PauseMicroseconds(int64_t microseconds) {
+    if (microseconds <= 0) return;
     std::unique_lock<std::mutex> lock(pauseMutex_);
-    stopped_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+    stopped_.wait_for(lock, std::chrono::microseconds(microseconds),
                       [this] { return !IsActive(); });
 }
 

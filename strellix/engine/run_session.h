@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ public:
     bool IsActive() const override { return active_.load(std::memory_order_acquire); }
     // Waits `milliseconds` (at most), ending at once when the run is stopped.
     void Pause(int milliseconds) override;
+    // The same with a wait in microseconds (the pacing of the sending loop).
+    void PauseMicroseconds(int64_t microseconds);
     // Clears the run flag and wakes every pause. Stop, and the worker when its loop ends.
     void Stop();
 

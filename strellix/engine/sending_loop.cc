@@ -197,7 +197,10 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         approach->SetMaxMode(engine.maxMode.On());
     };
 
-    int32_t previousSliceMs = 0;
+    // Kept in fractions of a millisecond: cutting the burst time and the oversleep to whole
+    // milliseconds at every slice would make every slice up to 2 ms too long, about 1% of
+    // the rate.
+    double previousSliceMs = 0;
     Stopwatch cycleWatch;
     Stopwatch sliceWatch;
     Stopwatch sleepWatch;
@@ -205,6 +208,8 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     text.reserve(1024);
     unsigned emptyTurns = 0;
 
+    Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
+    overheadWatch.Start();
     while (session.IsActive()) {
         RefreshSettings(sender);
         // The reload calls the terminal library: a run stopped (or abandoned) meanwhile
@@ -221,23 +226,30 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
         const std::array<uint32_t, kSlicesPerCycle> plan = SlicePlan(rate);
         const int32_t sentAtCycleStart = loop.stats.sentCount.load(std::memory_order_relaxed);
+        // The reload and the checks run between the last burst of a cycle and the first of
+        // the next one; the first sleep is shortened by their time too, so that every burst
+        // starts a slice after the previous one and the achieved rate keeps to the target.
+        overheadWatch.Stop();
+        double overheadMs = overheadWatch.LastLap(TimeUnit::Milliseconds);
         cycleWatch.Start();
-        int32_t oversleepMs = 0;
+        double oversleepMs = 0;
         text.clear();
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
             if (!session.IsActive()) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
                 session.Pause(kSliceMs);
+                overheadWatch.Start();
                 continue;
             }
-            if (previousSliceMs < kSliceMs) {
-                const int32_t request = kSliceMs - previousSliceMs;
+            const double behindMs = previousSliceMs + overheadMs;
+            overheadMs = 0;
+            if (behindMs < kSliceMs) {
+                const double request = kSliceMs - behindMs;
                 sleepWatch.Start();
-                session.Pause(request);
+                session.PauseMicroseconds(static_cast<int64_t>(request * 1000));
                 sleepWatch.Stop();
-                oversleepMs =
-                    static_cast<int32_t>(sleepWatch.LastLap(TimeUnit::Milliseconds) - request);
+                oversleepMs = sleepWatch.LastLap(TimeUnit::Milliseconds) - request;
             }
             sliceWatch.Start();
             uint32_t sentInSlice = 0;
@@ -275,10 +287,10 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 }
             }
             sliceWatch.Stop();
-            previousSliceMs =
-                static_cast<int32_t>(sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs);
+            previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
             loop.model.SetNumber(control_id::kSentCount,
                                  loop.stats.sentCount.load(std::memory_order_relaxed));
+            overheadWatch.Start();
         }
 
         if (engine.maxMode.On() && engine.maxMode.Searching()) {

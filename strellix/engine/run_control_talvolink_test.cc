@@ -1,0 +1,223 @@
+// Whole runs against the terminal stand-in (the talvolink library): max mode against a
+// terminal of a set capacity, a run with every run button, a terminal that loses its server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "strellix/engine/engine_texts.h"
+#include "strellix/engine/max_mode.h"
+#include "strellix/engine/run_control.h"
+#include "strellix/engine/sending_loop.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/settings/load_settings.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_path.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/talvolink_terminal_link.h"
+#include "strellix/terminal/terminal_link.h"
+#include "strellix/tracking/order_registry.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
+    const Clock::time_point end = Clock::now() + milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+// In text mode, as the program writes it (line breaks are "\r\n" on Windows).
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A notification and when the test took it from the model.
+struct Seen {
+    Clock::time_point time;
+    Notification notification;
+};
+
+class TalvolinkRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalSettings().Reset();
+        NextTransId() = 1;
+        GlobalOrderRegistry().Clear();
+        ReplaceSender();
+        SetMainDialogModel(&model_);
+        SetTerminalLink(&TalvolinkLink());
+        std::filesystem::remove("transactions.log");
+    }
+
+    void TearDown() override {
+        control_.reset();
+        // No callback may be running into the model when it goes.
+        int32_t code = 0;
+        char message[256];
+        TalvolinkLink().SetTransactionsReplyCallback(nullptr, &code, message, sizeof message);
+        TalvolinkLink().StartOrders(nullptr);
+        SetTerminalLink(nullptr);
+        SetMainDialogModel(nullptr);
+        SetSettingsPathOverride("");
+    }
+
+    // A terminal folder of its own with `terminal` as its [terminal] section, and settings
+    // with `general`; then the window opens on them.
+    void Use(const std::string& terminal, const std::string& general) {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::filesystem::path folder = std::filesystem::current_path() / (name + ".terminal");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "talvolink.ini", std::ios::trunc) << "[terminal]\n" << terminal;
+        const std::string settings = (std::filesystem::current_path() / (name + ".ini")).string();
+        std::ofstream(settings, std::ios::binary | std::ios::trunc)
+            << "[GENERAL]\nTALVO=" << folder.string() << "\n"
+            << general
+            << "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER|GAZP\nACCOUNT=L01-00000F00\nMIN_QTY=1\n"
+               "MAX_QTY=10\n[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\n"
+               "MAX_SELL=280\nSTEP=0,01\n[TQBR_GAZP]\nSCALE=2\nMIN_BUY=120\nMAX_BUY=125\n"
+               "MIN_SELL=135\nMAX_SELL=140\nSTEP=0,01\n";
+        SetSettingsPathOverride(settings);
+        std::string error;
+        ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
+        const SettingsBlock& s = GlobalSettings();
+        model_.SetNumber(control_id::kTransPerSecond, s.transPerSecond.load());
+        model_.SetChecked(control_id::kCalcOrdersStat, s.calcOrdersStat);
+        model_.SetChecked(control_id::kWriteTransactionsToLog, s.writeTransactionsToLog);
+        model_.SetChecked(control_id::kWriteOrdersToLog, s.writeOrdersToLog);
+        control_ = std::make_unique<RunControl>();
+    }
+
+    // Takes the model's notifications until `condition` holds for one of them.
+    bool WaitForNotification(const std::function<bool(const Notification&)>& condition) {
+        return WaitFor([&] {
+            while (std::optional<Notification> n = model_.TakeNotification()) {
+                seen_.push_back({Clock::now(), *n});
+                if (condition(*n)) return true;
+            }
+            return false;
+        });
+    }
+
+    // When the test took the first notification of `kind` with `code` (nullopt: none).
+    std::optional<Clock::time_point> SeenAt(Notification::Kind kind, int code) const {
+        for (const Seen& s : seen_) {
+            if (s.notification.kind == kind && s.notification.code == code) return s.time;
+        }
+        return std::nullopt;
+    }
+
+    InMemoryDialogModel model_;
+    std::unique_ptr<RunControl> control_;
+    std::vector<Seen> seen_;
+};
+
+TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestoresTheRate) {
+    // A burst is a fifth of the rate, so at the start of a cycle about 20% of the rate still
+    // waits for its reply even below the capacity; 30% is reached only above it.
+    Use("capacity=1000\nlatency-ms=1\n",
+        "trans-per-second=500\nkill-order-percent=100\nmax-trans-count-increment=750\n"
+        "max-trans-count-increment-interval=1\nmax-limit=30\nmax-duration=1\n"
+        "cancel-orders-after-max=1\ncalc-orders-stat=1\nwrite-transactions-to-log=1\n");
+    control_->Start();
+    ASSERT_TRUE(control_->ToggleMax());
+    ASSERT_TRUE(WaitForNotification([](const Notification& n) {
+        return n.kind == Notification::Kind::kAppMessage && n.code == app_message::kMaxModeEnded;
+    }));
+    EXPECT_TRUE(control_->Running());
+
+    // The search ended above the capacity of 1000 a second: the queue grew.
+    EXPECT_GT(GlobalRunStatistics().maxRateCycle.load(), 1000);
+    EXPECT_FALSE(control_->CapacityReport().empty());
+    // The rate found was held for max-duration before the orders were cancelled.
+    const auto searchEnded =
+        SeenAt(Notification::Kind::kAppMessage, app_message::kCapacityReportDue);
+    const auto cancelStarted =
+        SeenAt(Notification::Kind::kCommand, command_id::kOrdersCancellationStarted);
+    const auto cancelFinished =
+        SeenAt(Notification::Kind::kCommand, command_id::kOrdersCancellationFinished);
+    ASSERT_TRUE(searchEnded && cancelStarted && cancelFinished);
+    EXPECT_GE(*cancelStarted - *searchEnded, milliseconds(900));
+    EXPECT_LE(*cancelStarted, *cancelFinished);
+    // Every order was cancelled and every reply came back before max mode ended.
+    const std::string log = ReadFile("transactions.log");
+    EXPECT_NE(log.find(" Start KillOrdersAfterMax: total = "), std::string::npos);
+    EXPECT_NE(log.find(" Stop KillOrdersAfterMax: total = 0 orders = 0\n"), std::string::npos);
+    // Max mode is over: the rate from before it, MAX unchecked, Pause usable again.
+    EXPECT_FALSE(control_->MaxModeOn());
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 500);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "500");
+    EXPECT_FALSE(model_.Checked(control_id::kMax));
+    EXPECT_TRUE(model_.Enabled(control_id::kPause));
+    EXPECT_FALSE(control_->OnMaxStatusTimer());
+
+    control_->Stop();
+    std::vector<int32_t> codes;
+    for (const RunEvent& e : control_->maxMode().RunEvents()) codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<int32_t>{kRunStarted, kMaxModeOn, kMaxModeEnded, kRunStopped}));
+}
+
+TEST_F(TalvolinkRunTest, ARunWithEveryRunButtonEndsClean) {
+    Use("latency-ms=1\njitter-ms=2\nreject-percent=5\nfill-percent=10\nfill-after-ms=100\n",
+        "trans-per-second=400\nkill-order-percent=50\nsend-trans-approach=3\ntrans-threshold=20\n"
+        "calc-orders-stat=1\nwrite-log=1\nwrite-orders-to-log=1\nwrite-transactions-to-log=1\n"
+        "max-trans-count-increment=200\nmax-limit=50\nmax-duration=1\n");
+    control_->Start();
+    ASSERT_TRUE(WaitFor([] { return GlobalRunStatistics().placedCount.load() > 50; }));
+    ASSERT_TRUE(control_->TogglePause());
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(control_->TogglePause());
+    ASSERT_TRUE(control_->ToggleMax());
+    std::this_thread::sleep_for(milliseconds(1500));
+    control_->Stop();
+
+    const RunStatistics& stats = GlobalRunStatistics();
+    EXPECT_GT(stats.sentCount.load(), 100);
+    EXPECT_GT(stats.receivedCount.load(), 100);
+    EXPECT_GT(stats.errorCount.load(), 0);  // rejected orders
+    EXPECT_EQ(NextTransId(), static_cast<uint32_t>(stats.sentCount.load()) + 1);
+    EXPECT_FALSE(control_->MaxModeOn());
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 400);
+    // The replies still on their way drain the orders queue after Stop.
+    EXPECT_TRUE(WaitFor([] {
+        ExclusiveLock lock(GlobalOrderRegistry());
+        return GlobalOrderRegistry().SentCount() == 0;
+    }));
+    const std::string log = ReadFile("transactions.log");
+    EXPECT_NE(log.find("Start transaction send: "), std::string::npos);
+    EXPECT_NE(log.find("TransactionsReplyCallback: "), std::string::npos);
+    EXPECT_NE(log.find("OrderReplyCallback: "), std::string::npos);
+    EXPECT_NE(log.find("Stop transaction send: "), std::string::npos);
+}
+
+TEST_F(TalvolinkRunTest, ATerminalThatLosesItsServerEndsTheRun) {
+    Use("disconnect-after=20\n", "trans-per-second=100\nkill-order-percent=0\n");
+    control_->Start();
+    ASSERT_TRUE(WaitFor([&] { return !control_->Running(); }));
+    EXPECT_EQ(control_->LastRunError(), engine_texts::kTerminalOffline);
+    EXPECT_EQ(NextTransId(), 21u);
+    EXPECT_EQ(GlobalRunStatistics().sentCount.load(), 21);
+    EXPECT_TRUE(model_.Enabled(control_id::kStart));
+    EXPECT_FALSE(model_.Enabled(control_id::kStop));
+    control_->Stop();
+}
+
+}  // namespace
+}  // namespace strellix
