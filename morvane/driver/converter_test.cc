@@ -70,9 +70,10 @@ std::string SchemeFor(const std::string& file) {
            "</Section></File>";
 }
 
-// A file name the system accepts, but too long for a temporary file beside it: writing the
+// A file name the system accepts (250 bytes), but too long for a temporary file beside it (the
+// target name, a dot, the process id, "-0.tmp": over 255 bytes whatever the id): writing the
 // converted file fails before anything is replaced.
-std::string LongName() { return std::string(240, 'n') + ".ini"; }
+std::string LongName() { return std::string(246, 'n') + ".ini"; }
 
 TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
     if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
