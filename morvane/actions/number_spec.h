@@ -40,7 +40,7 @@ enum class NumberOperation { kDivide, kMultiply };
 struct NumberResult {
     enum class Status {
         kChanged,         // `text` is the new value
-        kUnchanged,       // the value or the spec is not a number: the value stays as it is
+        kUnchanged,       // the value or the number text is not a number: the value stays as it is
         kDivisionByZero,  // the divider is zero: the value stays as it is
         kOutOfRange,      // the result has no exact decimal form here: the value stays as it is
     };

@@ -37,10 +37,10 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
 std::string ResolveInput(const std::string& spec, const std::string& base,
                          const DriverContext& context);
 
-// The output path for a job after the first whose output specification holds "*": the first
+// The output path for a job after the first whose output file name holds "*": the first
 // entry of the input's folder (not the program itself, not beginning with ".") whose lower-
-// cased name contains a match of the specification's wildcard expression, with its extension
-// replaced by ".ini"; the specification itself when nothing matches. Throws
+// cased name contains a match of the output pattern's wildcard expression, with its extension
+// replaced by ".ini"; the output pattern itself when nothing matches. Throws
 // std::runtime_error "invalid output file pattern '<spec>': <reason>" when the expression does
 // not compile.
 std::string DeriveOutputName(const std::string& inputPath, const std::string& spec,

@@ -186,7 +186,7 @@ TEST_F(JobPathsTest, DerivedOutputNames) {
     // The first match in listing order; the extension is replaced.
     fs_.SetListing("C:\\in", {"A.cfg", "new_2.cfg", "NEW_1.cfg"});
     EXPECT_EQ(DeriveOutputName("C:\\in\\a.ini", "new_*.cfg", context_), "C:\\in\\new_2.ini");
-    // Nothing matches: the specification itself, its extension replaced, "*" and all.
+    // Nothing matches: the output pattern itself, its extension replaced, "*" and all.
     EXPECT_EQ(DeriveOutputName("C:\\in\\a.ini", "x*.cfg", context_), "C:\\in\\x*.ini");
     // A relative input folder is listed under the program directory.
     DeriveOutputName("in\\a.ini", "x*", context_);
