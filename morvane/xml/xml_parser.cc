@@ -144,33 +144,36 @@ private:
     }
 
     std::unique_ptr<CommentNode> Comment() {
-        const Cursor start = cursor_;
-        if (!Literal("<!--")) {
-            code_ = kXmlNeedCommentStart;
-            return nullptr;
-        }
         std::string text;
-        if (!ScanTo("-->", &text)) {
-            code_ = kXmlNeedCommentEnd;
-            cursor_ = start;
+        if (!Delimited("<!--", "-->", kXmlNeedCommentStart, kXmlNeedCommentEnd, &text)) {
             return nullptr;
         }
         return std::make_unique<CommentNode>(std::move(text));
     }
 
     std::unique_ptr<CdataNode> Cdata() {
-        const Cursor start = cursor_;
-        if (!Literal("<![CDATA[")) {
-            code_ = kXmlNeedCdataStart;
-            return nullptr;
-        }
         std::string text;
-        if (!ScanTo("]]>", &text)) {
-            code_ = kXmlNeedCdataEnd;
-            cursor_ = start;
+        if (!Delimited("<![CDATA[", "]]>", kXmlNeedCdataStart, kXmlNeedCdataEnd, &text)) {
             return nullptr;
         }
         return std::make_unique<CdataNode>(std::move(text));
+    }
+
+    // Reads `open`, then everything up to `close` into text. Without `open` the error is
+    // openCode; without `close` it is closeCode and the cursor goes back to where it was.
+    bool Delimited(const char* open, const char* close, XmlError openCode, XmlError closeCode,
+                   std::string* text) {
+        const Cursor start = cursor_;
+        if (!Literal(open)) {
+            code_ = openCode;
+            return false;
+        }
+        if (!ScanTo(close, text)) {
+            code_ = closeCode;
+            cursor_ = start;
+            return false;
+        }
+        return true;
     }
 
     // Whitespace (at least one byte), name, optional whitespace, "=", optional whitespace,
