@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "strellix/engine/engine_test_support.h"
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
 #include "strellix/engine/run_control.h"
@@ -33,21 +34,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
-    const Clock::time_point end = Clock::now() + milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
+    return engine_test::WaitFor(condition, timeoutMs);
 }
 
-// In text mode, as the program writes it (line breaks are "\r\n" on Windows).
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using engine_test::ReadFile;
 
 // A notification and when the test took it from the model.
 struct Seen {

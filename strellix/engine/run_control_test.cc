@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "strellix/engine/engine_test_support.h"
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
 #include "strellix/engine/sending_loop.h"
@@ -100,21 +101,10 @@ private:
 };
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const Clock::time_point end = Clock::now() + milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
+    return engine_test::WaitFor(condition, timeoutMs);
 }
 
-// In text mode, as the program writes it (line breaks are "\r\n" on Windows).
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using engine_test::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
