@@ -20,12 +20,13 @@ else()
   find_package(benchmark QUIET)
 endif()
 
-# project_test(<name> [SOURCES files...] [LIBS libs...])
+# project_test(<name> [DISPLAY] [SOURCES files...] [LIBS libs...])
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
-# never meet each other.
+# never meet each other. DISPLAY: the test opens windows, so it runs on a virtual X display
+# of its own (xvfb-run), which Wine draws on.
 function(project_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES ${name}_test.cc)
   endif()
@@ -33,7 +34,14 @@ function(project_test name)
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${workdir})
-  add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
+  if(ARG_DISPLAY)
+    add_test(NAME ${name}
+      COMMAND xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
+              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}_test>
+      WORKING_DIRECTORY ${workdir})
+  else()
+    add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 

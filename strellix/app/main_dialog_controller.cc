@@ -1,0 +1,206 @@
+#include "strellix/app/main_dialog_controller.h"
+
+#include <atomic>
+
+#include "strellix/app/main_window_state.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/stat_report.h"
+#include "strellix/measure/transaction_log.h"
+#include "strellix/settings/load_settings.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+namespace c = control_id;
+
+// Highest rate a max-mode cycle or the program can show.
+constexpr int32_t kMaxShownRate = 300000;
+
+// The option a plain option check box stores; nullptr for other ids.
+std::atomic<bool>* OptionOfBox(int id, SettingsBlock& s) {
+    switch (id) {
+        case c::kCalcOrdersStat:
+            return &s.calcOrdersStat;
+        case c::kWriteLog:
+            return &s.writeLog;
+        case c::kWriteToErrorLog:
+            return &s.writeToErrorLog;
+        case c::kWriteTransactionsToLog:
+            return &s.writeTransactionsToLog;
+        case c::kWriteOrdersToLog:
+            return &s.writeOrdersToLog;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+MainDialogController::MainDialogController(DialogModel& model, RunControlHost& host,
+                                           EventJournal& journal)
+    : model_(model),
+      host_(host),
+      journal_(journal),
+      control_(RunControl::Options{&host, 5000}),
+      maxRateCycleEdit_(c::kMaxRateCycle, 0, kMaxShownRate, GlobalRunStatistics().maxRateCycle),
+      maxRateEdit_(c::kMaxRate, 0, kMaxShownRate, GlobalRunStatistics().maxRate),
+      rateEdit_(c::kTransPerSecond, kMinTransPerSecond, kMaxTransPerSecond,
+                GlobalSettings().transPerSecond),
+      thresholdEdit_(c::kTransThreshold, kMinTransThreshold, kMaxTransThreshold,
+                     GlobalSettings().transThreshold) {
+    journal_.Open();
+    journal_.SetSources(control_.MakeJournalSources());
+}
+
+MainDialogController::~MainDialogController() {
+    journal_.WriteJournalStopped();
+    journal_.Close();
+}
+
+void MainDialogController::Initialise() {
+    for (BoundIntEdit* edit : {&maxRateCycleEdit_, &maxRateEdit_, &rateEdit_, &thresholdEdit_}) {
+        edit->Attach(model_);
+    }
+    std::string error;
+    LoadSettings(true, *CurrentSender(), error);
+    journal_.WriteJournalStarted();
+    maxRateCycleEdit_.Set(0, true);
+    maxRateEdit_.Set(0, true);
+    InitialiseMainWindowModel(model_, GlobalSettings());
+}
+
+std::string MainDialogController::Title() const { return GlobalSettings().appTitle; }
+
+void MainDialogController::OnCommand(int id, int code) {
+    if (code == notification_code::kClicked) {
+        OnButton(id);
+    } else if (code == notification_code::kEditChange) {
+        if (id == c::kTransPerSecond) {
+            rateCommitDue_ = true;
+            host_.SetTimer(edit_timer::kRateCommit, edit_timer::kCommitDelayMs);
+        } else if (id == c::kTransThreshold) {
+            thresholdCommitDue_ = true;
+            host_.SetTimer(edit_timer::kThresholdCommit, edit_timer::kCommitDelayMs);
+        }
+    }
+    if (!initialising_) journal_.WriteJournalEntry(id, code);
+}
+
+void MainDialogController::OnButton(int id) {
+    SettingsBlock& settings = GlobalSettings();
+    if (std::atomic<bool>* option = OptionOfBox(id, settings)) {
+        option->store(model_.Checked(id), std::memory_order_relaxed);
+        return;
+    }
+    switch (id) {
+        case c::kStart:
+            control_.Start();
+            break;
+        case c::kStop:
+            control_.Stop();
+            break;
+        case c::kMax:
+            control_.OnMaxClicked();
+            break;
+        case c::kPause:
+            control_.OnPauseClicked();
+            break;
+        case c::kSendNewOrder:
+        case c::kKillOrders:
+            OnNewOrderOrKillBox(id);
+            break;
+        case c::kWriteStatReport:
+            WriteReport();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainDialogController::OnNewOrderOrKillBox(int id) {
+    const bool newOrders = id == c::kSendNewOrder;
+    std::atomic<bool>& option =
+        newOrders ? GlobalSettings().sendNewOrder : GlobalSettings().killOrders;
+    const bool now = model_.Checked(id);
+    const bool was = option.load(std::memory_order_relaxed);
+    if (now != was) {
+        // Writes only while transactions.log is open, that is during a run.
+        GlobalTransactionLog().WriteOptionChange(
+            newOrders ? TransactionLog::Option::kSendNewTransactions
+                      : TransactionLog::Option::kKillActiveTransactions,
+            was, now);
+    }
+    option.store(now, std::memory_order_relaxed);
+}
+
+void MainDialogController::OnSpinDelta(int spinId, int delta) {
+    // Five a click, one at a time below five; the spin's own position is not used.
+    constexpr int32_t kSpinStep = 5;
+    if (spinId == c::kRateSpin) {
+        rateEdit_.Step(kSpinStep, delta, true);
+    } else if (spinId == c::kThresholdSpin) {
+        thresholdEdit_.Step(kSpinStep, delta, true);
+    }
+}
+
+void MainDialogController::OnTimer(int id) {
+    switch (id) {
+        case run_timer::kStatReport:
+            if (!writingReport_ && control_.OnStatReportTimer()) WriteReport();
+            break;
+        case edit_timer::kRateCommit:
+        case edit_timer::kThresholdCommit:
+            CommitEdit(id);
+            break;
+        case run_timer::kMaxStatus:
+            if (control_.OnMaxStatusTimer()) {
+                journal_.WriteJournalEntry(c::kPause, notification_code::kClicked);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainDialogController::OnNotification(const Notification& notification) {
+    journal_.HandleNotification(notification);
+}
+
+void MainDialogController::CommitEdit(int timerId) {
+    host_.KillTimer(timerId);
+    if (timerId == edit_timer::kRateCommit) {
+        rateCommitDue_ = false;
+        rateEdit_.Step(0, 0, false);
+    } else {
+        thresholdCommitDue_ = false;
+        thresholdEdit_.Step(0, 0, false);
+    }
+}
+
+void MainDialogController::Close() {
+    // What was typed last is what the operator sees: it is saved, not lost with the timer.
+    if (rateCommitDue_) CommitEdit(edit_timer::kRateCommit);
+    if (thresholdCommitDue_) CommitEdit(edit_timer::kThresholdCommit);
+    if (control_.Running()) OnCommand(c::kStop, notification_code::kClicked);
+    SaveSettings();
+    WriteReport();
+}
+
+OrdersQueueColour MainDialogController::QueueColour() const {
+    if (!control_.MaxModeOn()) return OrdersQueueColour::kDefault;
+    return control_.MaxSearching() ? OrdersQueueColour::kSearching : OrdersQueueColour::kHolding;
+}
+
+void MainDialogController::WriteReport() {
+    if (writingReport_) return;
+    writingReport_ = true;
+    WriteStatReport();
+    writingReport_ = false;
+}
+
+}  // namespace strellix

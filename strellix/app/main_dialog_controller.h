@@ -1,0 +1,108 @@
+// What the main dialog does, without the window: the handlers of its commands, spin buttons
+// and timers, its initialisation and its close, over the dialog model.
+//
+// The Win32 dialog owns one controller for the life of its window and forwards to it, on the
+// window thread:
+//   - OnCommand(id, code) for every WM_COMMAND except OK and Cancel, after copying the state
+//     the operator changed into the model (the check state of a clicked box, the text of an
+//     edit typed into); the controller runs the handler and then writes the command's journal
+//     entry, unless the dialog is still initialising;
+//   - OnSpinDelta for UDN_DELTAPOS of the two spin buttons, OnTimer for timers 1 to 4, and
+//     OnNotification for the commands and application messages it takes from the model;
+//   - Close() once the operator has confirmed the close question.
+// The controller sets and kills timers 1 to 4 through the RunControlHost the window gives it.
+//
+// Construction opens the event journal (strellix.log; without it the program runs without a
+// journal); destruction writes its "stopped" line and closes it.
+//
+// Thread safety: window thread only, except OrdersQueueColour (any thread).
+#ifndef STRELLIX_APP_MAIN_DIALOG_CONTROLLER_H_
+#define STRELLIX_APP_MAIN_DIALOG_CONTROLLER_H_
+
+#include <string>
+
+#include "strellix/engine/run_control.h"
+#include "strellix/ui/bound_int_edit.h"
+
+namespace strellix {
+
+class DialogModel;
+class EventJournal;
+struct Notification;
+
+// The window's timers besides those of run control (run_timer): the delayed commits of what
+// the operator typed into the rate and the threshold edits.
+namespace edit_timer {
+constexpr int kRateCommit = 2;
+constexpr int kThresholdCommit = 3;
+constexpr uint32_t kCommitDelayMs = 500;
+}  // namespace edit_timer
+
+// How the orders-queue field 1054 is coloured.
+enum class OrdersQueueColour {
+    kDefault,    // max mode is off: the system's colours
+    kSearching,  // max mode searches for the highest rate: green
+    kHolding,    // the queue reached its limit, max mode holds the rate found: pink
+};
+
+class MainDialogController {
+public:
+    // `model` is the process-wide dialog model (MainDialogModel()); the caller keeps `model`,
+    // `host` and `journal` alive longer than the controller.
+    MainDialogController(DialogModel& model, RunControlHost& host, EventJournal& journal);
+    ~MainDialogController();
+    MainDialogController(const MainDialogController&) = delete;
+    MainDialogController& operator=(const MainDialogController&) = delete;
+
+    // The window's initialisation: the four edits show their values, the first settings
+    // load (its result is ignored), the journal's "started" line, then the model as the
+    // window opens (main_window_state.h). The dialog stays "initialising" until
+    // EndInitialising, so that the notifications the window raises meanwhile are not
+    // journaled.
+    void Initialise();
+    void EndInitialising() { initialising_ = false; }
+    bool Initialising() const { return initialising_; }
+    // The window title from the settings (AppTitle, code page 1251); empty: keep the caption.
+    std::string Title() const;
+
+    void OnCommand(int id, int code);
+    void OnSpinDelta(int spinId, int delta);
+    void OnTimer(int id);
+    void OnNotification(const Notification& notification);
+
+    // The operator confirmed the close: a value typed into the rate or the threshold edit
+    // less than half a second ago is taken as its timer would take it, a run still active is
+    // stopped (command 1005, with its journal entry), the settings are saved and a
+    // statistics report is appended.
+    void Close();
+
+    OrdersQueueColour QueueColour() const;
+    bool Running() const { return control_.Running(); }
+    RunControl& runControl() { return control_; }
+
+private:
+    void OnButton(int id);
+    void OnNewOrderOrKillBox(int id);
+    // The statistics report of timer 1, the button and the close; never two at once (a
+    // report's message box lets the timer fire again).
+    void WriteReport();
+    // Timer 2 or 3: the edit's text becomes its value (clamped), the timer stops.
+    void CommitEdit(int timerId);
+
+    DialogModel& model_;
+    RunControlHost& host_;
+    EventJournal& journal_;
+    RunControl control_;
+    BoundIntEdit maxRateCycleEdit_;
+    BoundIntEdit maxRateEdit_;
+    BoundIntEdit rateEdit_;
+    BoundIntEdit thresholdEdit_;
+    bool initialising_ = true;
+    bool writingReport_ = false;
+    bool rateCommitDue_ = false;       // timer 2 runs
+    bool thresholdCommitDue_ = false;  // timer 3 runs
+};
+
+}  // namespace strellix
+
+#endif  // STRELLIX_APP_MAIN_DIALOG_CONTROLLER_H_

@@ -1,0 +1,321 @@
+#include "strellix/app/win32/brisko_dialog.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "strellix/app/win32/wide_text.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/platform/program_path.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+
+namespace {
+
+constexpr int kIconId = 132;
+
+// "Вы уверены, что хотите закрыть программу?"
+constexpr char kCloseQuestion[] =
+    "\xC2\xFB \xF3\xE2\xE5\xF0\xE5\xED\xFB, \xF7\xF2\xEE \xF5\xEE\xF2\xE8\xF2\xE5 \xE7\xE0\xEA"
+    "\xF0\xFB\xF2\xFC \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xF3?";
+
+// The open dialog's window: where the model's wake-ups and its boxes go.
+std::atomic<HWND> openWindow{nullptr};
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool IsClass(HWND window, const wchar_t* name) {
+    wchar_t className[32];
+    return GetClassNameW(window, className, 32) > 0 && lstrcmpiW(className, name) == 0;
+}
+
+bool IsCheckBox(HWND window) {
+    if (!IsClass(window, L"Button")) return false;
+    const LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
+}
+
+// The program's file name without folder and extension: the caption of the close question.
+std::string ProgramName() {
+    std::string name = platform::ProgramPath();
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+MessageBoxAnswer ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
+    UINT flags = request.buttons == MessageBoxButtons::kYesNo ? MB_YESNO : MB_OK;
+    switch (request.icon) {
+        case MessageBoxIcon::kError:
+            flags |= MB_ICONERROR;
+            break;
+        case MessageBoxIcon::kWarning:
+            flags |= MB_ICONWARNING;
+            break;
+        case MessageBoxIcon::kInformation:
+            flags |= MB_ICONINFORMATION;
+            break;
+        case MessageBoxIcon::kQuestion:
+            flags |= MB_ICONQUESTION;
+            break;
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    if (owner == nullptr) flags |= MB_SETFOREGROUND;
+    switch (MessageBoxW(owner, win32::WideFromCp1251(request.text).c_str(),
+                        win32::WideFromCp1251(request.caption).c_str(), flags)) {
+        case IDYES:
+            return MessageBoxAnswer::kYes;
+        case IDNO:
+            return MessageBoxAnswer::kNo;
+        case IDOK:
+            return MessageBoxAnswer::kOk;
+        default:
+            return MessageBoxAnswer::kCancelled;
+    }
+}
+
+HICON LoadProgramIcon(int size) {
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconId),
+                                         IMAGE_ICON, size, size, 0));
+}
+
+}  // namespace
+
+InMemoryDialogModel& WindowDialogModel() {
+    static InMemoryDialogModel* const model = [] {
+        auto* m = new InMemoryDialogModel();
+        m->SetWakeListener([] {
+            if (HWND window = openWindow.load()) PostMessageW(window, kModelChangedMessage, 0, 0);
+        });
+        // Boxes raised on the window thread: shown there at once.
+        m->SetMessageBoxAnswerer([](const MessageBoxRequest& request) {
+            const HWND window = openWindow.load();
+            return ShowMessageBox(request.ownedByMainWindow ? window : nullptr, request);
+        });
+        return m;
+    }();
+    return *model;
+}
+
+CBriskoDlg::CBriskoDlg()
+    : ModalDialog(kMainDialogId),
+      model_((SetMainDialogModel(&WindowDialogModel()), WindowDialogModel())),
+      controller_(model_, *this, GlobalEventJournal()),
+      greenBrush_(CreateSolidBrush(kSearchingColour)),
+      pinkBrush_(CreateSolidBrush(kHoldingColour)),
+      bigIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
+      smallIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))) {}
+
+CBriskoDlg::~CBriskoDlg() {
+    openWindow.store(nullptr);
+    DeleteObject(greenBrush_);
+    DeleteObject(pinkBrush_);
+    if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
+    if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
+}
+
+bool CBriskoDlg::OnInitDialog() {
+    openWindow.store(hwnd());
+    model_.SetWindowThread(std::this_thread::get_id());
+    // The model starts from the controls as the resource makes them (the display fields
+    // are disabled edits; MAX and Pause are disabled until a run starts).
+    for (int id : control_id::kAll) {
+        if (HWND control = GetDlgItem(hwnd(), id)) model_.SetEnabled(id, IsWindowEnabled(control));
+    }
+    controller_.Initialise();
+    SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    const std::string title = controller_.Title();
+    if (!title.empty()) SetWindowTextW(hwnd(), win32::WideFromCp1251(title).c_str());
+    // Shown now, so that the notifications the edits raise meanwhile are not journaled.
+    mirroringControls_ = true;
+    for (const ControlState& state : model_.AllControls()) ApplyControl(state);
+    mirroringControls_ = false;
+    MirrorModel();
+    controller_.EndInitialising();
+    return true;
+}
+
+bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return true;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code != UDN_DELTAPOS) return false;
+            controller_.OnSpinDelta(static_cast<int>(header->idFrom),
+                                    reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+            MirrorModel();
+            *result = FALSE;  // the spin keeps its own position; it is not used
+            return true;
+        }
+        case WM_TIMER:
+            controller_.OnTimer(static_cast<int>(wParam));
+            MirrorModel();
+            return true;
+        case WM_CTLCOLORSTATIC:
+            if (reinterpret_cast<HWND>(lParam) != GetDlgItem(hwnd(), control_id::kOrdersQueue)) {
+                return false;
+            }
+            *result = OnCtlColorStatic(reinterpret_cast<HDC>(wParam),
+                                       reinterpret_cast<HWND>(lParam), wParam, lParam);
+            return true;
+        case kModelChangedMessage:
+            MirrorModel();
+            return true;
+        case WM_APP + app_message::kMaxModeEnded:
+        case WM_APP + app_message::kStatusLine:
+        case WM_APP + app_message::kCapacityReportDue: {
+            Notification n;
+            n.kind = Notification::Kind::kAppMessage;
+            n.code = static_cast<int>(message - WM_APP);
+            n.wParam = static_cast<intptr_t>(wParam);
+            n.lParam = static_cast<intptr_t>(lParam);
+            controller_.OnNotification(n);
+            RefreshQueueColour();
+            return true;
+        }
+        case WM_PAINT:
+            return OnPaint();
+        case WM_QUERYDRAGICON:
+            *result = reinterpret_cast<INT_PTR>(bigIcon_);
+            return true;
+        case WM_DESTROY:
+            openWindow.store(nullptr);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void CBriskoDlg::OnCommand(int id, int code, HWND control) {
+    if (id == IDOK) return;  // Enter does nothing
+    if (id == IDCANCEL) {
+        OnCancel();
+        return;
+    }
+    if (code == BN_CLICKED && control != nullptr && IsCheckBox(control)) {
+        model_.SetChecked(id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    } else if (code == EN_CHANGE && !applyingModel_ && control != nullptr &&
+               (id == control_id::kTransPerSecond || id == control_id::kTransThreshold)) {
+        model_.SetText(id, win32::Cp1251FromWide(WindowText(control)));
+    }
+    controller_.OnCommand(id, code);
+    MirrorModel();
+}
+
+void CBriskoDlg::OnCancel() {
+    const std::wstring caption = win32::WideFromCp1251(ProgramName());
+    if (MessageBoxW(hwnd(), win32::WideFromCp1251(kCloseQuestion).c_str(), caption.c_str(),
+                    MB_ICONQUESTION | MB_YESNO) != IDYES) {
+        return;
+    }
+    controller_.Close();
+    MirrorModel();
+    EndDialog(IDCANCEL);
+}
+
+INT_PTR CBriskoDlg::OnCtlColorStatic(HDC dc, HWND, WPARAM wParam, LPARAM lParam) {
+    INT_PTR brush = DefWindowProcW(hwnd(), WM_CTLCOLORSTATIC, wParam, lParam);
+    SetBkMode(dc, OPAQUE);
+    const OrdersQueueColour colour = controller_.QueueColour();
+    shownColour_ = colour;
+    if (colour != OrdersQueueColour::kDefault) {
+        SetBkMode(dc, TRANSPARENT);
+        brush = reinterpret_cast<INT_PTR>(colour == OrdersQueueColour::kSearching ? greenBrush_
+                                                                                  : pinkBrush_);
+    }
+    return brush;
+}
+
+bool CBriskoDlg::OnPaint() {
+    if (!IsIconic(hwnd())) return false;
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd(), &paint);
+    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, bigIcon_);
+    EndPaint(hwnd(), &paint);
+    return true;
+}
+
+void CBriskoDlg::SetTimer(int id, uint32_t periodMs) {
+    ::SetTimer(hwnd(), static_cast<UINT_PTR>(id), periodMs, nullptr);
+}
+
+void CBriskoDlg::KillTimer(int id) { ::KillTimer(hwnd(), static_cast<UINT_PTR>(id)); }
+
+void CBriskoDlg::MirrorModel() {
+    if (!mirroringControls_) {
+        mirroringControls_ = true;
+        for (const ControlState& state : model_.TakeChangedControls()) ApplyControl(state);
+        mirroringControls_ = false;
+    }
+    RefreshQueueColour();
+    // One notification at a time: a message box waits here while later ones queue up.
+    if (handlingNotifications_) return;
+    handlingNotifications_ = true;
+    while (std::optional<Notification> n = model_.TakeNotification()) HandleNotification(*n);
+    handlingNotifications_ = false;
+    RefreshQueueColour();
+}
+
+void CBriskoDlg::ApplyControl(const ControlState& state) {
+    HWND control = GetDlgItem(hwnd(), state.id);
+    if (control == nullptr) return;
+    applyingModel_ = true;
+    if (IsClass(control, L"Edit")) {
+        const std::wstring text = win32::WideFromCp1251(state.text);
+        if (WindowText(control) != text) SetWindowTextW(control, text.c_str());
+    } else if (IsCheckBox(control)) {
+        const WPARAM check = state.checked ? BST_CHECKED : BST_UNCHECKED;
+        if (static_cast<WPARAM>(SendMessageW(control, BM_GETCHECK, 0, 0)) != check) {
+            SendMessageW(control, BM_SETCHECK, check, 0);
+        }
+    }
+    if ((IsWindowEnabled(control) != FALSE) != state.enabled) {
+        // A button disabled under the keyboard focus hands the focus on.
+        if (!state.enabled && GetFocus() == control) SendMessageW(hwnd(), WM_NEXTDLGCTL, 0, FALSE);
+        EnableWindow(control, state.enabled);
+    }
+    applyingModel_ = false;
+}
+
+void CBriskoDlg::HandleNotification(const Notification& n) {
+    if (n.kind != Notification::Kind::kMessageBox) {
+        controller_.OnNotification(n);
+        return;
+    }
+    // A box raised on the window thread was shown when it was raised (messageBoxId set, no
+    // one waiting); the others are shown now, and a waiting thread gets the answer.
+    if (n.messageBoxId != 0 && !n.awaitsAnswer) return;
+    const MessageBoxAnswer answer =
+        ShowMessageBox(n.messageBox.ownedByMainWindow ? hwnd() : nullptr, n.messageBox);
+    if (n.awaitsAnswer) model_.AnswerMessageBox(n.messageBoxId, answer);
+}
+
+void CBriskoDlg::RefreshQueueColour() {
+    const OrdersQueueColour colour = controller_.QueueColour();
+    if (colour == shownColour_) return;
+    shownColour_ = colour;
+    if (HWND field = GetDlgItem(hwnd(), control_id::kOrdersQueue))
+        InvalidateRect(field, nullptr, TRUE);
+}
+
+}  // namespace strellix
