@@ -1,0 +1,499 @@
+// The main dialog's handlers without a window, against a fake terminal link that never
+// replies. Every test gets fresh strellix.log, transactions.log, stat.log and settings.ini in
+// the test's working directory.
+#include "strellix/app/main_dialog_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "strellix/engine/engine_test_support.h"
+#include "strellix/engine/sending_loop.h"
+#include "strellix/measure/event_journal.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/platform/profile.h"
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_path.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/terminal/fake_terminal_link.h"
+#include "strellix/tracking/order_registry.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+namespace id = control_id;
+using engine_test::ReadFile;
+using notification_code::kClicked;
+using notification_code::kEditChange;
+
+const char kClasses[] =
+    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
+    "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
+
+// The first line of a statistics report: "Текущее время:\t\t".
+const char kReportFirstLine[] = "\xD2\xE5\xEA\xF3\xF9\xE5\xE5 \xE2\xF0\xE5\xEC\xFF:\t\t";
+// Its rate line: "Отправлять транзакций в секунду:\t".
+const char kReportRateLine[] =
+    "\xCE\xF2\xEF\xF0\xE0\xE2\xEB\xFF\xF2\xFC \xF2\xF0\xE0\xED\xE7\xE0\xEA\xF6\xE8\xE9 \xE2 "
+    "\xF1\xE5\xEA\xF3\xED\xE4\xF3:\t";
+
+const std::regex kStamped(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}) (.*))");
+
+bool WaitFor(const std::function<bool()>& condition) {
+    return engine_test::WaitFor(condition, 5000);
+}
+
+// The texts of the time-stamped lines of a log, without their stamps.
+std::vector<std::string> StampedTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::istringstream in(ReadFile(path));
+    std::smatch match;
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_match(line, match, kStamped)) texts.push_back(match[2]);
+    }
+    return texts;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The window's timers: which run, with their periods. Window thread only, as the real one.
+class FakeHost : public RunControlHost {
+public:
+    void SetTimer(int timer, uint32_t periodMs) override {
+        running[timer] = periodMs;
+        ++sets[timer];
+    }
+    void KillTimer(int timer) override { running.erase(timer); }
+    void Clear() {
+        running.clear();
+        sets.clear();
+    }
+    std::map<int, uint32_t> running;
+    std::map<int, int> sets;
+};
+
+class MainDialogControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalSettings().Reset();
+        NextTransId() = 1;
+        GlobalOrderRegistry().Clear();
+        ReplaceSender();
+        SetMainDialogModel(&model_);
+        SetTerminalLink(&link_);
+    }
+
+    void TearDown() override {
+        controller_.reset();
+        if (!settingsPath_.empty()) std::filesystem::remove(settingsPath_);
+        EXPECT_TRUE(WaitFor([] { return LiveWorkerCount() == 0; }));
+        SetTerminalLink(nullptr);
+        SetMainDialogModel(nullptr);
+        SetSettingsPathOverride("");
+    }
+
+    // Fresh files, a settings.ini with the given [GENERAL] lines, and a dialog opened on it
+    // as the window does: construction, initialisation, end of initialisation.
+    void Open(const std::string& general) {
+        controller_.reset();
+        if (!settingsPath_.empty()) std::filesystem::remove(settingsPath_);
+        for (const char* file : {"strellix.log", "transactions.log", "stat.log"}) {
+            std::filesystem::remove_all(file);
+        }
+        // A file of its own each time: the Windows profile functions may answer from a cached
+        // copy of a file they read before.
+        static int files = 0;
+        settingsPath_ =
+            (std::filesystem::current_path() /
+             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+              std::to_string(++files) + ".ini"))
+                .string();
+        std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
+            << "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n"
+            << general << kClasses;
+        SetSettingsPathOverride(settingsPath_);
+        host_.Clear();
+        controller_ = std::make_unique<MainDialogController>(model_, host_, GlobalEventJournal());
+        controller_->Initialise();
+        controller_->EndInitialising();
+    }
+
+    // The operator clicks a check box: the window copies its new state into the model first.
+    void ClickBox(int box, bool checked) {
+        model_.SetChecked(box, checked);
+        controller_->OnCommand(box, kClicked);
+    }
+
+    std::string Setting(const char* key) const {
+        char value[64];
+        platform::GetPrivateProfileStringA("GENERAL", key, "(none)", value, sizeof value,
+                                           settingsPath_.c_str());
+        return value;
+    }
+
+    std::vector<std::string> Journal() const { return StampedTexts("strellix.log"); }
+
+    InMemoryDialogModel model_;
+    FakeTerminalLink link_;
+    FakeHost host_;
+    std::unique_ptr<MainDialogController> controller_;
+    std::string settingsPath_;
+};
+
+TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJournalsOnlyTheStart) {
+    std::filesystem::remove_all("strellix.log");
+    GlobalRunStatistics().maxRate = 77;
+    GlobalRunStatistics().maxRateCycle = 5;
+    // What Open does, with the window's edit notifications raised while initialising.
+    settingsPath_ = (std::filesystem::current_path() / "init.ini").string();
+    std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
+        << "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\nAppTitle=Bench 7\n"
+           "trans-per-second=40000\ntrans-threshold=250\nwrite-log=1\nkill-orders=0\n"
+        << kClasses;
+    SetSettingsPathOverride(settingsPath_);
+    controller_ = std::make_unique<MainDialogController>(model_, host_, GlobalEventJournal());
+    EXPECT_TRUE(controller_->Initialising());
+    controller_->Initialise();
+    controller_->OnCommand(id::kTransPerSecond, kEditChange);
+    controller_->OnCommand(id::kTransThreshold, kEditChange);
+    EXPECT_TRUE(controller_->Initialising());
+    controller_->EndInitialising();
+    EXPECT_FALSE(controller_->Initialising());
+
+    EXPECT_EQ(controller_->Title(), "Bench 7");
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 30000);
+    EXPECT_EQ(model_.Text(id::kTransPerSecond), "30000");
+    EXPECT_EQ(model_.Text(id::kTransThreshold), "250");
+    EXPECT_EQ(GlobalRunStatistics().maxRate.load(), 0);
+    EXPECT_EQ(GlobalRunStatistics().maxRateCycle.load(), 0);
+    EXPECT_EQ(model_.Text(id::kMaxRate), "0");
+    EXPECT_EQ(model_.Text(id::kMaxRateCycle), "0");
+    EXPECT_TRUE(model_.Checked(id::kWriteLog));
+    EXPECT_FALSE(model_.Checked(id::kKillOrders));
+    EXPECT_TRUE(model_.Checked(id::kSendNewOrder));
+    EXPECT_TRUE(model_.Enabled(id::kStart));
+    EXPECT_TRUE(model_.Enabled(id::kStop));
+    EXPECT_FALSE(model_.Enabled(id::kMax));
+    EXPECT_FALSE(model_.Enabled(id::kPause));
+
+    // An empty line, the start line and nothing of the notifications raised meanwhile.
+    EXPECT_TRUE(std::regex_match(ReadFile("strellix.log"),
+                                 std::regex(R"(\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} )"
+                                            R"(Strellix is started\.\n)")))
+        << ReadFile("strellix.log");
+    // The same notification once initialised is journaled; closing the dialog writes the
+    // stopped line.
+    controller_->OnCommand(id::kTransPerSecond, kEditChange);
+    controller_.reset();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Strellix is started.",
+                                                   "TRANS NUMBER PER SECOND is changed to 30000.",
+                                                   "Strellix is stopped."}));
+}
+
+TEST_F(MainDialogControllerTest, OptionBoxesStoreTheirSettingAndAreJournaled) {
+    Open("");
+    SettingsBlock& s = GlobalSettings();
+    const struct {
+        int box;
+        std::atomic<bool>& option;
+        const char* entry;
+    } boxes[] = {
+        {id::kCalcOrdersStat, s.calcOrdersStat, "CALC ORDERS STAT"},
+        {id::kWriteLog, s.writeLog, "WRITE TRANS RESULTS"},
+        {id::kWriteToErrorLog, s.writeToErrorLog, "WRITE ERRORS"},
+        {id::kWriteTransactionsToLog, s.writeTransactionsToLog, "WRITE TRANSACTIONS"},
+        {id::kWriteOrdersToLog, s.writeOrdersToLog, "WRITE ORDERS RESULTS"},
+        {id::kSendNewOrder, s.sendNewOrder, "SEND ORDERS"},
+        {id::kKillOrders, s.killOrders, "KILL ORDERS"},
+    };
+    std::vector<std::string> expected = Journal();
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.entry);
+        for (bool checked : {!b.option.load(), b.option.load()}) {
+            ClickBox(b.box, checked);
+            EXPECT_EQ(b.option.load(), checked);
+            expected.push_back(std::string(b.entry) + (checked ? " is ON." : " is OFF."));
+        }
+    }
+    EXPECT_EQ(Journal(), expected);
+    // Outside a run there is no transaction log for the option lines of 1046 and 1047.
+    EXPECT_FALSE(std::filesystem::exists("transactions.log"));
+}
+
+TEST_F(MainDialogControllerTest, NewOrderAndKillBoxesLogEachChangeDuringARun) {
+    Open("trans-per-second=5\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    ASSERT_TRUE(controller_->Running());
+    ClickBox(id::kSendNewOrder, false);
+    ClickBox(id::kSendNewOrder, false);  // no change, no line
+    ClickBox(id::kKillOrders, false);
+    ClickBox(id::kKillOrders, true);
+    ClickBox(id::kSendNewOrder, true);
+    controller_->OnCommand(id::kStop, kClicked);
+    ClickBox(id::kKillOrders, false);  // the log is closed after the run
+    EXPECT_FALSE(GlobalSettings().killOrders.load());
+
+    std::vector<std::string> changes;
+    for (const std::string& text : StampedTexts("transactions.log")) {
+        if (StartsWith(text, "Change ")) changes.push_back(text);
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "Change SendNewTransactions option: was 1, set 0",
+                           "Change KillActiveTransactions option: was 1, set 0",
+                           "Change KillActiveTransactions option: was 0, set 1",
+                           "Change SendNewTransactions option: was 0, set 1",
+                       }));
+}
+
+TEST_F(MainDialogControllerTest, TypingRestartsTheCommitTimerWhichTakesTheValueClamped) {
+    Open("");
+    struct Case {
+        int edit;
+        int timer;
+        const char* typed;
+        int32_t value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {id::kTransPerSecond, edit_timer::kRateCommit, "075", 75, "075"},  // left as typed
+        {id::kTransPerSecond, edit_timer::kRateCommit, "0", 1, "1"},
+        {id::kTransPerSecond, edit_timer::kRateCommit, "40000", 30000, "30000"},
+        {id::kTransThreshold, edit_timer::kThresholdCommit, "250", 250, "250"},
+        {id::kTransThreshold, edit_timer::kThresholdCommit, "100001", 100000, "100000"},
+        {id::kTransThreshold, edit_timer::kThresholdCommit, "", 1, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.edit << " \"" << c.typed << '"');
+        std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond
+                                          ? GlobalSettings().transPerSecond
+                                          : GlobalSettings().transThreshold;
+        const int32_t before = bound.load();
+        const int sets = host_.sets[c.timer];
+        // Two keystrokes: the timer is started again by each.
+        for (int key = 0; key < 2; ++key) {
+            model_.SetText(c.edit,
+                           std::string(c.typed).substr(0, key == 0 ? 1 : std::string::npos));
+            controller_->OnCommand(c.edit, kEditChange);
+        }
+        EXPECT_EQ(host_.sets[c.timer], sets + 2);
+        EXPECT_EQ(host_.running[c.timer], edit_timer::kCommitDelayMs);
+        EXPECT_EQ(bound.load(), before);  // nothing taken before the timer fires
+
+        controller_->OnTimer(c.timer);
+        EXPECT_EQ(host_.running.count(c.timer), 0u);
+        EXPECT_EQ(bound.load(), c.value);
+        EXPECT_EQ(model_.Text(c.edit), c.shown);
+    }
+    // Focus changes start no timer and write no journal line.
+    const std::vector<std::string> journal = Journal();
+    const std::map<int, int> sets = host_.sets;
+    controller_->OnCommand(id::kTransPerSecond, notification_code::kEditSetFocus);
+    controller_->OnCommand(id::kTransThreshold, notification_code::kEditKillFocus);
+    EXPECT_EQ(host_.sets, sets);
+    EXPECT_EQ(Journal(), journal);
+    EXPECT_EQ(journal.back(), "ORDERS NUMBER is changed to .");
+}
+
+TEST_F(MainDialogControllerTest, SpinButtonsStepTheirEditAndItsValue) {
+    Open("");
+    struct Case {
+        int spin;
+        int edit;
+        const char* before;
+        int delta;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {id::kRateSpin, id::kTransPerSecond, "3", -1, 4},
+        {id::kRateSpin, id::kTransPerSecond, "5", -1, 10},
+        {id::kRateSpin, id::kTransPerSecond, "100", -1, 105},
+        {id::kRateSpin, id::kTransPerSecond, "5", +1, 4},
+        {id::kRateSpin, id::kTransPerSecond, "30000", -1, 30000},
+        {id::kThresholdSpin, id::kTransThreshold, "100", +1, 95},
+        {id::kThresholdSpin, id::kTransThreshold, "1", +1, 1},
+        {id::kThresholdSpin, id::kTransThreshold, "99998", -1, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spin << " at " << c.before << " delta " << c.delta);
+        model_.SetText(c.edit, c.before);
+        controller_->OnSpinDelta(c.spin, c.delta);
+        EXPECT_EQ(model_.Text(c.edit), std::to_string(c.after));
+        EXPECT_EQ(c.edit == id::kTransPerSecond ? GlobalSettings().transPerSecond.load()
+                                                : GlobalSettings().transThreshold.load(),
+                  c.after);
+    }
+    // Another control's delta steps nothing.
+    model_.SetText(id::kTransPerSecond, "20");
+    controller_->OnSpinDelta(id::kTransPerSecond, -1);
+    EXPECT_EQ(model_.Text(id::kTransPerSecond), "20");
+}
+
+TEST_F(MainDialogControllerTest, RunButtonsGoToRunControlWithTheirTimersAndJournalLines) {
+    Open("trans-per-second=5\nstat-log-timeout=2\nmax-stat-log-timeout=3\nmax-limit=1000\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    ASSERT_TRUE(controller_->Running());
+    EXPECT_EQ(host_.running, (std::map<int, uint32_t>{{run_timer::kStatReport, 120000}}));
+    EXPECT_TRUE(StartsWith(Journal().back(), "START is pressed. MAX is OFF. ")) << Journal().back();
+
+    ClickBox(id::kPause, true);
+    EXPECT_TRUE(controller_->runControl().Paused());
+    EXPECT_FALSE(GlobalSettings().sendNewOrder.load());
+    EXPECT_TRUE(StartsWith(Journal().back(), "PAUSE is ON. MAX is OFF. ")) << Journal().back();
+    ClickBox(id::kPause, false);
+    EXPECT_FALSE(controller_->runControl().Paused());
+    EXPECT_TRUE(GlobalSettings().sendNewOrder.load());
+
+    ClickBox(id::kMax, true);
+    EXPECT_TRUE(controller_->runControl().MaxModeOn());
+    EXPECT_EQ(host_.running[run_timer::kMaxStatus], 3000u);
+    EXPECT_EQ(Journal().back(), "MAX is ON.");
+    // Timer 4 writes the max-mode snapshot while max mode is on.
+    controller_->OnTimer(run_timer::kMaxStatus);
+    EXPECT_TRUE(StartsWith(Journal().back(), "PAUSE is OFF. MAX is ON. ")) << Journal().back();
+    ClickBox(id::kMax, false);
+    EXPECT_FALSE(controller_->runControl().MaxModeOn());
+    EXPECT_EQ(host_.running.count(run_timer::kMaxStatus), 0u);
+    EXPECT_EQ(Journal().back(), "MAX is OFF.");
+    // A timer 4 that was already due after max mode ended writes nothing.
+    size_t lines = Journal().size();
+    controller_->OnTimer(run_timer::kMaxStatus);
+    EXPECT_EQ(Journal().size(), lines);
+
+    // Timer 1 appends a report while the run is active.
+    controller_->OnTimer(run_timer::kStatReport);
+    EXPECT_EQ(Count(ReadFile("stat.log"), kReportFirstLine), 1u);
+
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_FALSE(controller_->Running());
+    EXPECT_TRUE(host_.running.empty());
+    const std::vector<std::string> journal = Journal();
+    EXPECT_TRUE(StartsWith(journal.back(), "STOP is pressed. MAX is OFF. ")) << journal.back();
+    EXPECT_NE(ReadFile("strellix.log").find("] ; max-mode ranges:\nRange_1 = "), std::string::npos)
+        << ReadFile("strellix.log");
+    EXPECT_TRUE(StartsWith(StampedTexts("transactions.log").back(), "Stop transaction send: "));
+
+    controller_->OnTimer(run_timer::kStatReport);
+    EXPECT_EQ(Count(ReadFile("stat.log"), kReportFirstLine), 1u);
+    EXPECT_EQ(journal, Journal());
+}
+
+TEST_F(MainDialogControllerTest, StatisticsButtonAppendsAReportAndJournalsIt) {
+    Open("trans-per-second=321\n");
+    controller_->OnCommand(id::kWriteStatReport, kClicked);
+    controller_->OnCommand(id::kWriteStatReport, kClicked);
+    const std::string report = ReadFile("stat.log");
+    EXPECT_EQ(Count(report, kReportFirstLine), 2u);
+    EXPECT_EQ(Count(report, std::string(kReportRateLine) + "321\n"), 2u) << report;
+    const std::vector<std::string> journal = Journal();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[1], "STAT is saved.");
+    EXPECT_EQ(journal[2], "STAT is saved.");
+}
+
+TEST_F(MainDialogControllerTest, NotificationsFromTheModelAreJournaledUnlessAlreadyWritten) {
+    Open("");
+    Notification command;
+    command.kind = Notification::Kind::kCommand;
+    command.code = command_id::kOrdersCancellationStarted;
+    controller_->OnNotification(command);
+    command.code = command_id::kOrdersCancellationFinished;
+    command.lParam = kJournalWrittenMark;
+    controller_->OnNotification(command);
+    EXPECT_EQ(Journal().back(), "Orders cancelation started.");
+    EXPECT_EQ(Journal().size(), 2u);
+}
+
+TEST_F(MainDialogControllerTest, QueueColourFollowsMaxMode) {
+    // No reply ever comes: the queue reaches 100 % of the rate after one cycle of sends.
+    Open("trans-per-second=20\nmax-limit=100\nmax-duration=60\n");
+    EXPECT_EQ(controller_->QueueColour(), OrdersQueueColour::kDefault);
+    controller_->OnCommand(id::kStart, kClicked);
+    ClickBox(id::kMax, true);
+    EXPECT_EQ(controller_->QueueColour(), OrdersQueueColour::kSearching);
+    ASSERT_TRUE(
+        WaitFor([&] { return controller_->QueueColour() != OrdersQueueColour::kSearching; }));
+    EXPECT_EQ(controller_->QueueColour(), OrdersQueueColour::kHolding);
+    ClickBox(id::kMax, false);
+    EXPECT_EQ(controller_->QueueColour(), OrdersQueueColour::kDefault);
+    controller_->OnCommand(id::kStop, kClicked);
+}
+
+TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport) {
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running ? "during a run" : "without a run");
+        Open("trans-per-second=5\n");
+        if (running) controller_->OnCommand(id::kStart, kClicked);
+        ASSERT_EQ(controller_->Running(), running);
+        model_.SetText(id::kTransPerSecond, "5");
+        controller_->OnSpinDelta(id::kRateSpin, -1);  // 5 -> 10
+        ClickBox(id::kWriteLog, true);
+
+        controller_->Close();
+        EXPECT_FALSE(controller_->Running());
+        EXPECT_EQ(LiveWorkerCount(), 0);
+        EXPECT_EQ(Setting("trans-per-second"), "10");
+        EXPECT_EQ(Setting("write-log"), "1");
+        EXPECT_EQ(Setting("kill-orders"), "1");
+        const std::string report = ReadFile("stat.log");
+        EXPECT_EQ(Count(report, kReportFirstLine), 1u);
+        EXPECT_EQ(Count(report, std::string(kReportRateLine) + "10\n"), 1u) << report;
+        const std::vector<std::string> journal = Journal();
+        if (running) {
+            EXPECT_TRUE(StartsWith(journal.back(), "STOP is pressed. ")) << journal.back();
+            const std::vector<std::string> log = StampedTexts("transactions.log");
+            ASSERT_FALSE(log.empty());
+            EXPECT_TRUE(std::regex_match(
+                log.back(),
+                std::regex("Stop transaction send: \t\t\tTransId=" +
+                           std::to_string(NextTransId().load()) + ", \t\t\tTransPerSec=10, .*")))
+                << log.back();
+            EXPECT_EQ(Setting("first-trans-id"), std::to_string(NextTransId().load()));
+        } else {
+            EXPECT_EQ(journal.back(), "WRITE TRANS RESULTS is ON.");
+            EXPECT_FALSE(std::filesystem::exists("transactions.log"));
+            EXPECT_EQ(Setting("first-trans-id"), "(none)");
+        }
+        controller_.reset();
+        EXPECT_EQ(Journal().back(), "Strellix is stopped.");
+        NextTransId() = 1;
+    }
+}
+
+TEST_F(MainDialogControllerTest, CloseTakesWhatWasTypedBeforeTheCommitTimerFired) {
+    Open("trans-per-second=5\ntrans-threshold=100\n");
+    model_.SetText(id::kTransPerSecond, "40000");
+    controller_->OnCommand(id::kTransPerSecond, kEditChange);
+    model_.SetText(id::kTransThreshold, "7");
+    controller_->OnCommand(id::kTransThreshold, kEditChange);
+    ASSERT_EQ(host_.running.size(), 2u);
+
+    controller_->Close();
+    EXPECT_TRUE(host_.running.empty());
+    EXPECT_EQ(model_.Text(id::kTransPerSecond), "30000");
+    EXPECT_EQ(Setting("trans-per-second"), "30000");
+    EXPECT_EQ(Setting("trans-threshold"), "7");
+    EXPECT_EQ(Count(ReadFile("stat.log"), std::string(kReportRateLine) + "30000\n"), 1u);
+}
+
+}  // namespace
+}  // namespace strellix
