@@ -3,9 +3,10 @@
 // stand-in, with the files it writes read back. Needs a display (Xvfb under Wine).
 #include "strellix/app/win32/brisko_dialog.h"
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <atomic>
 #include <filesystem>

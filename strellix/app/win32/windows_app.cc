@@ -1,7 +1,8 @@
 #include "strellix/app/win32/windows_app.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace strellix::win32 {
 
