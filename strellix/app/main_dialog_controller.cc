@@ -41,11 +41,10 @@ std::atomic<bool>* OptionOfBox(int id, SettingsBlock& s) {
 
 }  // namespace
 
-MainDialogController::MainDialogController(DialogModel& model, RunControlHost& host,
-                                           EventJournal& journal)
+MainDialogController::MainDialogController(DialogModel& model, RunControlHost& host)
     : model_(model),
       host_(host),
-      journal_(journal),
+      journal_(GlobalEventJournal()),
       control_(RunControl::Options{&host, 5000}),
       maxRateCycleEdit_(c::kMaxRateCycle, 0, kMaxShownRate, GlobalRunStatistics().maxRateCycle),
       maxRateEdit_(c::kMaxRate, 0, kMaxShownRate, GlobalRunStatistics().maxRate),

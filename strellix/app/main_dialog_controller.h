@@ -12,10 +12,11 @@
 //   - Close() once the operator has confirmed the close question.
 // The controller sets and kills timers 1 to 4 through the RunControlHost the window gives it.
 //
-// Construction opens the event journal (strellix.log; without it the program runs without a
-// journal); destruction writes its "stopped" line and closes it.
+// Construction opens the process-wide event journal (strellix.log in the working directory,
+// which run control also writes; without it the program runs without a journal);
+// destruction writes its "stopped" line and closes it.
 //
-// Thread safety: window thread only, except OrdersQueueColour (any thread).
+// Thread safety: window thread only, except QueueColour (any thread).
 #ifndef STRELLIX_APP_MAIN_DIALOG_CONTROLLER_H_
 #define STRELLIX_APP_MAIN_DIALOG_CONTROLLER_H_
 
@@ -47,9 +48,9 @@ enum class OrdersQueueColour {
 
 class MainDialogController {
 public:
-    // `model` is the process-wide dialog model (MainDialogModel()); the caller keeps `model`,
-    // `host` and `journal` alive longer than the controller.
-    MainDialogController(DialogModel& model, RunControlHost& host, EventJournal& journal);
+    // `model` is the process-wide dialog model (MainDialogModel()); the caller keeps `model`
+    // and `host` alive longer than the controller.
+    MainDialogController(DialogModel& model, RunControlHost& host);
     ~MainDialogController();
     MainDialogController(const MainDialogController&) = delete;
     MainDialogController& operator=(const MainDialogController&) = delete;

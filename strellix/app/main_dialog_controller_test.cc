@@ -133,7 +133,7 @@ protected:
             << general << kClasses;
         SetSettingsPathOverride(settingsPath_);
         host_.Clear();
-        controller_ = std::make_unique<MainDialogController>(model_, host_, GlobalEventJournal());
+        controller_ = std::make_unique<MainDialogController>(model_, host_);
         controller_->Initialise();
         controller_->EndInitialising();
     }
@@ -171,7 +171,7 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
            "trans-per-second=40000\ntrans-threshold=250\nwrite-log=1\nkill-orders=0\n"
         << kClasses;
     SetSettingsPathOverride(settingsPath_);
-    controller_ = std::make_unique<MainDialogController>(model_, host_, GlobalEventJournal());
+    controller_ = std::make_unique<MainDialogController>(model_, host_);
     EXPECT_TRUE(controller_->Initialising());
     controller_->Initialise();
     controller_->OnCommand(id::kTransPerSecond, kEditChange);

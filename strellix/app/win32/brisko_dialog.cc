@@ -112,7 +112,7 @@ InMemoryDialogModel& WindowDialogModel() {
 CBriskoDlg::CBriskoDlg()
     : ModalDialog(kMainDialogId),
       model_((SetMainDialogModel(&WindowDialogModel()), WindowDialogModel())),
-      controller_(model_, *this, GlobalEventJournal()),
+      controller_(model_, *this),
       greenBrush_(CreateSolidBrush(kSearchingColour)),
       pinkBrush_(CreateSolidBrush(kHoldingColour)),
       bigIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
