@@ -24,7 +24,8 @@ endif()
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
 # never meet each other. DISPLAY: the test opens windows, so it runs on a virtual X display
-# of its own (xvfb-run), which Wine draws on.
+# of its own (xvfb-run), which Wine draws on; such tests run one at a time (xvfb-run can pick
+# the same display number for two servers started together).
 function(project_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -39,6 +40,7 @@ function(project_test name)
       COMMAND xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
               ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}_test>
       WORKING_DIRECTORY ${workdir})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
   else()
     add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
   endif()
