@@ -23,9 +23,10 @@ endif()
 # project_test(<name> [DISPLAY] [SOURCES files...] [LIBS libs...])
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
-# never meet each other. DISPLAY: the test opens windows, so it runs on a virtual X display
-# of its own (xvfb-run), which Wine draws on; such tests run one at a time (xvfb-run can pick
-# the same display number for two servers started together).
+# never meet each other. DISPLAY (Windows builds): the test opens windows, so it runs through
+# tools/wine-gui-run, on a virtual X display and a Wine prefix of its own; such tests run one
+# at a time (they share that prefix, and xvfb-run can pick the same display number for two
+# servers started together).
 function(project_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -37,8 +38,7 @@ function(project_test name)
   file(MAKE_DIRECTORY ${workdir})
   if(ARG_DISPLAY)
     add_test(NAME ${name}
-      COMMAND xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
-              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}_test>
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-gui-run ${WINE_ARCH} $<TARGET_FILE:${name}_test>
       WORKING_DIRECTORY ${workdir})
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
   else()
