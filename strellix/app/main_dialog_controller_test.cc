@@ -38,9 +38,7 @@ using engine_test::ReadFile;
 using notification_code::kClicked;
 using notification_code::kEditChange;
 
-const char kClasses[] =
-    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
-    "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
+using engine_test::kOneSecurityClasses;
 
 // The first line of a statistics report: "Текущее время:\t\t".
 const char kReportFirstLine[] = "\xD2\xE5\xEA\xF3\xF9\xE5\xE5 \xE2\xF0\xE5\xEC\xFF:\t\t";
@@ -95,10 +93,7 @@ public:
 class MainDialogControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        GlobalOrderRegistry().Clear();
-        ReplaceSender();
+        engine_test::ResetProgramState();
         SetMainDialogModel(&model_);
         SetTerminalLink(&link_);
     }
@@ -120,18 +115,8 @@ protected:
         for (const char* file : {"strellix.log", "transactions.log", "stat.log"}) {
             std::filesystem::remove_all(file);
         }
-        // A file of its own each time: the Windows profile functions may answer from a cached
-        // copy of a file they read before.
-        static int files = 0;
-        settingsPath_ =
-            (std::filesystem::current_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
-              std::to_string(++files) + ".ini"))
-                .string();
-        std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
-            << "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n"
-            << general << kClasses;
-        SetSettingsPathOverride(settingsPath_);
+        settingsPath_ = engine_test::UseNewSettingsFile(
+            "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n" + general + kOneSecurityClasses);
         host_.Clear();
         controller_ = std::make_unique<MainDialogController>(model_, host_);
         controller_->Initialise();
@@ -169,7 +154,7 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
     std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
         << "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\nAppTitle=Bench 7\n"
            "trans-per-second=40000\ntrans-threshold=250\nwrite-log=1\nkill-orders=0\n"
-        << kClasses;
+        << kOneSecurityClasses;
     SetSettingsPathOverride(settingsPath_);
     controller_ = std::make_unique<MainDialogController>(model_, host_);
     EXPECT_TRUE(controller_->Initialising());

@@ -3,11 +3,17 @@
 #define STRELLIX_ENGINE_ENGINE_TEST_SUPPORT_H_
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_path.h"
+#include "strellix/settings/trans_sender.h"
+#include "strellix/tracking/order_registry.h"
 
 namespace strellix::engine_test {
 
@@ -27,6 +33,33 @@ inline std::string ReadFile(const std::string& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The smallest instrument table a run can use: one class with one security.
+inline constexpr char kOneSecurityClasses[] =
+    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
+    "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
+
+// The process-wide state as a program finds it when it starts: default settings, the first
+// transaction id 1, no transactions or orders, a fresh sender.
+inline void ResetProgramState() {
+    GlobalSettings().Reset();
+    NextTransId() = 1;
+    GlobalOrderRegistry().Clear();
+    ReplaceSender();
+}
+
+// Writes `content` to a new settings file in the working directory and makes it the
+// program's settings.ini; returns its full path. Every call gets a file of its own: the
+// Windows profile functions may answer from a cached copy of a file they read before.
+inline std::string UseNewSettingsFile(const std::string& content) {
+    static int files = 0;
+    const std::string path =
+        (std::filesystem::current_path() / ("settings." + std::to_string(++files) + ".ini"))
+            .string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    SetSettingsPathOverride(path);
+    return path;
 }
 
 }  // namespace strellix::engine_test

@@ -48,10 +48,7 @@ struct Seen {
 class TalvolinkRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        GlobalOrderRegistry().Clear();
-        ReplaceSender();
+        engine_test::ResetProgramState();
         SetMainDialogModel(&model_);
         SetTerminalLink(&TalvolinkLink());
         std::filesystem::remove("transactions.log");

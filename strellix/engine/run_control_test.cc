@@ -36,9 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char kClasses[] =
-    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
-    "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
+using engine_test::kOneSecurityClasses;
 
 // A fake link that notes the time of every send and can hold a send inside the library.
 class RecordingLink : public FakeTerminalLink {
@@ -121,10 +119,7 @@ uint32_t TransIdOf(const std::string& text) {
 class RunControlTest : public ::testing::Test {
 public:
     void SetUp() override {
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        GlobalOrderRegistry().Clear();
-        ReplaceSender();
+        engine_test::ResetProgramState();
         SetMainDialogModel(&model_);
         SetTerminalLink(&link_);
         std::filesystem::remove_all("transactions.log");
@@ -143,18 +138,8 @@ public:
     // Writes the test's settings.ini with the given [GENERAL] lines (TALVO and
     // kill-order-percent are always there) and opens the window on it.
     void UseSettings(const std::string& general) {
-        // A file of its own for every call: the Windows profile functions may answer from a
-        // cached copy of a file they read before.
-        static int files = 0;
-        settingsPath_ =
-            (std::filesystem::current_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
-              std::to_string(++files) + ".ini"))
-                .string();
-        std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
-            << "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n"
-            << general << kClasses;
-        SetSettingsPathOverride(settingsPath_);
+        settingsPath_ = engine_test::UseNewSettingsFile(
+            "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n" + general + kOneSecurityClasses);
         OpenWindow();
     }
 

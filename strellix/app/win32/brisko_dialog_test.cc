@@ -19,10 +19,8 @@
 #include "strellix/measure/run_statistics.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
-#include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
 #include "strellix/terminal/terminal_link.h"
-#include "strellix/tracking/order_registry.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -67,20 +65,13 @@ const char kGeneral[] =
     "max-duration=60\n"
     "cancel-orders-after-max=0\n";
 
-const char kClasses[] =
-    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
-    "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
-
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* file : {"strellix.log", "transactions.log", "stat.log"}) {
             std::filesystem::remove(file);
         }
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        GlobalOrderRegistry().Clear();
-        ReplaceSender();
+        engine_test::ResetProgramState();
         SetTerminalLink(&TalvolinkLink());
     }
 
@@ -93,23 +84,17 @@ protected:
         SetSettingsPathOverride("");
     }
 
-    // Writes a settings file of the test's own (the profile functions may cache a file they
-    // read before) with `extra` lines in [GENERAL], and opens the dialog on it, connected to
-    // a terminal that processes `capacity` transactions a second (0: no limit). Each
-    // capacity has a folder of its own: the library keeps a terminal per folder.
+    // Writes a new settings file with `extra` lines in [GENERAL] and opens the dialog on it,
+    // connected to a terminal that processes `capacity` transactions a second (0: no limit).
+    // Each capacity has a folder of its own: the library keeps a terminal per folder.
     void Open(const std::string& extra = "", int capacity = 0) {
         const std::string terminal = "terminal-" + std::to_string(capacity);
         std::filesystem::create_directories(terminal);
         std::ofstream(terminal + "/talvolink.ini", std::ios::binary | std::ios::trunc)
             << TerminalIni(capacity);
-        static int files = 0;
         settingsPath_ =
-            (std::filesystem::current_path() / ("settings." + std::to_string(++files) + ".ini"))
-                .string();
-        std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
-            << "[GENERAL]\nTALVO=" << terminal << "\n"
-            << extra << kGeneral << kClasses;
-        SetSettingsPathOverride(settingsPath_);
+            engine_test::UseNewSettingsFile("[GENERAL]\nTALVO=" + terminal + "\n" + extra +
+                                            kGeneral + engine_test::kOneSecurityClasses);
 
         thread_ = std::thread([this] {
             CBriskoDlg dialog;
