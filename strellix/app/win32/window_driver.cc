@@ -201,7 +201,9 @@ RECT ProgramWindow::DialogRect() const {
 
 void ProgramWindow::Activate() const {
     SetForegroundWindow(dialog_);
-    Send(dialog_, WM_NULL, 0, 0, "activating the dialog");
+    // Under Wine without a window manager the dialog is active but its title bar may still
+    // be drawn as an inactive one: have it drawn as it is.
+    Send(dialog_, WM_NCACTIVATE, GetForegroundWindow() == dialog_, 0, "activating the dialog");
 }
 
 HWND ProgramWindow::WaitForMessageBox(int timeoutMs) const {
