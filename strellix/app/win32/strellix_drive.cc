@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "strellix/app/win32/wide_text.h"
 #include "strellix/app/win32/window_driver.h"
 #include "strellix/ui/dialog_model.h"
 
@@ -53,14 +54,7 @@ constexpr char kCloseQuestion[] =
 constexpr char kTimestamp[] = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
 constexpr char kDuration[] = R"(\d{2,}:\d{2}\.\d{3})";
 
-std::wstring Wide(const std::string& cp1251) {
-    if (cp1251.empty()) return {};
-    const int size = static_cast<int>(cp1251.size());
-    const int length = MultiByteToWideChar(1251, 0, cp1251.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(1251, 0, cp1251.data(), size, wide.data(), length);
-    return wide;
-}
+using strellix::win32::WideFromCp1251;
 
 std::wstring WideNumber(long long n) { return std::to_wstring(n); }
 
@@ -257,7 +251,8 @@ public:
             throw SessionBroken("no close question after Escape");
         }
         const std::wstring text = w_.BoxText(box);
-        r_.Expect(text == Wide(kCloseQuestion), "close question text '" + Utf8(text) + "'");
+        r_.Expect(text == WideFromCp1251(kCloseQuestion),
+                  "close question text '" + Utf8(text) + "'");
         const std::wstring caption = w_.Text(box);
         r_.Expect(caption == w_.name(), "close question caption '" + Utf8(caption) +
                                             "', expected the program's name '" + Utf8(w_.name()) +
@@ -722,10 +717,10 @@ void CheckStatLog(Report& r, const std::string& stat) {
         for (size_t k = 0; k < kReportLines; ++k) {
             const std::string& line = lines[i + k];
             const std::string prefix = report[k].prefix;
-            const std::string where =
-                "stat.log line " + std::to_string(i + k + 1) + " ('" + Utf8(Wide(line)) + "')";
-            if (!r.Expect(StartsWith(line, prefix),
-                          where + ": not the code page 1251 text '" + Utf8(Wide(prefix)) + "'")) {
+            const std::string where = "stat.log line " + std::to_string(i + k + 1) + " ('" +
+                                      Utf8(WideFromCp1251(line)) + "')";
+            if (!r.Expect(StartsWith(line, prefix), where + ": not the code page 1251 text '" +
+                                                        Utf8(WideFromCp1251(prefix)) + "'")) {
                 continue;
             }
             r.Expect(std::regex_match(line.substr(prefix.size()), std::regex(report[k].value)),
@@ -772,11 +767,11 @@ Example ReadExample(const std::wstring& folder) {
     if (example.settings.empty()) {
         throw SessionBroken("no settings.ini beside the program in " + Utf8(folder));
     }
-    example.title = Wide(GeneralValue(example.settings, "AppTitle").value_or("Strellix"));
+    example.title = WideFromCp1251(GeneralValue(example.settings, "AppTitle").value_or("Strellix"));
     example.rate = GeneralInt(example.settings, "trans-per-second", 50);
     example.threshold = GeneralInt(example.settings, "trans-threshold", 100);
     for (const char* file : {"strellix.log", "transactions.log", "stat.log"}) {
-        const std::wstring path = folder + Wide(file);
+        const std::wstring path = folder + WideFromCp1251(file);
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
             throw SessionBroken(std::string(file) + " exists already: run in a fresh folder");
         }
