@@ -75,10 +75,10 @@ void MainDialogController::Initialise() {
 
 std::string MainDialogController::Title() const { return GlobalSettings().appTitle; }
 
-void MainDialogController::OnCommand(int id, int code) {
+void MainDialogController::OnCommand(int id, int code, EditSource source) {
     if (code == notification_code::kClicked) {
         OnButton(id);
-    } else if (code == notification_code::kEditChange) {
+    } else if (code == notification_code::kEditChange && source == EditSource::kOperator) {
         if (id == c::kTransPerSecond) {
             rateCommitDue_ = true;
             host_.SetTimer(edit_timer::kRateCommit, edit_timer::kCommitDelayMs);

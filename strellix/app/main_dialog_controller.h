@@ -3,10 +3,10 @@
 //
 // The Win32 dialog owns one controller for the life of its window and forwards to it, on the
 // window thread:
-//   - OnCommand(id, code) for every WM_COMMAND except OK and Cancel, after copying the state
-//     the operator changed into the model (the check state of a clicked box, the text of an
-//     edit typed into); the controller runs the handler and then writes the command's journal
-//     entry, unless the dialog is still initialising;
+//   - OnCommand(id, code, source) for every WM_COMMAND except OK and Cancel, after copying
+//     the state the operator changed into the model (the check state of a clicked box, the
+//     text of an edit typed into); the controller runs the handler and then writes the
+//     command's journal entry, unless the dialog is still initialising;
 //   - OnSpinDelta for UDN_DELTAPOS of the two spin buttons, OnTimer for timers 1 to 4, and
 //     OnNotification for the commands and application messages it takes from the model;
 //   - Close() once the operator has confirmed the close question.
@@ -66,7 +66,14 @@ public:
     // The window title from the settings (AppTitle, code page 1251); empty: keep the caption.
     std::string Title() const;
 
-    void OnCommand(int id, int code);
+    // Who changed an edit: the operator typed, or the program set the text (the window
+    // mirroring the model: a spin step, a clamped value, the rate of max mode).
+    enum class EditSource { kOperator, kProgram };
+    // An edit change of the rate or the threshold (re)starts its commit timer only when the
+    // operator typed: a text the program set shows a value it has already stored, and
+    // committing it later would clamp the rates max mode tries above the edit's limit and
+    // could put back a rate the worker has since raised.
+    void OnCommand(int id, int code, EditSource source = EditSource::kOperator);
     void OnSpinDelta(int spinId, int delta);
     void OnTimer(int id);
     void OnNotification(const Notification& notification);

@@ -289,6 +289,17 @@ TEST_F(MainDialogControllerTest, TypingRestartsTheCommitTimerWhichTakesTheValueC
         EXPECT_EQ(bound.load(), c.value);
         EXPECT_EQ(model_.Text(c.edit), c.shown);
     }
+    // A text the program set (max mode's rate above the edit's limit) is journaled but not
+    // committed: the value stays as the program stored it.
+    GlobalSettings().transPerSecond = 30200;
+    model_.SetText(id::kTransPerSecond, "30200");
+    const std::map<int, int> setsBefore = host_.sets;
+    controller_->OnCommand(id::kTransPerSecond, kEditChange,
+                           MainDialogController::EditSource::kProgram);
+    EXPECT_EQ(host_.sets, setsBefore);
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 30200);
+    EXPECT_EQ(Journal().back(), "TRANS NUMBER PER SECOND is changed to 30200.");
+
     // Focus changes start no timer and write no journal line.
     const std::vector<std::string> journal = Journal();
     const std::map<int, int> sets = host_.sets;
@@ -296,7 +307,7 @@ TEST_F(MainDialogControllerTest, TypingRestartsTheCommitTimerWhichTakesTheValueC
     controller_->OnCommand(id::kTransThreshold, notification_code::kEditKillFocus);
     EXPECT_EQ(host_.sets, sets);
     EXPECT_EQ(Journal(), journal);
-    EXPECT_EQ(journal.back(), "ORDERS NUMBER is changed to .");
+    EXPECT_EQ(journal.back(), "TRANS NUMBER PER SECOND is changed to 30200.");
 }
 
 TEST_F(MainDialogControllerTest, SpinButtonsStepTheirEditAndItsValue) {

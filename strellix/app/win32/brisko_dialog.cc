@@ -213,7 +213,9 @@ void CBriskoDlg::OnCommand(int id, int code, HWND control) {
                (id == control_id::kTransPerSecond || id == control_id::kTransThreshold)) {
         model_.SetText(id, win32::Cp1251FromWide(WindowText(control)));
     }
-    controller_.OnCommand(id, code);
+    controller_.OnCommand(id, code,
+                          applyingModel_ ? MainDialogController::EditSource::kProgram
+                                         : MainDialogController::EditSource::kOperator);
     MirrorModel();
 }
 

@@ -398,6 +398,23 @@ TEST_F(DialogTest, OrdersQueueIsGreenWhileSearchingPinkWhileHoldingThenPlain) {
     Click(id::kStop);
 }
 
+TEST_F(DialogTest, MaxModeRaisesTheRateBeyondTheLimitOfTheRateEdit) {
+    // The edit takes at most 30,000 from the operator; the rates max mode tries are the
+    // program's own and are shown, not clamped.
+    Open("trans-per-second=29900\nmax-trans-count-increment=300\n");
+    Click(id::kStart);
+    Click(id::kMax);
+    EXPECT_TRUE(WaitFor([] { return GlobalSettings().transPerSecond.load() >= 30500; }, 10000));
+    // Well after the edit's half second, the rate shown is still above the limit.
+    EXPECT_TRUE(WaitFor([&] {
+        return TextOf(id::kTransPerSecond).size() == 5 && TextOf(id::kTransPerSecond) > L"30000";
+    }));
+    Click(id::kMax);
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 29900);
+    EXPECT_EQ(TextOf(id::kTransPerSecond), L"29900");
+    Click(id::kStop);
+}
+
 TEST_F(DialogTest, EnterDoesNothingAndEscapeAsksBeforeClosing) {
     Open();
     PressKey(VK_RETURN);
