@@ -109,9 +109,20 @@ InMemoryDialogModel& WindowDialogModel() {
     return *model;
 }
 
+namespace {
+
+// The window model, installed as the model the engine writes.
+InMemoryDialogModel& InstallWindowModel() {
+    InMemoryDialogModel& model = WindowDialogModel();
+    SetMainDialogModel(&model);
+    return model;
+}
+
+}  // namespace
+
 CBriskoDlg::CBriskoDlg()
     : ModalDialog(kMainDialogId),
-      model_((SetMainDialogModel(&WindowDialogModel()), WindowDialogModel())),
+      model_(InstallWindowModel()),
       controller_(model_, *this),
       greenBrush_(CreateSolidBrush(kSearchingColour)),
       pinkBrush_(CreateSolidBrush(kHoldingColour)),

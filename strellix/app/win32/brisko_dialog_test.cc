@@ -88,7 +88,7 @@ protected:
     // connected to a terminal that processes `capacity` transactions a second (0: no limit).
     // Each capacity has a folder of its own: the library keeps a terminal per folder.
     void Open(const std::string& extra = "", int capacity = 0) {
-        const std::string terminal = "terminal-" + std::to_string(capacity);
+        const std::string terminal = std::string("terminal-").append(std::to_string(capacity));
         std::filesystem::create_directories(terminal);
         std::ofstream(terminal + "/talvolink.ini", std::ios::binary | std::ios::trunc)
             << TerminalIni(capacity);
