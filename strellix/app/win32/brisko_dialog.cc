@@ -181,8 +181,7 @@ bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
             if (reinterpret_cast<HWND>(lParam) != GetDlgItem(hwnd(), control_id::kOrdersQueue)) {
                 return false;
             }
-            *result = OnCtlColorStatic(reinterpret_cast<HDC>(wParam),
-                                       reinterpret_cast<HWND>(lParam), wParam, lParam);
+            *result = OnCtlColorStatic(reinterpret_cast<HDC>(wParam), wParam, lParam);
             return true;
         case kModelChangedMessage:
             MirrorModel();
@@ -241,7 +240,7 @@ void CBriskoDlg::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-INT_PTR CBriskoDlg::OnCtlColorStatic(HDC dc, HWND, WPARAM wParam, LPARAM lParam) {
+INT_PTR CBriskoDlg::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
     INT_PTR brush = DefWindowProcW(hwnd(), WM_CTLCOLORSTATIC, wParam, lParam);
     SetBkMode(dc, OPAQUE);
     const OrdersQueueColour colour = controller_.QueueColour();

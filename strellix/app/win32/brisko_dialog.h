@@ -61,7 +61,7 @@ private:
     void OnCommand(int id, int code, HWND control);
     // Escape and the close box: asks whether to close; on Yes stops, saves and reports.
     void OnCancel();
-    INT_PTR OnCtlColorStatic(HDC dc, HWND control, WPARAM wParam, LPARAM lParam);
+    INT_PTR OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam);
     bool OnPaint();
 
     // Applies the controls changed in the model, then handles its queued notifications.

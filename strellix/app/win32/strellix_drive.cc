@@ -34,8 +34,8 @@ namespace {
 namespace id = strellix::control_id;
 using strellix::drive::ProgramWindow;
 using strellix::drive::SessionBroken;
-using strellix::drive::Utf8;
 using strellix::drive::WaitFor;
+using strellix::win32::Utf8FromWide;
 
 // What the operator types, and what the program must save at close.
 constexpr int kTypedRate = 120;
@@ -148,7 +148,8 @@ public:
     void ExpectText(int control, const std::wstring& expected, const std::string& what) {
         const std::wstring actual = w_.Text(control);
         r_.Expect(actual == expected, what + ": control " + std::to_string(control) + " shows '" +
-                                          Utf8(actual) + "', expected '" + Utf8(expected) + "'");
+                                          Utf8FromWide(actual) + "', expected '" +
+                                          Utf8FromWide(expected) + "'");
     }
     bool WaitText(int control, const std::wstring& expected, const std::string& what,
                   int timeoutMs = 5000) {
@@ -160,8 +161,8 @@ public:
             },
             timeoutMs);
         return r_.Expect(ok, what + ": control " + std::to_string(control) + " shows '" +
-                                 Utf8(last) + "', expected '" + Utf8(expected) + "' within " +
-                                 std::to_string(timeoutMs) + " ms");
+                                 Utf8FromWide(last) + "', expected '" + Utf8FromWide(expected) +
+                                 "' within " + std::to_string(timeoutMs) + " ms");
     }
     // Waits until control shows a number above `above`.
     bool WaitNumberAbove(int control, long long above, const std::string& what,
@@ -174,7 +175,7 @@ public:
             },
             timeoutMs);
         return r_.Expect(ok, what + ": control " + std::to_string(control) + " shows '" +
-                                 Utf8(last) + "', expected a number above " +
+                                 Utf8FromWide(last) + "', expected a number above " +
                                  std::to_string(above) + " within " + std::to_string(timeoutMs) +
                                  " ms");
     }
@@ -209,7 +210,7 @@ public:
     // Types `text` into an edit, as the operator's keystrokes leave it.
     void Type(int control, const std::wstring& text, const std::string& entryName) {
         w_.SetText(control, text);
-        Journal(entryName + " is changed to " + Utf8(text) + ".");
+        Journal(entryName + " is changed to " + Utf8FromWide(text) + ".");
     }
     // Types a value out of range: the edit shows it for half a second, then the bound.
     void TypeOutOfRange(int control, const std::wstring& typed, const std::wstring& bound,
@@ -218,23 +219,24 @@ public:
         Type(control, typed, entryName);
         const std::wstring early = w_.Text(control);
         if (GetTickCount64() - typedAt < 400) {
-            r_.Expect(early == typed, "typed '" + Utf8(typed) + "' became '" + Utf8(early) +
+            r_.Expect(early == typed, "typed '" + Utf8FromWide(typed) + "' became '" +
+                                          Utf8FromWide(early) +
                                           "' before half a second had passed");
         }
-        if (WaitText(control, bound, "typed '" + Utf8(typed) + "' is clamped", 3000)) {
+        if (WaitText(control, bound, "typed '" + Utf8FromWide(typed) + "' is clamped", 3000)) {
             const auto after = GetTickCount64() - typedAt;
-            r_.Expect(after >= 400, "typed '" + Utf8(typed) + "' was clamped after " +
+            r_.Expect(after >= 400, "typed '" + Utf8FromWide(typed) + "' was clamped after " +
                                         std::to_string(after) + " ms, expected about 500 ms");
         }
-        Journal(entryName + " is changed to " + Utf8(bound) + ".");
+        Journal(entryName + " is changed to " + Utf8FromWide(bound) + ".");
     }
     void Spin(int spin, int edit, bool up, const std::wstring& expected,
               const std::string& entryName) {
         const std::wstring before = w_.Text(edit);
         w_.PressSpinArrow(spin, up);
-        WaitText(edit, expected, std::string(up ? "up" : "down") + " arrow at " + Utf8(before),
-                 3000);
-        Journal(entryName + " is changed to " + Utf8(expected) + ".");
+        WaitText(edit, expected,
+                 std::string(up ? "up" : "down") + " arrow at " + Utf8FromWide(before), 3000);
+        Journal(entryName + " is changed to " + Utf8FromWide(expected) + ".");
     }
     void ClickBox(int control, const std::string& entryName) {
         const bool was = w_.Checked(control);
@@ -252,11 +254,11 @@ public:
         }
         const std::wstring text = w_.BoxText(box);
         r_.Expect(text == WideFromCp1251(kCloseQuestion),
-                  "close question text '" + Utf8(text) + "'");
+                  "close question text '" + Utf8FromWide(text) + "'");
         const std::wstring caption = w_.Text(box);
-        r_.Expect(caption == w_.name(), "close question caption '" + Utf8(caption) +
-                                            "', expected the program's name '" + Utf8(w_.name()) +
-                                            "'");
+        r_.Expect(caption == w_.name(), "close question caption '" + Utf8FromWide(caption) +
+                                            "', expected the program's name '" +
+                                            Utf8FromWide(w_.name()) + "'");
         r_.Expect(GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr,
                   "the close question has no Yes and No buttons");
         w_.Answer(box, yes ? IDYES : IDNO);
@@ -313,8 +315,9 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 void RunSession(ProgramWindow& w, Report& r, Session& s, const Example& example) {
     r.Step("the dialog opens with the settings");
     w.WaitForDialog(60000);
-    r.Expect(w.Text(w.dialog()) == example.title,
-             "title '" + Utf8(w.Text(w.dialog())) + "', expected '" + Utf8(example.title) + "'");
+    r.Expect(w.Text(w.dialog()) == example.title, "title '" + Utf8FromWide(w.Text(w.dialog())) +
+                                                      "', expected '" +
+                                                      Utf8FromWide(example.title) + "'");
     s.ExpectText(id::kTransPerSecond, WideNumber(Clamp(example.rate, 1, 30000)), "rate");
     s.ExpectText(id::kTransThreshold, WideNumber(Clamp(example.threshold, 1, 100000)), "threshold");
     s.ExpectText(id::kMaxRate, L"0", "maximum rate");
@@ -519,7 +522,7 @@ void CheckJournal(Report& r, const std::string& journal, const std::vector<std::
     }
 
     // The first STOP has one range of each mode (MAX was on in the first run).
-    const std::string title = Utf8(example.title);
+    const std::string title = Utf8FromWide(example.title);
     for (const Entry& entry : entries) {
         if (!StartsWith(entry.text, "STOP is pressed.")) continue;
         const std::regex ranges(
@@ -718,9 +721,10 @@ void CheckStatLog(Report& r, const std::string& stat) {
             const std::string& line = lines[i + k];
             const std::string prefix = report[k].prefix;
             const std::string where = "stat.log line " + std::to_string(i + k + 1) + " ('" +
-                                      Utf8(WideFromCp1251(line)) + "')";
+                                      Utf8FromWide(WideFromCp1251(line)) + "')";
             if (!r.Expect(StartsWith(line, prefix), where + ": not the code page 1251 text '" +
-                                                        Utf8(WideFromCp1251(prefix)) + "'")) {
+                                                        Utf8FromWide(WideFromCp1251(prefix)) +
+                                                        "'")) {
                 continue;
             }
             r.Expect(std::regex_match(line.substr(prefix.size()), std::regex(report[k].value)),
@@ -765,7 +769,7 @@ Example ReadExample(const std::wstring& folder) {
     Example example;
     example.settings = ReadText(folder + L"settings.ini");
     if (example.settings.empty()) {
-        throw SessionBroken("no settings.ini beside the program in " + Utf8(folder));
+        throw SessionBroken("no settings.ini beside the program in " + Utf8FromWide(folder));
     }
     example.title = WideFromCp1251(GeneralValue(example.settings, "AppTitle").value_or("Strellix"));
     example.rate = GeneralInt(example.settings, "trans-per-second", 50);

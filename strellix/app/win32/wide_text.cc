@@ -17,14 +17,22 @@ std::wstring WideFromCp1251(std::string_view text) {
     return wide;
 }
 
-std::string Cp1251FromWide(std::wstring_view text) {
+namespace {
+
+std::string NarrowFromWide(std::wstring_view text, UINT codePage) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
     const int length =
-        WideCharToMultiByte(kCodePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(kCodePage, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
+
+}  // namespace
+
+std::string Cp1251FromWide(std::wstring_view text) { return NarrowFromWide(text, kCodePage); }
+
+std::string Utf8FromWide(std::wstring_view text) { return NarrowFromWide(text, CP_UTF8); }
 
 }  // namespace strellix::win32

@@ -12,6 +12,8 @@ namespace strellix::win32 {
 std::wstring WideFromCp1251(std::string_view text);
 // Characters code page 1251 lacks become '?'.
 std::string Cp1251FromWide(std::wstring_view text);
+// UTF-8, for messages on a console.
+std::string Utf8FromWide(std::wstring_view text);
 
 }  // namespace strellix::win32
 

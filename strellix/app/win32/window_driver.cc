@@ -4,7 +4,11 @@
 #include <thread>
 #include <vector>
 
+#include "strellix/app/win32/wide_text.h"
+
 namespace strellix::drive {
+
+using win32::Utf8FromWide;
 
 namespace {
 
@@ -65,21 +69,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
-
 ProgramWindow::ProgramWindow(const std::wstring& program) {
     wchar_t full[MAX_PATH];
     wchar_t* name = nullptr;
     if (GetFullPathNameW(program.c_str(), MAX_PATH, full, &name) == 0 || name == nullptr) {
-        throw SessionBroken("no such program path: " + Utf8(program));
+        throw SessionBroken("no such program path: " + Utf8FromWide(program));
     }
     folder_.assign(full, name);
     name_ = name;
@@ -90,7 +84,7 @@ ProgramWindow::ProgramWindow(const std::wstring& program) {
     startup.cb = sizeof startup;
     if (!CreateProcessW(full, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder_.c_str(), &startup, &process_)) {
-        throw SessionBroken("cannot start " + Utf8(full) + " (error " +
+        throw SessionBroken("cannot start " + Utf8FromWide(full) + " (error " +
                             std::to_string(GetLastError()) + ")");
     }
 }
@@ -251,8 +245,8 @@ LRESULT ProgramWindow::Send(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     std::string reason =
         what + ": the program did not answer within " + std::to_string(kAnswerTimeoutMs) + " ms";
     if (HWND box = FindDialog(process_.dwProcessId, dialog_)) {
-        reason += "; it shows a message box '" + Utf8(QuickText(box)) + "': '" +
-                  Utf8(QuickText(GetDlgItem(box, 0xFFFF))) + "'";
+        reason += "; it shows a message box '" + Utf8FromWide(QuickText(box)) + "': '" +
+                  Utf8FromWide(QuickText(GetDlgItem(box, 0xFFFF))) + "'";
     }
     throw SessionBroken(reason);
 }

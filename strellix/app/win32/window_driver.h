@@ -29,9 +29,6 @@ public:
 // Calls condition every 20 ms until it returns true (true) or timeoutMs have passed (false).
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
-// UTF-8 of a UTF-16 text, for messages on the console.
-std::string Utf8(const std::wstring& text);
-
 class ProgramWindow {
 public:
     // Starts `program` (a path) with its own folder as the working directory.
