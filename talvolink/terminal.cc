@@ -173,7 +173,7 @@ bool Terminal::StartOrders(OrderHandler handler) {
 
 std::size_t Terminal::Backlog() const {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    return pending_.size() + processorBacklog_;
+    return pending_.size() + processorBacklog_.load();
 }
 
 void Terminal::Stop() {
@@ -221,6 +221,8 @@ void Terminal::ProcessLoop() {
             config = config_;
         }
         incoming.swap(pending_);
+        // Taken transactions stay counted until processed, so Backlog() never dips meanwhile.
+        processorBacklog_.store(backlog.size() + incoming.size());
         lock.unlock();
 
         for (Transaction& transaction : incoming) backlog.push_back(std::move(transaction));
@@ -240,13 +242,13 @@ void Terminal::ProcessLoop() {
                 Process(backlog.front(), now, out);
                 backlog.pop_front();
             }
+            processorBacklog_.store(backlog.size());  // before the replies are out
             Publish(out);
             wakeAt = fills_.empty() ? Clock::time_point::max() : fills_.top().first;
         }
         if (!backlog.empty()) wakeAt = std::min(wakeAt, pacer.NextAllowed(Clock::now()));
 
         lock.lock();
-        processorBacklog_ = backlog.size();
         const auto stopOrReconfigure = [&] { return stopping_ || configVersion_ != seenVersion; };
         if (stopOrReconfigure()) continue;
         if (!backlog.empty()) {

@@ -180,7 +180,9 @@ private:
     // A send that makes pending_ this long wakes the processing thread; 0 while that thread
     // does not wait for sends.
     std::size_t wakeAtPending_ = 0;
-    std::size_t processorBacklog_ = 0;
+    // Transactions taken from pending_ and not yet processed: set under queueMutex_ as they
+    // are taken, lowered before their replies are published.
+    std::atomic<std::size_t> processorBacklog_{0};
 
     // Guards the book of live orders, owned by the processing thread; StartOrders() reads it.
     std::mutex bookMutex_;
