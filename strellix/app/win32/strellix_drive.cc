@@ -571,8 +571,14 @@ void CheckTransactionLog(Report& r, const std::string& log, const Example& examp
 
     std::vector<RunLines> runs;
     bool inRun = false;
-    std::smatch m;
+    // Start opens the log before it writes its Start line: replies and order events of the
+    // previous run's orders may come in between, and only there.
+    std::vector<size_t> beforeStart;
     const std::vector<std::string> lines = Lines(log);
+    const auto outsideRun = [&](size_t i) {
+        r.Expect(false, "line " + std::to_string(i + 1) + " outside a run: '" + lines[i] + "'");
+    };
+    std::smatch m;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (std::regex_match(line, m, start)) {
@@ -580,12 +586,17 @@ void CheckTransactionLog(Report& r, const std::string& log, const Example& examp
             runs.emplace_back();
             runs.back().start = m;
             inRun = true;
+            beforeStart.clear();
         } else if (std::regex_match(line, m, stop)) {
             r.Expect(inRun, "a Stop line outside a run, line " + std::to_string(i + 1));
             if (!runs.empty()) runs.back().stop = m;
             inRun = false;
         } else if (!inRun) {
-            r.Expect(false, "line " + std::to_string(i + 1) + " outside a run: '" + line + "'");
+            if (std::regex_match(line, reply) || std::regex_match(line, order)) {
+                beforeStart.push_back(i);
+            } else {
+                outsideRun(i);
+            }
         } else if (std::regex_match(line, reply)) {
             ++runs.back().replies;
         } else if (std::regex_match(line, order)) {
@@ -596,6 +607,7 @@ void CheckTransactionLog(Report& r, const std::string& log, const Example& examp
             runs.back().options.push_back(m[1]);
         }
     }
+    for (const size_t i : beforeStart) outsideRun(i);
     if (!r.Expect(runs.size() == 2, "the log holds " + std::to_string(runs.size()) +
                                         " runs (Start lines), expected 2")) {
         return;
