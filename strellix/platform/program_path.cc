@@ -41,6 +41,15 @@ std::string ProgramDirectory() {
     return path.substr(0, cut);
 }
 
+std::string ProgramName() {
+    std::string name = ProgramPath();
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
 std::string AbsolutePath(const std::string& path) {
     if (path.empty()) return path;
 #ifdef _WIN32

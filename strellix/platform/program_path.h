@@ -19,6 +19,10 @@ std::string ProgramPath();
 // when the program path is empty or has no separator.
 std::string ProgramDirectory();
 
+// The program file's name without its folder and its extension ("Strellix" for
+// "C:\Tools\Strellix.exe"). Empty when the program path is empty.
+std::string ProgramName();
+
 // `path` made absolute against the current directory; a path that is already absolute
 // ('/...' elsewhere; 'X:...', '\...' or '/...' on Windows) comes back unchanged. The text
 // is otherwise left as it is (no '..' folding), so 8-bit names pass through.

@@ -18,6 +18,8 @@ TEST(ProgramPathTest, NamesThisTestProgramAndItsFolder) {
     EXPECT_EQ(path.substr(0, directory.size() + 1), directory + PathSeparator());
     EXPECT_EQ(path.find_first_of("\\/", directory.size() + 1), std::string::npos) << path;
     EXPECT_TRUE(std::filesystem::is_directory(directory)) << directory;
+    // Without the folder and without ".exe" on Windows.
+    EXPECT_EQ(ProgramName(), "strellix_platform_test");
 }
 
 TEST(SystemClockTest, CounterAdvancesAtLeastAsLongAsTheSleep) {

@@ -44,16 +44,6 @@ bool IsCheckBox(HWND window) {
     return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
 }
 
-// The program's file name without folder and extension: the caption of the close question.
-std::string ProgramName() {
-    std::string name = platform::ProgramPath();
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
 MessageBoxAnswer ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
     UINT flags = request.buttons == MessageBoxButtons::kYesNo ? MB_YESNO : MB_OK;
     switch (request.icon) {
@@ -230,7 +220,8 @@ void CBriskoDlg::OnCommand(int id, int code, HWND control) {
 }
 
 void CBriskoDlg::OnCancel() {
-    const std::wstring caption = win32::WideFromCp1251(ProgramName());
+    // The caption: the program's file name without folder and extension.
+    const std::wstring caption = win32::WideFromCp1251(platform::ProgramName());
     if (MessageBoxW(hwnd(), win32::WideFromCp1251(kCloseQuestion).c_str(), caption.c_str(),
                     MB_ICONQUESTION | MB_YESNO) != IDYES) {
         return;
