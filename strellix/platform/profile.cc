@@ -2,14 +2,17 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-#endif
+
+#include "strellix/platform/file_lock.h"
+#include "strellix/platform/file_replace.h"
 
 namespace strellix::platform {
 
@@ -32,12 +35,7 @@ uint32_t GetPrivateProfileSectionA(const char* section, char* buffer, uint32_t s
     return ::GetPrivateProfileSectionA(section, buffer, size, path);
 }
 
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* path) {
-    return ::WritePrivateProfileStringA(section, key, value, path) != FALSE;
-}
-
-#else
+#endif
 
 namespace {
 
@@ -156,7 +154,7 @@ std::string ReadFile(const char* path) {
 }
 
 // Copies `value` into buffer, cut at size - 1, and returns the length copied.
-uint32_t CopyOut(std::string_view value, char* buffer, uint32_t size) {
+[[maybe_unused]] uint32_t CopyOut(std::string_view value, char* buffer, uint32_t size) {
     size_t n = value.size() < size - 1 ? value.size() : size - 1;
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
@@ -164,13 +162,15 @@ uint32_t CopyOut(std::string_view value, char* buffer, uint32_t size) {
 }
 
 // Serialises read-modify-write cycles of this process, so two threads writing keys of the
-// same file never lose each other's change.
+// same file never lose each other's change (and never share the process's temporary file).
 std::mutex& WriteMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
 }  // namespace
+
+#ifndef _WIN32
 
 uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                   char* buffer, uint32_t size, const char* path) {
@@ -248,10 +248,17 @@ uint32_t GetPrivateProfileSectionA(const char* section, char* buffer, uint32_t s
     return size - 2;
 }
 
+#endif
+
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* path) {
     if (section == nullptr || key == nullptr || value == nullptr || path == nullptr) return false;
     std::lock_guard<std::mutex> lock(WriteMutex());
+    // Other programs on the file (a second Strellix, an editor's script using this code) wait
+    // here too. Without a lock file (a folder that cannot be written) the write below fails
+    // as well, so it goes on without one.
+    FileLock fileLock;
+    if (fileLock.Open(LockFileFor(path))) fileLock.Lock(FileLock::Region::kUpdate);
     std::string content = ReadFile(path);
     std::vector<Line> lines = ParseLines(content);
 
@@ -294,18 +301,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
         updated.append(key).append("=").append(value).append(newline);
     }
 
-    // Write a new file beside the old one and rename it over, so a failure part way leaves
-    // the old file whole.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(updated.data(), 1, updated.size(), f) == updated.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return ReplaceFileContent(path, updated);
 }
-
-#endif
 
 }  // namespace strellix::platform

@@ -1,7 +1,7 @@
 // Reading and writing INI ("profile") files the way the Windows profile functions do.
 //
-// On Windows these forward to the system's GetPrivateProfile*A / WritePrivateProfileStringA.
-// Elsewhere they are our own implementation of the behaviour the program relies on:
+// On Windows the readers forward to the system's GetPrivateProfile*A. Elsewhere they are our
+// own implementation of the behaviour the program relies on:
 //   - section and key names compare case-insensitively (ASCII letters);
 //   - the first matching section, and in it the first matching key, wins;
 //   - a missing or unreadable file reads as a file without keys;
@@ -10,8 +10,13 @@
 // Texts are 8-bit bytes (code page 1251 for the program's files) and pass through unchanged.
 // `path` should be a full path: on Windows a bare file name means the Windows folder.
 //
-// Thread safety: any thread may call these. Reads see either the old or the new content of
-// a file that is being rewritten, never a mixture.
+// The writer is ours on every system: the system's one rewrites the file in place, where a
+// reader in another program could see half of it, and two programs writing at once could lose
+// keys. Ours holds the file's update lock (file_lock.h) across processes for its
+// read-modify-write and replaces the file at once (file_replace.h).
+//
+// Thread safety: any thread, and any number of programs, may call these. Reads see either the
+// old or the new content of a file that is being rewritten, never a mixture.
 #ifndef STRELLIX_PLATFORM_PROFILE_H_
 #define STRELLIX_PLATFORM_PROFILE_H_
 
@@ -42,7 +47,8 @@ uint32_t GetPrivateProfileSectionA(const char* section, char* buffer, uint32_t s
 
 // Sets `key` in `section` to `value`, creating the section, the key or the file as needed;
 // every other line of the file stays as it was. Returns false when the file cannot be
-// written (nothing is changed then). `section`, `key` and `value` must not be null.
+// written (nothing is changed then). `section`, `key` and `value` must not be null. Leaves
+// the lock file "<path>.lock" beside the file (file_lock.h).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* path);
 
