@@ -17,6 +17,7 @@
 #include "strellix/measure/stat_report.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_claim.h"
 #include "strellix/settings/settings_path.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/terminal_link.h"
@@ -160,6 +161,10 @@ private:
 };
 
 void HeadlessProgram::Handle(const Notification& n) {
+    if (n.kind == Notification::Kind::kAppMessage && n.code == app_message::kRunEnded) {
+        control_.OnRunEnded(static_cast<uint64_t>(n.wParam));
+        return;
+    }
     journal_.HandleNotification(n);
     const Clock::time_point now = Clock::now();
     if (n.kind == Notification::Kind::kMessageBox) {
@@ -221,6 +226,8 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
     if (pressStop) {
         control_.Stop();
         journal_.WriteJournalEntry(control_id::kStop, 0);
+    } else {
+        control_.EndRunEndedByItself();
     }
     DrainNotifications();
     SaveSettings();
@@ -431,6 +438,12 @@ int RunHeadless(const HeadlessOptions& options, TerminalLink& link) {
     } else {
         ConsoleLine(stderr,
                     "strellix-headless: cannot read the settings file '" + settingsPath + "'");
+        return kExitFailed;
+    }
+    // A second program on the file would send the TRANS_IDs of the first one.
+    std::string claimMessage;
+    if (!ClaimSettingsFile(claimMessage)) {
+        ConsoleLine(stderr, "strellix-headless: " + claimMessage);
         return kExitFailed;
     }
 

@@ -167,6 +167,11 @@ void MainDialogController::OnTimer(int id) {
 }
 
 void MainDialogController::OnNotification(const Notification& notification) {
+    if (notification.kind == Notification::Kind::kAppMessage &&
+        notification.code == app_message::kRunEnded) {
+        control_.OnRunEnded(static_cast<uint64_t>(notification.wParam));
+        return;
+    }
     journal_.HandleNotification(notification);
 }
 
@@ -185,7 +190,11 @@ void MainDialogController::Close() {
     // What was typed last is what the operator sees: it is saved, not lost with the timer.
     if (rateCommitDue_) CommitEdit(edit_timer::kRateCommit);
     if (thresholdCommitDue_) CommitEdit(edit_timer::kThresholdCommit);
-    if (control_.Running()) OnCommand(c::kStop, notification_code::kClicked);
+    if (control_.Running()) {
+        OnCommand(c::kStop, notification_code::kClicked);
+    } else {
+        control_.EndRunEndedByItself();
+    }
     SaveSettings();
     WriteReport();
 }

@@ -80,8 +80,8 @@ public:
 
     // The operator confirmed the close: a value typed into the rate or the threshold edit
     // less than half a second ago is taken as its timer would take it, a run still active is
-    // stopped (command 1005, with its journal entry), the settings are saved and a
-    // statistics report is appended.
+    // stopped (command 1005, with its journal entry) and one that ended by itself gets the
+    // same end, the settings are saved and a statistics report is appended.
     void Close();
 
     OrdersQueueColour QueueColour() const;

@@ -100,6 +100,9 @@ void RunControl::EndWorker(int waitMs) {
 
 void RunControl::Start() {
     if (Running()) return;
+    // A run that ended by itself before its notification was handled: its Stop lines and
+    // first-trans-id come first.
+    EndRunEndedByItself();
     EndWorker(options_.stopWaitMs);  // a worker whose run ended by itself
 
     DialogModel& model = MainDialogModel();
@@ -141,6 +144,7 @@ void RunControl::Start() {
     values.maxIncrement =
         engine_->increments.IncrementFor(settings.transPerSecond.load(std::memory_order_relaxed));
     log.WriteStamped(StartLine(settings, values));
+    runOpen_ = true;
     engine_->maxMode.ClearRunEvents();
     engine_->maxMode.SaveRunEvent(kRunStarted);
 
@@ -195,7 +199,22 @@ void RunControl::Stop() {
     KillTimer(run_timer::kMaxStatus);
     if (engine_->maxMode.End(0, false)) engine_->stepper.ResetAppliedSteps();
     engine_->maxMode.SaveRunEvent(kRunStopped);
-    SaveFirstTransId();
+    runOpen_ = false;
+    SaveRunEnd();
+}
+
+bool RunControl::OnRunEnded(uint64_t serial) {
+    if (!runOpen_ || !session_ || session_->Serial() != serial) return false;
+    // Posted as one of the worker's last acts: it ends at once.
+    session_->WaitFinished(options_.stopWaitMs);
+    return EndRunEndedByItself();
+}
+
+bool RunControl::EndRunEndedByItself() {
+    if (!runOpen_ || Running()) return false;
+    Stop();
+    GlobalEventJournal().WriteJournalEntry(control_id::kStop, notification_code::kClicked);
+    return true;
 }
 
 void RunControl::OnMaxClicked() {

@@ -10,7 +10,10 @@
 //   - OnStatReportTimer() when timer 1 fires: true while a run is active, and the front end
 //     then appends the statistics report; OnMaxStatusTimer() when timer 4 fires: true while
 //     max mode is on, and the front end then writes journal entry 1055 (code 0); when max
-//     mode has ended it kills timer 4 and returns false.
+//     mode has ended it kills timer 4 and returns false;
+//   - OnRunEnded(serial) for the worker's notification app_message::kRunEnded, and
+//     EndRunEndedByItself() when the window closes without a run to stop: a run that ended
+//     by itself gets the same end as one that was stopped.
 // Run control sets and kills timers 1 and 4 through the RunControlHost the front end gives it.
 // After each handler the front end writes the command's journal entry as usual (Start, Stop,
 // MAX, Pause); the worker writes its own entries (status lines, capacity report, the order
@@ -91,8 +94,8 @@ public:
     void Start();
     // Stop: writes the Stop line, closes transactions.log, stops the worker (see above), sets
     // the buttons to idle, ends a pause and max mode (the rate from before max mode comes
-    // back), records run event 2 and writes first-trans-id to settings.ini. Also valid when no
-    // run is active.
+    // back), records run event 2 and writes first-trans-id and trans-per-second to
+    // settings.ini. Also valid when no run is active.
     void Stop();
     // MAX toggled: checked switches max mode on (Pause disabled, the rate in control 1026 kept
     // to return to, run event 1, timer 4); unchecked ends it (Pause enabled, timer 4 killed).
@@ -106,6 +109,20 @@ public:
     bool TogglePause();
     // Enables Start; disables Stop, MAX and Pause.
     void ResetRunButtons();
+
+    // --- the end of a run that was not stopped (window thread) ---
+
+    // The worker's notification app_message::kRunEnded with the run's `serial`: when that run
+    // is still the current one and its end has not been recorded, ends it as EndRunEndedByItself
+    // does (waiting first for the worker, which posts this as one of its last acts). Returns
+    // whether it did.
+    bool OnRunEnded(uint64_t serial);
+    // A run whose worker has ended by itself (terminal disconnect, an error, an empty
+    // instrument table, no worker thread) and which no Stop has ended yet: does what Stop
+    // does (Stop lines, max mode ended with the rate from before it, first-trans-id and
+    // trans-per-second written) and writes the journal's Stop entry. Start calls it for the
+    // previous run, and a front end when the window closes. Returns whether it did.
+    bool EndRunEndedByItself();
 
     // --- timers (window thread) ---
     bool OnStatReportTimer();
@@ -153,6 +170,8 @@ private:
     bool savedSendNewOrder_ = false;
     bool savedKillOrders_ = false;
     int abandonedWorkers_ = 0;
+    // Start wrote its Start line and no Stop has ended the run yet.
+    bool runOpen_ = false;
 };
 
 }  // namespace strellix

@@ -18,6 +18,7 @@
 #include "strellix/engine/run_control.h"
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/profile.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
@@ -109,6 +110,38 @@ protected:
             if (s.notification.kind == kind && s.notification.code == code) return s.time;
         }
         return std::nullopt;
+    }
+
+    // Waits for the worker's kRunEnded and hands it to run control, as a front end does.
+    bool EndTheRunThatEnded() {
+        std::optional<uint64_t> serial;
+        if (!WaitForNotification([&](const Notification& n) {
+                if (n.kind != Notification::Kind::kAppMessage || n.code != app_message::kRunEnded) {
+                    return false;
+                }
+                serial = static_cast<uint64_t>(n.wParam);
+                return true;
+            })) {
+            return false;
+        }
+        return control_->OnRunEnded(*serial);
+    }
+
+    // What the program would read from the settings file for `key`.
+    std::string SavedValue(const char* key) const {
+        char value[64];
+        platform::GetPrivateProfileStringA("GENERAL", key, "<missing>", value, sizeof value,
+                                           SettingsPath().c_str());
+        return value;
+    }
+
+    // A program start on the same settings file: a fresh state, the first load.
+    void StartTheProgramAgain() {
+        engine_test::ResetProgramState();
+        std::string error;
+        ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
+        model_.SetNumber(control_id::kTransPerSecond, GlobalSettings().transPerSecond.load());
+        control_ = std::make_unique<RunControl>();
     }
 
     InMemoryDialogModel model_;
@@ -204,6 +237,55 @@ TEST_F(TalvolinkRunTest, ATerminalThatLosesItsServerEndsTheRun) {
     EXPECT_TRUE(model_.Enabled(control_id::kStart));
     EXPECT_FALSE(model_.Enabled(control_id::kStop));
     control_->Stop();
+}
+
+// A terminal that loses its server ends the run as Stop would: the Stop line, first-trans-id
+// and, after max mode, the rate from before it. The next program start goes on from there.
+TEST_F(TalvolinkRunTest, ARunEndedByADisconnectIsEndedLikeAStoppedOne) {
+    for (const bool maxMode : {false, true}) {
+        SCOPED_TRACE(maxMode ? "in max mode" : "out of max mode");
+        std::filesystem::remove("transactions.log");
+        engine_test::ResetProgramState();
+        Use(maxMode ? "disconnect-after=300\n" : "disconnect-after=20\n",
+            "trans-per-second=100\nkill-order-percent=0\nmax-trans-count-increment=400\n"
+            "max-trans-count-increment-interval=1\nmax-limit=1000\n");
+        control_->Start();
+        if (maxMode) {
+            ASSERT_TRUE(control_->ToggleMax());
+        }
+        ASSERT_TRUE(EndTheRunThatEnded());
+        const uint32_t next = maxMode ? 301u : 21u;
+        EXPECT_EQ(NextTransId(), next);
+        EXPECT_FALSE(control_->MaxModeOn());
+        EXPECT_EQ(GlobalSettings().transPerSecond.load(), 100);
+        EXPECT_EQ(SavedValue("first-trans-id"), std::to_string(next));
+        EXPECT_EQ(SavedValue("trans-per-second"), "100");
+        std::string log = ReadFile("transactions.log");
+        EXPECT_NE(log.find("Stop transaction send: \t\t\tTransId=" + std::to_string(next) + ", "),
+                  std::string::npos)
+            << log;
+        // Handled once: a second notification or a close changes nothing.
+        EXPECT_FALSE(control_->EndRunEndedByItself());
+
+        // The next start, on a terminal that answers, continues the TRANS_IDs.
+        const std::filesystem::path terminal = std::filesystem::current_path() / "answering";
+        std::filesystem::create_directories(terminal);
+        std::ofstream(terminal / "talvolink.ini", std::ios::trunc) << "[terminal]\n";
+        ASSERT_TRUE(platform::WritePrivateProfileStringA(
+            "GENERAL", "TALVO", terminal.string().c_str(), SettingsPath().c_str()));
+        StartTheProgramAgain();
+        EXPECT_EQ(NextTransId(), next);
+        control_->Start();
+        ASSERT_TRUE(WaitFor([] { return GlobalRunStatistics().sentCount.load() > 5; }));
+        control_->Stop();
+        log = ReadFile("transactions.log");
+        EXPECT_NE(log.find("Start transaction send: \t\t\tTransId=" + std::to_string(next) + ", "),
+                  std::string::npos)
+            << log;
+        EXPECT_GT(std::stoul(SavedValue("first-trans-id")), next);
+        // Back to the disconnecting terminal for the next case.
+        control_.reset();
+    }
 }
 
 }  // namespace

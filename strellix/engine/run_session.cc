@@ -4,7 +4,12 @@
 
 namespace strellix {
 
-RunSession::RunSession(std::shared_ptr<CTransSender> sender) : sender_(std::move(sender)) {}
+namespace {
+std::atomic<uint64_t> lastSerial{0};
+}  // namespace
+
+RunSession::RunSession(std::shared_ptr<CTransSender> sender)
+    : sender_(std::move(sender)), serial_(lastSerial.fetch_add(1) + 1) {}
 
 void RunSession::Pause(int milliseconds) { PauseMicroseconds(int64_t{milliseconds} * 1000); }
 

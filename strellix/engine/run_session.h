@@ -31,6 +31,9 @@ public:
     // A run that is active, with the sender its worker uses.
     explicit RunSession(std::shared_ptr<CTransSender> sender);
 
+    // A number of its own among the runs of this process (from 1).
+    uint64_t Serial() const { return serial_; }
+
     // runActive of this run.
     bool IsActive() const override { return active_.load(std::memory_order_acquire); }
     // Waits `milliseconds` (at most), ending at once when the run is stopped.
@@ -66,6 +69,7 @@ public:
 
 private:
     const std::shared_ptr<CTransSender> sender_;
+    const uint64_t serial_;
     std::atomic<bool> active_{true};
 
     mutable std::mutex pauseMutex_;  // pairs with stopped_ for the pauses

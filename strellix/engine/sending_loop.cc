@@ -317,6 +317,13 @@ int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineSt
     session->IfCurrent([&] {
         if (error.empty()) return;
         DialogModel& model = MainDialogModel();
+        // First in the queue, so that the window ends the run (Stop lines, first-trans-id)
+        // before it shows the error box.
+        Notification ended;
+        ended.kind = Notification::Kind::kAppMessage;
+        ended.code = app_message::kRunEnded;
+        ended.wParam = static_cast<intptr_t>(session->Serial());
+        model.Post(ended);
         ResetRunButtons(model);
         // The run is over: order statistics may be switched again.
         model.SetEnabled(control_id::kCalcOrdersStat, true);

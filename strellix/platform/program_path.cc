@@ -50,14 +50,29 @@ std::string ProgramName() {
     return name;
 }
 
-std::string AbsolutePath(const std::string& path) {
-    if (path.empty()) return path;
+bool IsAbsolutePath(const std::string& path) {
+    if (path.empty()) return false;
 #ifdef _WIN32
-    bool absolute = path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
+    return path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
 #else
-    bool absolute = path[0] == '/';
+    return path[0] == '/';
 #endif
-    if (absolute) return path;
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& path) {
+    if (path.empty() || IsAbsolutePath(path) || folder.empty()) return path;
+    std::string joined = folder;
+    if (joined.back() != '\\' && joined.back() != '/') joined += PathSeparator();
+    return joined + path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || IsAbsolutePath(path)) return path;
     std::string directory;
 #ifdef _WIN32
     DWORD size = ::GetCurrentDirectoryA(0, nullptr);

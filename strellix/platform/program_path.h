@@ -28,6 +28,16 @@ std::string ProgramName();
 // is otherwise left as it is (no '..' folding), so 8-bit names pass through.
 std::string AbsolutePath(const std::string& path);
 
+// Whether `path` is absolute in the sense of AbsolutePath.
+bool IsAbsolutePath(const std::string& path);
+
+// `path` taken relative to `folder`: an absolute or empty path comes back unchanged, a
+// relative one is appended to `folder` with one separator. No '..' folding, as above.
+std::string PathInFolder(const std::string& folder, const std::string& path);
+
+// The folder of the file `path`: the text before its last '\' or '/'; empty without one.
+std::string FolderOf(const std::string& path);
+
 }  // namespace strellix::platform
 
 #endif  // STRELLIX_PLATFORM_PROGRAM_PATH_H_

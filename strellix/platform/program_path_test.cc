@@ -22,6 +22,22 @@ TEST(ProgramPathTest, NamesThisTestProgramAndItsFolder) {
     EXPECT_EQ(ProgramName(), "strellix_platform_test");
 }
 
+TEST(ProgramPathTest, RelativePathsAreTakenFromTheGivenFolder) {
+    const std::string sep(1, PathSeparator());
+    EXPECT_EQ(PathInFolder("/a/b", "../terminal"), "/a/b" + sep + "../terminal");
+    EXPECT_EQ(PathInFolder("/a/b/", "t"), "/a/b/t");
+    EXPECT_EQ(PathInFolder("", "t"), "t");
+    EXPECT_EQ(PathInFolder("/a", ""), "");
+    EXPECT_EQ(PathInFolder("/a", "/abs/t"), "/abs/t");
+#ifdef _WIN32
+    EXPECT_EQ(PathInFolder("C:\\a", "D:\\t"), "D:\\t");
+    EXPECT_EQ(PathInFolder("C:\\a", "\\\\server\\t"), "\\\\server\\t");
+#endif
+    EXPECT_EQ(FolderOf("/a/b/settings.ini"), "/a/b");
+    EXPECT_EQ(FolderOf("C:\\a\\settings.ini"), "C:\\a");
+    EXPECT_EQ(FolderOf("settings.ini"), "");
+}
+
 TEST(SystemClockTest, CounterAdvancesAtLeastAsLongAsTheSleep) {
     int64_t frequency = PerformanceFrequency();
     ASSERT_GT(frequency, 0);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "strellix/platform/profile.h"
+#include "strellix/platform/program_path.h"
 #include "strellix/settings/instrument_table.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
@@ -64,7 +65,10 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         error = msg::kNoTerminalDirectory;
         return false;
     }
-    sender.terminalDirectory = work.get();
+    // A relative terminal folder belongs with the settings file that names it, wherever the
+    // program was started from.
+    sender.terminalDirectory =
+        strellix::platform::PathInFolder(strellix::platform::FolderOf(path), work.get());
 
     int32_t v = ReadInt(path, "stat-log-timeout", 1);
     s.statLogTimeout = v < 1 ? 1 : v;
@@ -111,6 +115,11 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         if (result != TALVOLINK_SUCCESS && result != TALVOLINK_ALREADY_CONNECTED) {
             message[sizeof message - 1] = '\0';
             error = message;
+            // The operator must see which folder was tried; the library's text may not say.
+            if (error.find(sender.terminalDirectory) == std::string::npos) {
+                if (!error.empty()) error += ' ';
+                error += "(TALVO = " + sender.terminalDirectory + ")";
+            }
             return false;
         }
     }
@@ -179,4 +188,15 @@ bool SaveFirstTransId() {
     char number[16];
     std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(NextTransId().load()));
     return WritePrivateProfileStringA(kGeneral, "first-trans-id", number, SettingsPath().c_str());
+}
+
+bool SaveRunEnd() {
+    // first-trans-id first: in a file without these keys they then appear in the order the
+    // close (SaveSettings) would have added them.
+    bool ok = SaveFirstTransId();
+    char number[16];
+    std::snprintf(number, sizeof number, "%ld",
+                  static_cast<long>(GlobalSettings().transPerSecond.load()));
+    ok &= WritePrivateProfileStringA(kGeneral, "trans-per-second", number, SettingsPath().c_str());
+    return ok;
 }

@@ -35,4 +35,9 @@ bool SaveSettings();
 // Writes first-trans-id = NextTransId() to [GENERAL] (Stop). Returns false when it failed.
 bool SaveFirstTransId();
 
+// The end of a run: first-trans-id as SaveFirstTransId, then trans-per-second (the rate the
+// settings block holds, which the caller has set back from a max-mode rate). Returns false
+// when a write failed.
+bool SaveRunEnd();
+
 #endif  // STRELLIX_SETTINGS_LOAD_SETTINGS_H_

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "strellix/platform/profile.h"
+#include "strellix/platform/program_path.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
@@ -18,13 +19,19 @@ namespace {
 
 namespace msg = settings_messages;
 
+// An absolute terminal folder on every system.
+#ifdef _WIN32
+const std::string kTerminal = "C:\\terminal";
+#else
+const std::string kTerminal = "/terminal";
+#endif
 const std::string kSecurity =
     "SCALE=2\nMIN_BUY=100\nMAX_BUY=110\nMIN_SELL=105\nMAX_SELL=115\nSTEP=0,01\n";
 const std::string kClasses =
     "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01\n[TQBR_SBER]\n" + kSecurity;
 // The smallest usable settings file, with `general` added to [GENERAL].
 std::string Usable(const std::string& general = "") {
-    return "[GENERAL]\nTALVO=C:\\terminal\nkill-order-percent=10\n" + general + kClasses;
+    return "[GENERAL]\nTALVO=" + kTerminal + "\nkill-order-percent=10\n" + general + kClasses;
 }
 
 // Every test starts from the state of a fresh program: defaults, TRANS_ID 1, an empty
@@ -217,8 +224,14 @@ TEST_F(LoadSettingsTest, AFailingStepLeavesLaterKeysAlone) {
 
     // Without kill-order-percent the keys up to cancel-orders-after-max are read, but not
     // first-trans-id, and nothing connects.
-    ASSERT_FALSE(Load("[GENERAL]\nTALVO=x\nmax-limit=80\nfirst-trans-id=500\n" + kClasses, false));
-    EXPECT_EQ(CurrentSender()->terminalDirectory, "x");
+    const std::string path =
+        UseFile("[GENERAL]\nTALVO=x\nmax-limit=80\nfirst-trans-id=500\n" + kClasses);
+    std::string error;
+    ASSERT_FALSE(LoadSettings(false, *CurrentSender(), error));
+    // A relative terminal folder is taken from the settings file's folder.
+    EXPECT_EQ(CurrentSender()->terminalDirectory,
+              std::filesystem::path(path).parent_path().string() +
+                  strellix::platform::PathSeparator() + "x");
     EXPECT_EQ(GlobalSettings().maxLimit, 80);
     EXPECT_EQ(NextTransId(), 1u);
     EXPECT_TRUE(link_.Calls().empty());
@@ -254,16 +267,17 @@ TEST_F(LoadSettingsTest, ReloadConnectsWithTheTerminalDirectory) {
         link_.SetConnectResult(result);
         EXPECT_TRUE(Load(Usable(), false)) << result;
         EXPECT_EQ(link_.Calls(),
-                  (std::vector<std::string>{"CONNECT C:\\terminal", "SUBSCRIBE TQBR SBER"}));
+                  (std::vector<std::string>{"CONNECT " + kTerminal, "SUBSCRIBE TQBR SBER"}));
     }
 
     ReplaceSender();
     link_.SetConnectResult(2, "Terminal folder not found");
     std::string error;
     EXPECT_FALSE(Load(Usable(), false, &error));
-    EXPECT_EQ(error, "Terminal folder not found");
+    // The library's text does not name the folder: the message adds it.
+    EXPECT_EQ(error, "Terminal folder not found (TALVO = " + kTerminal + ")");
     EXPECT_TRUE(CurrentSender()->classes.empty());
-    EXPECT_EQ(CurrentSender()->terminalDirectory, "C:\\terminal");
+    EXPECT_EQ(CurrentSender()->terminalDirectory, kTerminal);
 }
 
 TEST_F(LoadSettingsTest, ClassesThatDoNotFitTheBufferFailTheLoad) {
@@ -293,19 +307,19 @@ TEST_F(LoadSettingsTest, RefreshTakesTheCheckBoxesOfTheWindow) {
     EXPECT_TRUE(s.writeTransactionsToLog);
     EXPECT_TRUE(s.writeOrdersToLog);
     // With order statistics off nothing is subscribed.
-    EXPECT_EQ(link_.Calls(), std::vector<std::string>{"CONNECT C:\\terminal"});
+    EXPECT_EQ(link_.Calls(), std::vector<std::string>{"CONNECT " + kTerminal});
     EXPECT_FALSE(model_.TakeNotification().has_value());
     EXPECT_EQ(CurrentSender()->classes.size(), 1u);
 }
 
 TEST_F(LoadSettingsTest, RefreshReportsAFailedConnectInAMessageBox) {
     UseFile(Usable());
-    link_.SetConnectResult(2, "No terminal in C:\\terminal");
+    link_.SetConnectResult(2, "No terminal in " + kTerminal);
     auto sender = ReplaceSender();
     EXPECT_FALSE(RefreshSettings(*sender));
     auto box = model_.TakeNotification();
     ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->messageBox.text, "No terminal in C:\\terminal");
+    EXPECT_EQ(box->messageBox.text, "No terminal in " + kTerminal);
     EXPECT_EQ(box->messageBox.caption, "Error");
 }
 
@@ -335,7 +349,7 @@ TEST_F(LoadSettingsTest, SaveWritesTheWindowKeysAndKeepsTheRest) {
         {"kill-orders", "0"},         {"write-log", "1"},
         {"write-orders-to-log", "0"}, {"write-transactions-to-log", "1"},
         {"write-to-error-log", "0"},  {"first-trans-id", "4000000000"},
-        {"TALVO", "C:\\terminal"},    {"kill-order-percent", "10"},
+        {"TALVO", kTerminal.c_str()}, {"kill-order-percent", "10"},
     };
     for (const auto& e : expected) {
         char value[64];
@@ -378,7 +392,10 @@ TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
     EXPECT_EQ(classes[1].code, "EQBR");
     EXPECT_EQ(classes[2].code, "SPBFUT");
     EXPECT_EQ(classes[2].securities.size(), 2u);
-    EXPECT_EQ(CurrentSender()->terminalDirectory, "../terminal");
+    // Relative to the settings file, not to the working folder of the test.
+    EXPECT_EQ(CurrentSender()->terminalDirectory,
+              std::string(sourceDir) + "/../../examples/strellix" +
+                  strellix::platform::PathSeparator() + "../terminal");
     EXPECT_EQ(CurrentSender()->rateIncrements,
               (std::map<int32_t, int32_t>{{0, 50}, {1000, 100}, {5000, 200}}));
 }

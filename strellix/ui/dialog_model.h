@@ -131,6 +131,10 @@ namespace app_message {
 constexpr int kMaxModeEnded = 1;       // WM_APP+1
 constexpr int kStatusLine = 2;         // WM_APP+2: status line of the event journal
 constexpr int kCapacityReportDue = 3;  // WM_APP+3
+// The worker's run ended by itself with an error (the terminal lost its server, the reply
+// callback was refused); wParam: the run's serial (RunSession::Serial). The front end hands
+// it to RunControl::OnRunEnded, which ends the run as Stop does.
+constexpr int kRunEnded = 4;
 }  // namespace app_message
 
 enum class MessageBoxIcon { kNone, kError, kWarning, kInformation, kQuestion };
