@@ -1,4 +1,5 @@
 // strellix-headless: the load generator without a window (see headless_run.h).
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "strellix/terminal/talvolink_terminal_link.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A console that goes away (`strellix-headless | head`) must not end the program before
+    // its run is stopped and first-trans-id is saved; the lines are then lost, nothing else.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     strellix::InitConsoleText();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     strellix::HeadlessOptions options;

@@ -19,6 +19,7 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_claim.h"
 #include "strellix/settings/settings_path.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/terminal_link.h"
 #include "strellix/ui/dialog_model.h"
@@ -271,6 +272,11 @@ int HeadlessProgram::Run() {
     std::string loadError;
     LoadSettings(true, *CurrentSender(), loadError);
     journal_.WriteJournalStarted();
+    // Settings warnings: a journal line and a line on stderr, the first load's ones now.
+    SetSettingsWarningSink([](const std::string& text) {
+        GlobalEventJournal().WriteNote(text);
+        ConsoleLine(stderr, "strellix-headless: " + text);
+    });
     InitialiseMainWindowModel(model_, GlobalSettings());
 
     std::string title = GlobalSettings().appTitle;

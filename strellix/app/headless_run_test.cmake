@@ -181,6 +181,71 @@ expect_match("${err}" "the run ended by itself: " "reason on stderr")
 expect_match("${out}" "Summary: [0-9.]+ s, the run ended by itself" "summary")
 read_file(stat offline stat.log)
 expect_match("${stat}" "TransId=" "statistics report after the run")
+# Ended as Stop ends a run: the Stop lines, and the next TRANS_ID saved.
+read_file(transactions offline transactions.log)
+expect_match("${transactions}" "Stop transaction send: \t\t\tTransId=31, " "Stop line")
+read_file(journal offline strellix.log)
+expect_match("${journal}" "STOP is pressed\\. MAX is OFF\\." "STOP entry")
+read_file(settings offline settings.ini)
+expect_match("${settings}" "first-trans-id=31\r?\n" "first-trans-id after the disconnect")
+# The next start, on a terminal that answers again, goes on with TRANS_ID 31.
+set(case offline-next)
+file(WRITE ${WORKDIR}/offline/terminal/talvolink.ini "[terminal]\n")
+run_case(offline --settings settings.ini --seconds 1)
+expect_equal("${rc}" 0 "exit code")
+read_file(transactions offline transactions.log)
+expect_match("${transactions}" "Start transaction send: \t\t\tTransId=31, " "Start line of the next run")
+
+# --- The terminal loses its server in max mode: the rate from before max mode is saved. ---
+set(case offline-max)
+make_case(offline-max "TALVO=../terminal
+trans-per-second=100
+max-trans-count-increment=400
+max-trans-count-increment-interval=1
+max-limit=1000" "disconnect-after = 600\n")
+run_case(offline-max --settings settings.ini --seconds 30 --max)
+expect_equal("${rc}" 1 "exit code")
+read_file(transactions offline-max transactions.log)
+expect_match("${transactions}" "Stop transaction send: \t\t\tTransId=601, " "Stop line")
+read_file(settings offline-max settings.ini)
+expect_match("${settings}" "trans-per-second=100\r?\n" "the rate from before max mode")
+expect_match("${settings}" "first-trans-id=601\r?\n" "first-trans-id")
+
+# --- Settings the program does not take as written: a warning each, in the journal and on
+# stderr; the values of the rules all the same. ---
+set(case warnings)
+make_case(warnings "TALVO=../terminal
+trans-per-second=abc
+max-limit=-5" "")
+run_case(warnings --settings settings.ini --seconds 2)
+expect_equal("${rc}" 0 "exit code")
+expect_match("${err}" "strellix-headless: WARNING: setting trans-per-second = \"abc\" is not a whole number; 1 is used\\.\n" "rate warning on stderr")
+expect_match("${err}" "strellix-headless: WARNING: setting max-limit = \"-5\" is below 0; 0 is used\\.\n" "max-limit warning on stderr")
+string(REGEX MATCHALL "WARNING:" warning_lines "${err}")
+list(LENGTH warning_lines warning_count)
+expect_equal("${warning_count}" 2 "one warning per setting, however often it is read")
+read_file(journal warnings strellix.log)
+expect_match("${journal}" "Strellix is started\\.\n[0-9/]+ [0-9:.]+ WARNING: setting trans-per-second = \"abc\" is not a whole number; 1 is used\\.\n" "rate warning in the journal")
+expect_match("${out}" "rate 1/s" "the rate of the rule")
+
+# --- Two programs on one settings file: one runs, the other refuses to start. The first one's
+# output goes to the second, which reads none of it; a refused second one leaves the first
+# writing into a closed pipe, which it takes as a console gone. ---
+set(case twice)
+make_case(twice "TALVO=../terminal
+trans-per-second=100" "")
+execute_process(
+  COMMAND ${emulator} ${PROGRAM} --settings settings.ini --seconds 4
+  COMMAND ${emulator} ${PROGRAM} --settings settings.ini --seconds 4
+  WORKING_DIRECTORY ${WORKDIR}/twice/strellix
+  RESULTS_VARIABLE codes OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+message(STATUS "[twice] exit ${codes}\n--- stderr\n${err}")
+list(SORT codes)
+expect_equal("${codes}" "0;1" "exit codes")
+expect_match("${err}" "strellix-headless: [^\n]*settings\\.ini[^\n]* Strellix: [^\n]* TRANS_ID\\. " "the refusal names the file")
+read_file(settings twice settings.ini)
+expect_match("${settings}" "\\[TQBR_GAZP\\]" "the settings file is whole")
+expect_match("${settings}" "first-trans-id=[1-9][0-9]*" "first-trans-id of the program that ran")
 
 # --- Start fails: the terminal folder does not exist. ---
 set(case nostart)

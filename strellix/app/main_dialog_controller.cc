@@ -9,6 +9,7 @@
 #include "strellix/measure/transaction_log.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/ui/dialog_model.h"
 
@@ -68,6 +69,9 @@ void MainDialogController::Initialise() {
     std::string error;
     LoadSettings(true, *CurrentSender(), error);
     journal_.WriteJournalStarted();
+    // The warnings of the first load follow the "started" line; later ones come as they are
+    // found (the worker's reloads too).
+    SetSettingsWarningSink([](const std::string& text) { GlobalEventJournal().WriteNote(text); });
     maxRateCycleEdit_.Set(0, true);
     maxRateEdit_.Set(0, true);
     InitialiseMainWindowModel(model_, GlobalSettings());

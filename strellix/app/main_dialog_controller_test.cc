@@ -181,18 +181,24 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
     EXPECT_FALSE(model_.Enabled(id::kMax));
     EXPECT_FALSE(model_.Enabled(id::kPause));
 
-    // An empty line, the start line and nothing of the notifications raised meanwhile.
-    EXPECT_TRUE(std::regex_match(ReadFile("strellix.log"),
-                                 std::regex(R"(\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} )"
-                                            R"(Strellix is started\.\n)")))
+    // An empty line, the start line, the warning about the rate it keeps in its limits, and
+    // nothing of the notifications raised meanwhile.
+    EXPECT_TRUE(std::regex_match(
+        ReadFile("strellix.log"),
+        std::regex(R"(\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} Strellix is started\.\n)"
+                   R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} WARNING: setting trans-per-second = )"
+                   R"("40000" is outside 1\.\.30000; 30000 is used\.\n)")))
         << ReadFile("strellix.log");
     // The same notification once initialised is journaled; closing the dialog writes the
     // stopped line.
     controller_->OnCommand(id::kTransPerSecond, kEditChange);
     controller_.reset();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"Strellix is started.",
-                                                   "TRANS NUMBER PER SECOND is changed to 30000.",
-                                                   "Strellix is stopped."}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"Strellix is started.",
+                                        "WARNING: setting trans-per-second = \"40000\" is outside "
+                                        "1..30000; 30000 is used.",
+                                        "TRANS NUMBER PER SECOND is changed to 30000.",
+                                        "Strellix is stopped."}));
 }
 
 TEST_F(MainDialogControllerTest, OptionBoxesStoreTheirSettingAndAreJournaled) {
@@ -473,6 +479,38 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
         EXPECT_EQ(Journal().back(), "Strellix is stopped.");
         NextTransId() = 1;
     }
+}
+
+// A terminal that is not connected ends the run: the window hands the worker's notification
+// to run control, which ends the run as Stop would, before the error box is shown.
+TEST_F(MainDialogControllerTest, ARunThatEndsByItselfGetsItsStopLinesAndTransIdSaved) {
+    Open("trans-per-second=50\nfirst-trans-id=500\n");
+    link_.SetSendResult(6, "not connected");
+    controller_->OnCommand(id::kStart, kClicked);
+    bool boxSeen = false;
+    ASSERT_TRUE(WaitFor([&] {
+        while (std::optional<Notification> n = model_.TakeNotification()) {
+            if (n->kind == Notification::Kind::kMessageBox) {
+                // The run was ended before the box.
+                EXPECT_NE(ReadFile("transactions.log").find("Stop transaction send: "),
+                          std::string::npos);
+                boxSeen = true;
+            } else {
+                controller_->OnNotification(*n);
+            }
+        }
+        return boxSeen;
+    }));
+    EXPECT_FALSE(controller_->Running());
+    EXPECT_EQ(Setting("first-trans-id"), "500");  // the refused send did not use 500
+    EXPECT_EQ(Setting("trans-per-second"), "50");
+    const std::vector<std::string> journal = Journal();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[1].rfind("START is pressed.", 0), 0u);
+    EXPECT_EQ(journal[2].rfind("STOP is pressed.", 0), 0u);
+    // The close has no run to end any more: no second Stop entry.
+    controller_->Close();
+    EXPECT_EQ(Journal().size(), 3u);
 }
 
 TEST_F(MainDialogControllerTest, CloseTakesWhatWasTypedBeforeTheCommitTimerFired) {

@@ -8,17 +8,18 @@
 
 #include <cstdint>
 
-struct SettingsBlock;
+#include "strellix/settings/settings_block.h"
 
 namespace strellix {
 
 class DialogModel;
 
-// The limits of the two edits bound to settings values.
-constexpr int32_t kMinTransPerSecond = 1;
-constexpr int32_t kMaxTransPerSecond = 30000;
-constexpr int32_t kMinTransThreshold = 1;
-constexpr int32_t kMaxTransThreshold = 100000;
+// The limits of the two edits bound to settings values (the settings loader warns about
+// values outside them).
+constexpr int32_t kMinTransPerSecond = settings_limits::kMinTransPerSecond;
+constexpr int32_t kMaxTransPerSecond = settings_limits::kMaxTransPerSecond;
+constexpr int32_t kMinTransThreshold = settings_limits::kMinTransThreshold;
+constexpr int32_t kMaxTransThreshold = settings_limits::kMaxTransThreshold;
 
 // Fills `model` from `settings` as the window does when it opens: Start and Stop enabled,
 // MAX and Pause disabled and unchecked; the max-mode rates (1056, 1057) 0; the rate (1026)

@@ -12,6 +12,7 @@
 
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/tracking/order_registry.h"
 
@@ -47,6 +48,7 @@ inline void ResetProgramState() {
     NextTransId() = 1;
     GlobalOrderRegistry().Clear();
     ReplaceSender();
+    ResetSettingsWarnings();
 }
 
 // Writes `content` to a new settings file in the working directory and makes it the

@@ -88,6 +88,8 @@ void EventJournal::WriteJournalStarted() {
 
 void EventJournal::WriteJournalStopped() { WriteLine("Strellix is stopped."); }
 
+void EventJournal::WriteNote(std::string_view text) { WriteLine(text); }
+
 void EventJournal::WriteLine(std::string_view text) {
     if (text.empty()) return;
     const TimeText stamp = FullTimestamp(now_());

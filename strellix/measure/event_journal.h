@@ -106,6 +106,8 @@ public:
     void WriteJournalStarted();
     // "<stamp> Strellix is stopped." (before Close).
     void WriteJournalStopped();
+    // "<stamp> <text>": a line of the program's own, such as a settings warning (any thread).
+    void WriteNote(std::string_view text);
 
     // The entry of command or control `id` with notification `code`, built from the dialog
     // model's current state and written when its text is not empty. Ids without an entry

@@ -1,5 +1,7 @@
 #include "strellix/settings/load_settings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -10,6 +12,7 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/settings/value_readers.h"
 #include "strellix/terminal/terminal_link.h"
@@ -30,8 +33,65 @@ int32_t ReadInt(const std::string& path, const char* key, int32_t defaultValue) 
     return GetPrivateProfileIntA(kGeneral, key, defaultValue, path.c_str());
 }
 
+// The text of `key`, as far as the integer reader looks at it.
+std::string ReadText(const std::string& path, const char* key) {
+    char text[64];
+    GetPrivateProfileStringA(kGeneral, key, "", text, sizeof text, path.c_str());
+    return text;
+}
+
+// What the program makes of an integer outside [low, high]: the nearest limit, or one value.
+struct IntRule {
+    int32_t low = INT32_MIN;
+    int32_t high = INT32_MAX;
+    bool clamp = false;
+    int32_t replacement = 0;
+};
+
+std::string RangeProblem(const IntRule& rule) {
+    if (rule.low == INT32_MIN) return "is above " + std::to_string(rule.high);
+    if (rule.high == INT32_MAX) return "is below " + std::to_string(rule.low);
+    return "is outside " + std::to_string(rule.low) + ".." + std::to_string(rule.high);
+}
+
+// Reads the integer `key` as the profile functions do (`*raw` when given) and returns what
+// `rule` makes of it. The operator is warned when the text is not a whole number or the value
+// lies outside the rule's range; the values stay those of the rules all the same.
+int32_t ReadCheckedInt(const std::string& path, const char* key, int32_t defaultValue,
+                       const IntRule& rule = IntRule(), int32_t* raw = nullptr) {
+    const std::string text = ReadText(path, key);
+    const int32_t value = ReadInt(path, key, defaultValue);
+    if (raw != nullptr) *raw = value;
+    const bool inside = value >= rule.low && value <= rule.high;
+    const int32_t used =
+        inside ? value : (rule.clamp ? std::clamp(value, rule.low, rule.high) : rule.replacement);
+    if (text.empty()) {
+        SettingIsFine(key);
+    } else if (!IsWholeNumber(text)) {
+        WarnSetting(key, text, "is not a whole number", std::to_string(used));
+    } else if (!inside) {
+        WarnSetting(key, text, RangeProblem(rule), std::to_string(used));
+    } else {
+        SettingIsFine(key);
+    }
+    return used;
+}
+
 bool ReadFlag(const std::string& path, const char* key, bool defaultValue) {
-    return ReadInt(path, key, defaultValue ? 1 : 0) != 0;
+    const std::string text = ReadText(path, key);
+    const bool on = ReadInt(path, key, defaultValue ? 1 : 0) != 0;
+    if (!text.empty() && !IsWholeNumber(text)) {
+        WarnSetting(key, text, "is not a whole number", on ? "1 (on)" : "0 (off)");
+    } else {
+        SettingIsFine(key);
+    }
+    return on;
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 }  // namespace
@@ -49,8 +109,15 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         GetPrivateProfileStringA(kGeneral, "AppTitle", "Strellix", title, sizeof title,
                                  path.c_str());
         s.appTitle = title;
-        s.transPerSecond = ReadInt(path, "trans-per-second", 50);
-        s.transThreshold = ReadInt(path, "trans-threshold", 100);
+        // The window keeps these two in its limits; the block holds them as read.
+        namespace limits = settings_limits;
+        int32_t raw = 0;
+        ReadCheckedInt(path, "trans-per-second", 50,
+                       {limits::kMinTransPerSecond, limits::kMaxTransPerSecond, true, 0}, &raw);
+        s.transPerSecond = raw;
+        ReadCheckedInt(path, "trans-threshold", 100,
+                       {limits::kMinTransThreshold, limits::kMaxTransThreshold, true, 0}, &raw);
+        s.transThreshold = raw;
         s.calcOrdersStat = ReadFlag(path, "calc-orders-stat", true);
         s.sendNewOrder = ReadFlag(path, "send-new-order", true);
         s.killOrders = ReadFlag(path, "kill-orders", true);
@@ -70,26 +137,26 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     sender.terminalDirectory =
         strellix::platform::PathInFolder(strellix::platform::FolderOf(path), work.get());
 
-    int32_t v = ReadInt(path, "stat-log-timeout", 1);
-    s.statLogTimeout = v < 1 ? 1 : v;
-    v = ReadInt(path, "max-stat-log-timeout", 1);
-    s.maxStatLogTimeout = v < 1 ? 1 : v;
-    v = ReadInt(path, "send-trans-approach", 1);
-    s.sendTransApproach = v < 1 ? 1 : v;
-    v = ReadInt(path, "trans-count-increment", 0);
-    s.transCountIncrement = v < 1 ? 0 : v;
-    v = ReadInt(path, "trans-count-increment-interval", 0);
-    s.transCountIncrementInterval = v < 0 ? 0 : v;
-    v = ReadInt(path, "time-shift", 0);
-    s.timeShift = (v < -12 || v > 14) ? 0 : v;
-    s.normalRangeShiftLeft = ReadInt(path, "normal-range-shift-left", 11);
-    s.normalRangeShiftRight = ReadInt(path, "normal-range-shift-right", -11);
+    s.statLogTimeout = ReadCheckedInt(path, "stat-log-timeout", 1, {1, INT32_MAX, false, 1});
+    s.maxStatLogTimeout = ReadCheckedInt(path, "max-stat-log-timeout", 1, {1, INT32_MAX, false, 1});
+    // 1, 2 and 3 name the approaches; every other value selects the first one.
+    int32_t approach = 1;
+    ReadCheckedInt(path, "send-trans-approach", 1, {1, 3, false, 1}, &approach);
+    s.sendTransApproach = approach < 1 ? 1 : approach;
+    // Below 1 means no stepping: 0.
+    s.transCountIncrement =
+        ReadCheckedInt(path, "trans-count-increment", 0, {0, INT32_MAX, false, 0});
+    s.transCountIncrementInterval =
+        ReadCheckedInt(path, "trans-count-increment-interval", 0, {0, INT32_MAX, false, 0});
+    s.timeShift = ReadCheckedInt(path, "time-shift", 0, {-12, 14, false, 0});
+    s.normalRangeShiftLeft = ReadCheckedInt(path, "normal-range-shift-left", 11);
+    s.normalRangeShiftRight = ReadCheckedInt(path, "normal-range-shift-right", -11);
     ReadIncrementTable(path, sender.rateIncrements);
-    s.maxTransCountIncrementInterval = ReadInt(path, "max-trans-count-increment-interval", 1);
-    v = ReadInt(path, "max-limit", 50);
-    s.maxLimit = v < 1 ? 0 : v;
-    s.ignoreOrdersOnRestart.exchange(ReadInt(path, "ignore-orders-on-restart", 1));
-    s.maxDuration = ReadInt(path, "max-duration", 60);
+    s.maxTransCountIncrementInterval =
+        ReadCheckedInt(path, "max-trans-count-increment-interval", 1);
+    s.maxLimit = ReadCheckedInt(path, "max-limit", 50, {0, INT32_MAX, false, 0});
+    s.ignoreOrdersOnRestart.exchange(ReadCheckedInt(path, "ignore-orders-on-restart", 1));
+    s.maxDuration = ReadCheckedInt(path, "max-duration", 60);
     s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
 
     double killOrderPercent = s.killOrderPercent;
@@ -98,13 +165,35 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         return false;
     }
     s.killOrderPercent = killOrderPercent;
+    const std::string killText = ReadText(path, "kill-order-percent");
+    if (IsDecimalNumber(killText)) {
+        SettingIsFine("kill-order-percent");
+    } else {
+        WarnSetting("kill-order-percent", killText, "is not a number",
+                    NumberText(killOrderPercent));
+    }
 
     // Taken only while no transaction has been sent yet. A value that is not a number, or
     // one outside the unsigned 32-bit range, is ignored rather than wrapped.
     double firstTransId = -1;
-    if (ReadMandatoryNumber(path, kGeneral, "first-trans-id", firstTransId) && firstTransId >= 0 &&
-        firstTransId < 4294967296.0 && NextTransId() == 1) {
-        NextTransId() = static_cast<uint32_t>(firstTransId);
+    if (ReadMandatoryNumber(path, kGeneral, "first-trans-id", firstTransId)) {
+        const bool inRange = firstTransId >= 0 && firstTransId < 4294967296.0;
+        if (inRange && NextTransId() == 1) {
+            NextTransId() = static_cast<uint32_t>(firstTransId);
+        }
+        const std::string text = ReadText(path, "first-trans-id");
+        const std::string used = std::to_string(NextTransId().load());
+        if (!IsDecimalNumber(text)) {
+            WarnSetting("first-trans-id", text, "is not a number", used);
+        } else if (!inRange) {
+            WarnSetting("first-trans-id", text, "is outside 0..4294967295", used);
+        } else if (firstTransId != static_cast<double>(static_cast<uint32_t>(firstTransId))) {
+            WarnSetting("first-trans-id", text, "is not a whole number", used);
+        } else {
+            SettingIsFine("first-trans-id");
+        }
+    } else {
+        SettingIsFine("first-trans-id");
     }
 
     if (!firstLoad) {

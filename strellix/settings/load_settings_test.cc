@@ -10,6 +10,7 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/test_files.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/fake_terminal_link.h"
@@ -44,8 +45,11 @@ protected:
         ReplaceSender();
         strellix::SetTerminalLink(&link_);
         strellix::SetMainDialogModel(&model_);
+        ResetSettingsWarnings();
+        SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
     }
     void TearDown() override {
+        ResetSettingsWarnings();
         strellix::SetTerminalLink(nullptr);
         strellix::SetMainDialogModel(nullptr);
         SetSettingsPathOverride("");
@@ -67,6 +71,7 @@ protected:
 
     strellix::FakeTerminalLink link_;
     strellix::InMemoryDialogModel model_;
+    std::vector<std::string> warnings_;
 };
 
 TEST_F(LoadSettingsTest, WithoutAFileTheDefaultsHoldAndReloadAsksForTheTerminal) {
@@ -398,6 +403,114 @@ TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
                   strellix::platform::PathSeparator() + "../terminal");
     EXPECT_EQ(CurrentSender()->rateIncrements,
               (std::map<int32_t, int32_t>{{0, 50}, {1000, 100}, {5000, 200}}));
+}
+
+// A value that is not a number or lies outside its setting's range keeps the program's rule,
+// and the operator is told: the setting, the text read and the value used.
+TEST_F(LoadSettingsTest, BadValuesKeepTheirRulesAndAreWarnedAbout) {
+    struct Case {
+        const char* line;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {"trans-per-second=abc",
+         "WARNING: setting trans-per-second = \"abc\" is not a whole number; 1 is used."},
+        {"trans-per-second=50000",
+         "WARNING: setting trans-per-second = \"50000\" is outside 1..30000; 30000 is used."},
+        {"trans-per-second=200 ; the rate",
+         "WARNING: setting trans-per-second = \"200 ; the rate\" is not a whole number; 200 is "
+         "used."},
+        {"trans-threshold=0",
+         "WARNING: setting trans-threshold = \"0\" is outside 1..100000; 1 is used."},
+        {"write-log=yes",
+         "WARNING: setting write-log = \"yes\" is not a whole number; 0 (off) is used."},
+        {"kill-orders=2x",
+         "WARNING: setting kill-orders = \"2x\" is not a whole number; 1 (on) is used."},
+        {"stat-log-timeout=0", "WARNING: setting stat-log-timeout = \"0\" is below 1; 1 is used."},
+        {"max-stat-log-timeout=-4",
+         "WARNING: setting max-stat-log-timeout = \"-4\" is below 1; 1 is used."},
+        {"send-trans-approach=7",
+         "WARNING: setting send-trans-approach = \"7\" is outside 1..3; 1 is used."},
+        {"trans-count-increment=-3",
+         "WARNING: setting trans-count-increment = \"-3\" is below 0; 0 is used."},
+        {"trans-count-increment-interval=-1",
+         "WARNING: setting trans-count-increment-interval = \"-1\" is below 0; 0 is used."},
+        {"time-shift=15", "WARNING: setting time-shift = \"15\" is outside -12..14; 0 is used."},
+        {"normal-range-shift-left=1x",
+         "WARNING: setting normal-range-shift-left = \"1x\" is not a whole number; 1 is used."},
+        {"max-limit=-5", "WARNING: setting max-limit = \"-5\" is below 0; 0 is used."},
+        {"max-duration=1.5",
+         "WARNING: setting max-duration = \"1.5\" is not a whole number; 1 is used."},
+        {"max-trans-count-increment=x",
+         "WARNING: setting max-trans-count-increment = \"x\" is neither a whole number nor a "
+         "list of increment,rate pairs; 10,0 is used."},
+        {"max-trans-count-increment=5,0|9,500|x",
+         "WARNING: setting max-trans-count-increment = \"5,0|9,500|x\" is neither a whole number "
+         "nor a list of increment,rate pairs; 5,0|9,500 is used."},
+        {"first-trans-id=abc",
+         "WARNING: setting first-trans-id = \"abc\" is not a number; 1 is used."},
+        {"first-trans-id=1000,9",
+         "WARNING: setting first-trans-id = \"1000,9\" is not a whole number; 1000 is used."},
+        {"first-trans-id=-5",
+         "WARNING: setting first-trans-id = \"-5\" is outside 0..4294967295; 1 is used."},
+        // Good values, and empty ones (the default), say nothing.
+        {"trans-per-second=30000", ""},
+        {"trans-per-second=", ""},
+        {"time-shift=-12", ""},
+        {"send-trans-approach= 3 ", ""},
+        {"max-limit=0", ""},
+        {"normal-range-shift-right=-2147483648", ""},
+        {"max-trans-count-increment=50,0|100,1000", ""},
+        {"max-trans-count-increment=7", ""},
+        {"first-trans-id=1000", ""},
+        {"write-log=2", ""},
+    };
+    for (const Case& c : cases) {
+        GlobalSettings().Reset();
+        NextTransId() = 1;
+        ReplaceSender();
+        ResetSettingsWarnings();
+        warnings_.clear();
+        SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+        ASSERT_TRUE(Load(Usable(std::string(c.line) + "\n"), true)) << c.line;
+        std::vector<std::string> expected;
+        if (*c.warning != '\0') expected.push_back(c.warning);
+        EXPECT_EQ(warnings_, expected) << c.line;
+    }
+
+    // The values are those of the rules all the same.
+    GlobalSettings().Reset();
+    ASSERT_TRUE(Load(Usable("trans-per-second=abc\nstat-log-timeout=0\ntime-shift=15\n"
+                            "kill-order-percent=12,5x\n"),
+                     true));
+    EXPECT_EQ(GlobalSettings().transPerSecond, 0);  // the window makes it 1
+    EXPECT_EQ(GlobalSettings().statLogTimeout, 1);
+    EXPECT_EQ(GlobalSettings().timeShift, 0);
+}
+
+TEST_F(LoadSettingsTest, ASettingIsWarnedAboutOncePerText) {
+    ResetSettingsWarnings();  // no sink: the first load's warnings wait for one
+    warnings_.clear();
+    const std::string path = UseFile(Usable("max-limit=-5\n"));
+    std::string error;
+    ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
+    SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+    ASSERT_EQ(warnings_.size(), 1u);
+
+    // Every reload reads the same text: no new warning.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error));
+    EXPECT_EQ(warnings_.size(), 1u);
+    // Another bad text warns again; a good one is quiet; the bad one again warns again.
+    const char* texts[] = {"-6", "-6", "10", "-6"};
+    for (const char* text : texts) {
+        ASSERT_TRUE(strellix::platform::WritePrivateProfileStringA("GENERAL", "max-limit", text,
+                                                                   path.c_str()));
+        ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error));
+    }
+    EXPECT_EQ(warnings_, (std::vector<std::string>{
+                             "WARNING: setting max-limit = \"-5\" is below 0; 0 is used.",
+                             "WARNING: setting max-limit = \"-6\" is below 0; 0 is used.",
+                             "WARNING: setting max-limit = \"-6\" is below 0; 0 is used.",
+                         }));
 }
 
 }  // namespace

@@ -12,6 +12,14 @@
 #include <cstdint>
 #include <string>
 
+// The ranges the window keeps trans-per-second and trans-threshold in (its edits clamp them).
+namespace settings_limits {
+inline constexpr int32_t kMinTransPerSecond = 1;
+inline constexpr int32_t kMaxTransPerSecond = 30000;
+inline constexpr int32_t kMinTransThreshold = 1;
+inline constexpr int32_t kMaxTransThreshold = 100000;
+}  // namespace settings_limits
+
 struct SettingsBlock {
     SettingsBlock() { Reset(); }
     SettingsBlock(const SettingsBlock&) = delete;

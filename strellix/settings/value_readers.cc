@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "strellix/platform/profile.h"
+#include "strellix/settings/settings_warnings.h"
 
 using strellix::platform::GetPrivateProfileStringA;
 
@@ -36,6 +37,46 @@ bool ReadMandatoryNumber(const std::string& path, const char* section, const cha
     return true;
 }
 
+bool IsWholeNumber(std::string_view text) {
+    size_t i = 0;
+    const auto blank = [&] { return i < text.size() && (text[i] == ' ' || text[i] == '\t'); };
+    while (blank()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    const size_t digitsBegin = i;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{INT32_MAX} + 1) return false;
+    }
+    if (i == digitsBegin || (!negative && value > INT32_MAX)) return false;
+    while (blank()) ++i;
+    return i == text.size();
+}
+
+bool IsDecimalNumber(std::string_view text) {
+    std::string copy(text);
+    for (char& c : copy) {
+        if (c == ',') c = '.';
+    }
+    double number;
+    int used = 0;
+    if (std::sscanf(copy.c_str(), "%lf%n", &number, &used) != 1) return false;
+    for (size_t i = static_cast<size_t>(used); i < copy.size(); ++i) {
+        if (copy[i] != ' ' && copy[i] != '\t') return false;
+    }
+    return true;
+}
+
+std::string IncrementTableText(const std::map<int32_t, int32_t>& table) {
+    std::string text;
+    for (const auto& [rate, increment] : table) {
+        if (!text.empty()) text += '|';
+        text += std::to_string(increment) + "," + std::to_string(rate);
+    }
+    return text;
+}
+
 namespace {
 
 // The C atol rule (blanks, sign, digits), held to the 32-bit range so every build reads a
@@ -64,24 +105,40 @@ void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& tab
     GetPrivateProfileStringA("GENERAL", "max-trans-count-increment", "", text.get(), kSize,
                              path.c_str());
     bool anyPair = false;
+    bool allPairsWhole = true;
     for (const std::string& item : SplitList(text.get(), '|')) {
         std::vector<std::string> parts = SplitList(item, ',');
-        if (parts.size() != 2) continue;
+        if (parts.size() != 2) {
+            allPairsWhole = false;
+            continue;
+        }
+        allPairsWhole = allPairsWhole && IsWholeNumber(parts[0]) && IsWholeNumber(parts[1]);
         table[ToInt32(parts[1])] = ToInt32(parts[0]);
         anyPair = true;
     }
+    const std::string_view value(text.get());
+    bool fine = value.empty();
     if (anyPair) {
         if (table.size() == 1) {
             int32_t increment = table.begin()->second;
             table.clear();
             table[0] = increment;
         }
-        return;
+        fine = allPairsWhole;
+    } else {
+        // A plain number is the increment for every rate. A value that is not a number would
+        // read as 0 and switch max-mode stepping off unnoticed; it keeps the default instead.
+        table[0] = BeginsWithNumber(value)
+                       ? strellix::platform::GetPrivateProfileIntA(
+                             "GENERAL", "max-trans-count-increment", 10, path.c_str())
+                       : 10;
+        fine = fine || IsWholeNumber(value);
     }
-    // A plain number is the increment for every rate. A value that is not a number would
-    // read as 0 and switch max-mode stepping off unnoticed; it keeps the default instead.
-    table[0] = BeginsWithNumber(text.get())
-                   ? strellix::platform::GetPrivateProfileIntA(
-                         "GENERAL", "max-trans-count-increment", 10, path.c_str())
-                   : 10;
+    constexpr char kKey[] = "max-trans-count-increment";
+    if (fine) {
+        SettingIsFine(kKey);
+    } else {
+        WarnSetting(kKey, value, "is neither a whole number nor a list of increment,rate pairs",
+                    IncrementTableText(table));
+    }
 }

@@ -80,3 +80,30 @@ TEST(ReadIncrementTableTest, ReadsPairsOrOneIncrement) {
 }
 
 }  // namespace
+
+TEST(NumberTextTest, TellsWholeAndDecimalNumbers) {
+    struct Case {
+        const char* text;
+        bool whole;
+        bool decimal;
+    } cases[] = {
+        {"0", true, true},
+        {" -12 ", true, true},
+        {"+7", true, true},
+        {"2147483647", true, true},
+        {"-2147483648", true, true},
+        {"2147483648", false, true},
+        {"-2147483649", false, true},
+        {"12,5", false, true},
+        {"12.5 ", false, true},
+        {"1x", false, false},
+        {"abc", false, false},
+        {"-", false, false},
+        {"", false, false},
+        {"200 ; note", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWholeNumber(c.text), c.whole) << c.text;
+        EXPECT_EQ(IsDecimalNumber(c.text), c.decimal) << c.text;
+    }
+}

@@ -1,0 +1,42 @@
+// Warnings about values of settings.ini that the program does not take as written.
+//
+// A value that is not a number, or lies outside what its setting allows, still gets the
+// program's rule (a default, a limit), but the operator is told: one warning per setting,
+// naming the setting, the text read and the value used. Settings are read again at every
+// reload (once a second during a run), so a warning is given once for a text; the same text
+// read again is not repeated, a changed one warns again, and once the setting is fine a later
+// bad text warns again.
+//
+// Thread safety: any thread (the loader runs on the window thread and on the worker). The
+// sink is called without any lock of this module held, from the thread that loads.
+#ifndef STRELLIX_SETTINGS_SETTINGS_WARNINGS_H_
+#define STRELLIX_SETTINGS_SETTINGS_WARNINGS_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+using SettingsWarningSink = std::function<void(const std::string& text)>;
+
+// Where warnings go (the front ends: a journal line, and on the console of the headless
+// program). Warnings given while there is no sink are kept and handed to the next sink at
+// once, so that those of the first load can follow the journal's "started" line. An empty
+// sink keeps them again.
+void SetSettingsWarningSink(SettingsWarningSink sink);
+
+// The text of a warning: WARNING: setting <key> = "<text>" <problem>; <used> is used.
+std::string SettingWarningText(std::string_view key, std::string_view text,
+                               std::string_view problem, std::string_view used);
+
+// The loader: `key` read as `text` is not taken as written (`problem`, e.g. "is not a whole
+// number"); `used` is what the program uses instead. Warns unless this text of the key was
+// warned about already.
+void WarnSetting(std::string_view key, std::string_view text, std::string_view problem,
+                 std::string_view used);
+// The loader: `key` is fine now (or not given).
+void SettingIsFine(std::string_view key);
+
+// Forgets every warning given and kept, and the sink (tests).
+void ResetSettingsWarnings();
+
+#endif  // STRELLIX_SETTINGS_SETTINGS_WARNINGS_H_
