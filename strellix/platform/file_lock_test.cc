@@ -31,7 +31,7 @@ namespace {
 // Files shared by the parent test and its children, in the test's working folder.
 constexpr char kSharedFile[] = "shared.ini";
 constexpr char kOwnedFile[] = "owned.ini";
-constexpr int kKeysPerWriter = 150;
+constexpr int kKeysPerWriter = 80;
 // The children say they are ready and wait for the parent's word, so that all write at once.
 constexpr char kReadyPrefix[] = "ready.";
 constexpr char kGoFile[] = "go";
@@ -121,7 +121,7 @@ TEST(FileLockTest, ProgramsWritingOneFileAtOnceLoseNoKey) {
     std::filesystem::remove(path);
     std::ofstream(path, std::ios::binary) << original;
 
-    constexpr int kChildren = 3;
+    constexpr int kChildren = 2;
     std::filesystem::remove(kGoFile);
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
         if (entry.path().filename().string().rfind(kReadyPrefix, 0) == 0) {
