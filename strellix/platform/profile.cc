@@ -254,9 +254,8 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const char* path) {
     if (section == nullptr || key == nullptr || value == nullptr || path == nullptr) return false;
     std::lock_guard<std::mutex> lock(WriteMutex());
-    // Other programs on the file (a second Strellix, an editor's script using this code) wait
-    // here too. Without a lock file (a folder that cannot be written) the write below fails
-    // as well, so it goes on without one.
+    // Writers in other programs wait here too. Without a lock file (a folder that cannot be
+    // written) the write below fails as well, so it goes on without one.
     FileLock fileLock;
     if (fileLock.Open(LockFileFor(path))) fileLock.Lock(FileLock::Region::kUpdate);
     std::string content = ReadFile(path);
