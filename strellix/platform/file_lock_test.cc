@@ -36,6 +36,13 @@ constexpr int kKeysPerWriter = 80;
 constexpr char kReadyPrefix[] = "ready.";
 constexpr char kGoFile[] = "go";
 
+// `prefix` followed by `n` (appended, not concatenated: GCC 12 sees a false overlap in
+// "literal" + std::to_string(n) at -O3).
+std::string Numbered(std::string prefix, int n) {
+    prefix += std::to_string(n);
+    return prefix;
+}
+
 std::string Here(const char* name) { return (std::filesystem::current_path() / name).string(); }
 
 int ProcessId() {
@@ -48,10 +55,16 @@ int ProcessId() {
 
 // Runs the disabled test `name` of this program in a child process; true when it passed.
 bool RunChild(const std::string& name) {
-    std::string command = "\"" + ProgramPath() +
-                          "\" --gtest_also_run_disabled_tests --gtest_filter=FileLockChild." + name;
+    std::string command;
 #ifdef _WIN32
-    command = "\"" + command + "\"";  // cmd.exe drops the outer pair of quotes
+    command += '"';  // cmd.exe drops an outer pair of quotes
+#endif
+    command += '"';
+    command += ProgramPath();
+    command += "\" --gtest_also_run_disabled_tests --gtest_filter=FileLockChild.";
+    command += name;
+#ifdef _WIN32
+    command += '"';
     return std::system(command.c_str()) == 0;
 #else
     const int status = std::system(command.c_str());
@@ -116,7 +129,7 @@ TEST(FileLockTest, ProgramsWritingOneFileAtOnceLoseNoKey) {
     const std::string path = Here(kSharedFile);
     std::string original = "[GENERAL]\nTALVO=../terminal\nkill-order-percent=10\n\n[CLASSES]\n";
     for (int i = 0; i < 40; ++i) {
-        original += "c" + std::to_string(i) + "=CLASS" + std::to_string(i) + "\n";
+        original += Numbered("c", i) + Numbered("=CLASS", i) + "\n";
     }
     std::filesystem::remove(path);
     std::ofstream(path, std::ios::binary) << original;
@@ -149,12 +162,12 @@ TEST(FileLockTest, ProgramsWritingOneFileAtOnceLoseNoKey) {
     // This process writes too, from two threads.
     std::thread other([&] {
         for (int k = 0; k < kKeysPerWriter; ++k) {
-            WritePrivateProfileStringA("GENERAL", ("thread-" + std::to_string(k)).c_str(), "t",
+            WritePrivateProfileStringA("GENERAL", Numbered("thread-", k).c_str(), "t",
                                        path.c_str());
         }
     });
     for (int k = 0; k < kKeysPerWriter; ++k) {
-        EXPECT_TRUE(WritePrivateProfileStringA("GENERAL", ("main-" + std::to_string(k)).c_str(),
+        EXPECT_TRUE(WritePrivateProfileStringA("GENERAL", Numbered("main-", k).c_str(),
                                                std::to_string(k).c_str(), path.c_str()));
     }
     other.join();
@@ -162,8 +175,8 @@ TEST(FileLockTest, ProgramsWritingOneFileAtOnceLoseNoKey) {
     for (int i = 0; i < kChildren; ++i) ASSERT_EQ(passed[i], 1) << "child " << i;
 
     for (int k = 0; k < kKeysPerWriter; ++k) {
-        EXPECT_EQ(Value(path, "main-" + std::to_string(k)), std::to_string(k));
-        EXPECT_EQ(Value(path, "thread-" + std::to_string(k)), "t");
+        EXPECT_EQ(Value(path, Numbered("main-", k)), std::to_string(k));
+        EXPECT_EQ(Value(path, Numbered("thread-", k)), "t");
     }
     // Each child wrote its keys under its own process id and listed them in [WRITERS].
     char listing[8192];
@@ -174,7 +187,7 @@ TEST(FileLockTest, ProgramsWritingOneFileAtOnceLoseNoKey) {
         const std::string pid = entry.substr(0, entry.find('='));
         ++writers;
         for (int k = 0; k < kKeysPerWriter; ++k) {
-            const std::string key = "p" + pid + "-" + std::to_string(k);
+            const std::string key = Numbered("p" + pid + "-", k);
             EXPECT_EQ(Value(path, key), std::to_string(k)) << key;
         }
     }
@@ -207,8 +220,7 @@ TEST(FileLockChild, DISABLED_Writer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (int k = 0; k < kKeysPerWriter; ++k) {
-        ASSERT_TRUE(WritePrivateProfileStringA("GENERAL",
-                                               ("p" + pid + "-" + std::to_string(k)).c_str(),
+        ASSERT_TRUE(WritePrivateProfileStringA("GENERAL", Numbered("p" + pid + "-", k).c_str(),
                                                std::to_string(k).c_str(), path.c_str()));
     }
     ASSERT_TRUE(WritePrivateProfileStringA("WRITERS", pid.c_str(), "done", path.c_str()));
