@@ -87,6 +87,8 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     s.ignoreOrdersOnRestart.exchange(ReadInt(path, "ignore-orders-on-restart", 1));
     s.maxDuration = ReadInt(path, "max-duration", 60);
     s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
+    v = ReadInt(path, "max-orders-queue", kDefaultMaxOrdersQueue);
+    s.maxOrdersQueue = v < 1 ? kDefaultMaxOrdersQueue : v;
 
     double killOrderPercent = s.killOrderPercent;
     if (!ReadMandatoryNumber(path, kGeneral, "kill-order-percent", killOrderPercent)) {

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 
+// max-orders-queue when it is missing, not a number or below 1.
+constexpr int32_t kDefaultMaxOrdersQueue = 1000000;
+
 struct SettingsBlock {
     SettingsBlock() { Reset(); }
     SettingsBlock(const SettingsBlock&) = delete;
@@ -46,6 +49,7 @@ struct SettingsBlock {
     std::atomic<int32_t> ignoreOrdersOnRestart;           // ignore-orders-on-restart
     std::atomic<int32_t> maxDuration;                     // max-duration, seconds
     std::atomic<bool> cancelOrdersAfterMax;               // cancel-orders-after-max
+    std::atomic<int32_t> maxOrdersQueue;                  // max-orders-queue, >= 1
     std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
 };
 
