@@ -82,18 +82,20 @@ private:
 // search has ended) to the start of the cancellation or the end of max mode.
 class HoldMeter {
 public:
-    void Begin(Clock::time_point now, int64_t received, int32_t rate) {
+    void Begin(Clock::time_point now, int64_t received, int32_t rate, int64_t queue) {
         if (began_) return;
         began_ = true;
         start_ = now;
         startReceived_ = received;
         rate_ = rate;
+        startQueue_ = queue;
     }
-    void End(Clock::time_point now, int64_t received) {
+    void End(Clock::time_point now, int64_t received, int64_t queue) {
         if (!began_ || ended_) return;
         ended_ = true;
         end_ = now;
         endReceived_ = received;
+        endQueue_ = queue;
     }
     void FillIn(HeadlessSummary& summary) const {
         summary.held = began_ && ended_;
@@ -101,6 +103,8 @@ public:
         summary.holdSeconds = SecondsBetween(start_, end_);
         summary.holdReplies = endReceived_ - startReceived_;
         summary.heldRate = rate_;
+        summary.holdQueueStart = startQueue_;
+        summary.holdQueueEnd = endQueue_;
     }
 
 private:
@@ -109,6 +113,7 @@ private:
     Clock::time_point start_, end_;
     int64_t startReceived_ = 0, endReceived_ = 0;
     int32_t rate_ = 0;
+    int64_t startQueue_ = 0, endQueue_ = 0;
 };
 
 std::string IconWord(MessageBoxIcon icon) {
@@ -148,6 +153,7 @@ private:
     int64_t Received() const {
         return GlobalRunStatistics().receivedCount.load(std::memory_order_relaxed);
     }
+    int64_t Queue() const { return model_.Number(control_id::kOrdersQueue); }
 
     const HeadlessOptions& options_;
     InMemoryDialogModel& model_;
@@ -182,12 +188,12 @@ void HeadlessProgram::Handle(const Notification& n) {
                n.code == app_message::kCapacityReportDue) {
         searchEnded_ = true;
         hold_.Begin(now, Received(),
-                    GlobalSettings().transPerSecond.load(std::memory_order_relaxed));
+                    GlobalSettings().transPerSecond.load(std::memory_order_relaxed), Queue());
     } else if ((n.kind == Notification::Kind::kAppMessage &&
                 n.code == app_message::kMaxModeEnded) ||
                (n.kind == Notification::Kind::kCommand &&
                 n.code == command_id::kOrdersCancellationStarted)) {
-        hold_.End(now, Received());
+        hold_.End(now, Received(), Queue());
     }
 }
 
@@ -247,6 +253,7 @@ HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::strin
     s.received = stats.receivedCount.load();
     s.placed = stats.placedCount.load();
     s.errors = stats.errorCount.load();
+    s.lateSends = stats.lateSendCount.load();
     namespace c = control_id;
     const int placed[3] = {c::kPlacedAverage, c::kPlacedMin, c::kPlacedMax};
     const int error[3] = {c::kErrorAverage, c::kErrorMin, c::kErrorMax};
@@ -268,6 +275,7 @@ HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::strin
 int HeadlessProgram::Run() {
     journal_.Open();
     journal_.SetSources(control_.MakeJournalSources());
+    journal_.SetWarningListener([](std::string_view text) { ConsoleLine(stderr, text); });
     // The first load, as the window's initialisation does; its problems show at Start.
     std::string loadError;
     LoadSettings(true, *CurrentSender(), loadError);
@@ -358,7 +366,7 @@ int HeadlessProgram::Run() {
     }
     DrainNotifications();
     const Clock::time_point end = Clock::now();
-    hold_.End(end, Received());
+    hold_.End(end, Received(), Queue());
 
     // The run buttons tell what the operator could still press: after a run that ended with
     // an error they are idle, and the window's close does not stop again.
@@ -395,6 +403,7 @@ std::string FormatSummary(const HeadlessSummary& s) {
     out += "  received:            " + std::to_string(s.received) + "\n";
     out += "  placed:              " + std::to_string(s.placed) + "\n";
     out += "  errors:              " + std::to_string(s.errors) + "\n";
+    out += "  late sends:          " + std::to_string(s.lateSends) + "\n";
     out += "  reply with an order: " + TimesText(s.placedTimes) + "\n";
     out += "  error reply:         " + TimesText(s.errorTimes) + "\n";
     out += "  order placement:     " + TimesText(s.placementTimes) + "\n";
@@ -430,6 +439,10 @@ std::string FormatSummary(const HeadlessSummary& s) {
                       "%.1f replies/s while the rate of %d/s was held (%lld replies in %.1f s)\n",
                       static_cast<double>(s.holdReplies) / s.holdSeconds, s.heldRate,
                       static_cast<long long>(s.holdReplies), s.holdSeconds);
+        out += buffer;
+        std::snprintf(
+            buffer, sizeof buffer, "  queue during hold:   %lld at its start, %lld at its end\n",
+            static_cast<long long>(s.holdQueueStart), static_cast<long long>(s.holdQueueEnd));
         out += buffer;
     }
     return out;

@@ -42,6 +42,7 @@ struct HeadlessSummary {
     int64_t received = 0;
     int64_t placed = 0;
     int64_t errors = 0;
+    int64_t lateSends = 0;  // sends that waited for room in the orders queue
     // The dialog's duration texts (average, minimum, maximum); empty when there was none.
     std::string placedTimes[3];
     std::string errorTimes[3];
@@ -55,6 +56,9 @@ struct HeadlessSummary {
     double holdSeconds = 0;
     int64_t holdReplies = 0;
     int32_t heldRate = 0;
+    // The orders queue when the hold began and when it ended.
+    int64_t holdQueueStart = 0;
+    int64_t holdQueueEnd = 0;
 };
 
 // The summary as printed: one figure a line, ending with a line break.

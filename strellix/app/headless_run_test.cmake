@@ -164,12 +164,35 @@ expect_equal("${rc}" 0 "exit code")
 expect_match("${out}" "Summary: [0-9.]+ s, max mode has ended" "ended with max mode")
 expect_match("${out}" "capacity found: +[0-9]+ transactions/s \\(search [0-9:]+-[0-9:]+\\)" "capacity")
 expect_match("${out}" "reply throughput: +[0-9.]+ replies/s while the rate of [0-9]+/s was held" "hold")
+# The rate held is the capacity found.
+string(REGEX MATCH "capacity found: +([0-9]+) " found "${out}")
+set(found "${CMAKE_MATCH_1}")
+string(REGEX MATCH "while the rate of ([0-9]+)/s was held" held "${out}")
+expect_equal("${CMAKE_MATCH_1}" "${found}" "held rate")
+expect_match("${out}" "queue during hold: +[0-9]+ at its start, [0-9]+ at its end" "hold queue")
+expect_match("${out}" "\n  late sends: +0\n" "no late sends")
+if(err MATCHES "Warning")
+  fail("unexpected warning: ${err}")
+endif()
 read_file(journal max strellix.log)
 expect_match("${journal}" "MAX is ON\\.\n" "MAX entry")
 expect_match("${journal}" "PAUSE is OFF\\. MAX is ON\\. ORDERS QUEUE HAS REACHED THE LIMIT = NO\\.[^\n]*\n[^\n]* PAUSE is OFF\\. MAX is ON\\. ORDERS QUEUE HAS REACHED THE LIMIT = YES\\." "status lines around the end of the search")
 expect_match("${journal}" "Maximum capacity has been found\\. " "capacity report")
 expect_match("${journal}" "PAUSE is OFF\\. MAX is OFF\\. ORDERS QUEUE HAS REACHED THE LIMIT = NO\\. TRANS NUMBER PER SECOND = 100\\." "max mode ended, rate back")
 expect_match("${journal}" "max-mode ranges:\nRange_1 = " "a max-mode range")
+
+# --- A max-limit that one burst reaches: a warning in the journal and on stderr. ---
+set(case maxlimit)
+make_case(maxlimit "TALVO=../terminal
+trans-per-second=100
+max-limit=20
+max-duration=1
+cancel-orders-after-max=0" "capacity = 0\nlatency-ms = 1\n")
+run_case(maxlimit --settings settings.ini --seconds 30 --max)
+expect_equal("${rc}" 0 "exit code")
+expect_match("${err}" "Warning: max-limit=20% is reached by a single burst" "warning on stderr")
+read_file(journal maxlimit strellix.log)
+expect_match("${journal}" "[0-9] Warning: max-limit=20% is reached by a single burst" "warning in the journal")
 
 # --- The terminal loses its server: the run ends by itself, exit code 1. ---
 set(case offline)

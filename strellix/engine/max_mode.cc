@@ -9,6 +9,20 @@
 
 namespace strellix {
 
+namespace {
+
+// The share of the rate in one burst: the orders queue right after a burst holds at least it.
+constexpr int32_t kBurstPercent = 20;
+
+std::string MaxLimitWarning(int32_t maxLimitPercent) {
+    return "Warning: max-limit=" + std::to_string(maxLimitPercent) +
+           "% is reached by a single burst: the orders queue is measured right after a burst "
+           "of a fifth of the rate, so the search ends at its first check. Set max-limit "
+           "above 20.";
+}
+
+}  // namespace
+
 int32_t IncrementForRate(const std::map<int32_t, int32_t>& table, int32_t rate) {
     if (table.empty()) return 0;
     auto above = table.upper_bound(rate);
@@ -37,6 +51,7 @@ uint64_t MaxModeState::SwitchOn(int32_t rateBeforeMax) {
     {
         MutexLock lock(rateLock_);
         samples_.clear();
+        searchEnd_.reset();
         heldSeconds_ = 0;
         generation = ++generation_;
         rateBeforeMax_.store(rateBeforeMax, std::memory_order_relaxed);
@@ -70,13 +85,19 @@ bool MaxModeState::End(uint64_t generation, bool enablePause) {
 }
 
 MaxModeState::CheckResult MaxModeState::Check(size_t queue, int32_t rate, int32_t maxLimitPercent,
-                                              int32_t maxDurationSeconds) {
+                                              int32_t maxDurationSeconds,
+                                              std::optional<BurstPoint> now) {
     CheckResult result;
     result.limitReached = static_cast<double>(queue) >=
                           static_cast<double>(rate) * static_cast<double>(maxLimitPercent) / 100.0;
     MutexLock lock(rateLock_);
     const bool on = on_.load(std::memory_order_relaxed);
     result.generation = generation_;
+    if (on && searching_.load(std::memory_order_relaxed) && maxLimitPercent <= kBurstPercent &&
+        limitWarnedGeneration_ != generation_) {
+        limitWarnedGeneration_ = generation_;
+        Journal().PostWarning(MaxLimitWarning(maxLimitPercent));
+    }
     if (on && result.limitReached && searching_.load(std::memory_order_relaxed)) {
         EventJournal& journal = Journal();
         journal.PostStatusLine();
@@ -84,8 +105,17 @@ MaxModeState::CheckResult MaxModeState::Check(size_t queue, int32_t rate, int32_
         holdClock_.Reset();
         holdClock_.Start();
         heldSeconds_ = 0;
+        searchEnd_ = now;
+        if (samples_.size() >= 2) {
+            // The rate the report names is held: the last rate of the search was already
+            // more than the terminal answers. Set before the lines below, which show it.
+            const int32_t found = CapacityFound(samples_, searchEnd_);
+            result.rateToHold = found;
+            GlobalSettings().transPerSecond.store(found, std::memory_order_relaxed);
+            Model().SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(found));
+        }
         journal.PostStatusLine();
-        journal.PostCapacityReport(CapacityReport(samples_));
+        journal.PostCapacityReport(CapacityReport(samples_, searchEnd_));
     }
     const bool searching = searching_.load(std::memory_order_relaxed);
     result.stepAllowed = !on || (!result.limitReached && searching);
@@ -103,10 +133,12 @@ MaxModeState::CheckResult MaxModeState::Check(size_t queue, int32_t rate, int32_
     return result;
 }
 
-void MaxModeState::RecordRateSample(uint32_t queue, int32_t rate) {
+void MaxModeState::RecordRateSample(uint32_t queue, int32_t rate,
+                                    std::optional<BurstPoint> beforeBurst) {
     RateSample sample;
     sample.queue = queue;
     sample.rate = rate;
+    sample.beforeBurst = beforeBurst;
     sample.time = ShortTime().c_str();
     MutexLock lock(rateLock_);
     if (on_.load(std::memory_order_relaxed) && searching_.load(std::memory_order_relaxed)) {
@@ -144,7 +176,7 @@ std::vector<RunEvent> MaxModeState::RunEvents() const {
 
 std::string MaxModeState::CapacityReportText() const {
     MutexLock lock(rateLock_);
-    return CapacityReport(samples_);
+    return CapacityReport(samples_, searchEnd_);
 }
 
 }  // namespace strellix

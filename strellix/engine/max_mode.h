@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,16 +70,29 @@ public:
         bool stepAllowed = false;   // a rate step may follow in this cycle
         bool holdComplete = false;  // the hold lasted max-duration: the caller ends max mode
         uint64_t generation = 0;    // the max mode the result is about
+        // Set when this check ended the search and the capacity report named a rate: the
+        // rate now held (trans-per-second and control 1026 already show it).
+        std::optional<int32_t> rateToHold;
     };
     // The check at the start of a cycle, with the orders queue `queue` read by the caller.
     // While searching, a queue that reached the limit ends the search: status line (still
     // "not reached"), holding starts, status line again and the capacity report go to the
-    // journal. While holding, adds the time since the previous check to the held time.
+    // journal, and the rate the report names becomes trans-per-second (control 1026) for the
+    // hold. While holding, adds the
+    // time since the previous check to the held time. The first check of a search with a
+    // max-limit of 20% or less posts a warning to the journal: the queue is measured right
+    // after a burst of a fifth of the rate, so such a limit is reached at once.
+    // `now` is the state at the check (the queue, the replies so far, the run clock) that
+    // closes the last sample's cycle for the capacity report.
     CheckResult Check(size_t queue, int32_t rate, int32_t maxLimitPercent,
-                      int32_t maxDurationSeconds) STRELLIX_EXCLUDES(rateLock_);
+                      int32_t maxDurationSeconds, std::optional<BurstPoint> now = std::nullopt)
+        STRELLIX_EXCLUDES(rateLock_);
 
-    // Appends a sample (queue, rate, the current shifted time) while searching.
-    void RecordRateSample(uint32_t queue, int32_t rate) STRELLIX_EXCLUDES(rateLock_);
+    // Appends a sample (queue, rate, the current shifted time, the queue before the cycle's
+    // first burst) while searching.
+    void RecordRateSample(uint32_t queue, int32_t rate,
+                          std::optional<BurstPoint> beforeBurst = std::nullopt)
+        STRELLIX_EXCLUDES(rateLock_);
 
     // --- run events (window thread and worker) ---
 
@@ -109,9 +123,11 @@ private:
 
     mutable Mutex rateLock_{LockLevel::kRate};
     uint64_t generation_ STRELLIX_GUARDED_BY(rateLock_) = 0;
+    uint64_t limitWarnedGeneration_ STRELLIX_GUARDED_BY(rateLock_) = 0;
     Stopwatch holdClock_ STRELLIX_GUARDED_BY(rateLock_);
     int32_t heldSeconds_ STRELLIX_GUARDED_BY(rateLock_) = 0;
     std::vector<RateSample> samples_ STRELLIX_GUARDED_BY(rateLock_);
+    std::optional<BurstPoint> searchEnd_ STRELLIX_GUARDED_BY(rateLock_);
     std::vector<RunEvent> events_ STRELLIX_GUARDED_BY(rateLock_);
 };
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "strellix/measure/event_journal.h"
@@ -165,6 +167,47 @@ TEST_F(MaxModeStateTest, AHoldEndedEarlyDoesNotShortenTheNextOne) {
     state_.Check(10, 10, 50, 5);
     fakeMs += 1000;
     EXPECT_FALSE(state_.Check(10, 10, 50, 5).holdComplete);
+}
+
+TEST_F(MaxModeStateTest, TheEndOfTheSearchHoldsTheRateTheCapacityReportNames) {
+    state_.SwitchOn(100);
+    // A terminal that kept pace up to 500 and answered 480 a second once it was behind.
+    const int32_t rates[] = {400, 450, 500, 550, 600};
+    const uint32_t queues[] = {10, 10, 10, 10, 80};
+    const int64_t received[] = {0, 400, 850, 1350, 1830};
+    for (int k = 0; k < 5; ++k) {
+        state_.RecordRateSample(queues[k] + static_cast<uint32_t>(rates[k] / 5), rates[k],
+                                BurstPoint{queues[k], received[k], 1000.0 * k});
+    }
+    GlobalSettings().transPerSecond = 600;
+    const MaxModeState::CheckResult check =
+        state_.Check(400, 600, 50, 30, BurstPoint{300, 2310, 5000});
+    ASSERT_TRUE(check.rateToHold);
+    EXPECT_EQ(*check.rateToHold, 480);
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 480);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "480");
+    EXPECT_NE(state_.CapacityReportText().find("\t480"), std::string::npos);
+    // Holding: the next checks name no rate.
+    EXPECT_FALSE(state_.Check(400, 480, 50, 30).rateToHold);
+}
+
+TEST_F(MaxModeStateTest, ALimitThatOneBurstReachesIsWarnedOnceForEachMaxMode) {
+    std::vector<std::string> warnings;
+    journal_.SetWarningListener([&](std::string_view text) { warnings.emplace_back(text); });
+    state_.SwitchOn(100);
+    state_.Check(0, 100, 21, 30);  // above a fifth of the rate: no warning
+    EXPECT_TRUE(warnings.empty());
+    state_.End(0, false);
+
+    state_.SwitchOn(100);
+    state_.Check(0, 100, 20, 30);
+    state_.Check(0, 100, 20, 30);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("max-limit=20%"), std::string::npos);
+    state_.End(0, false);
+    state_.SwitchOn(100);
+    state_.Check(0, 100, 0, 30);
+    EXPECT_EQ(warnings.size(), 2u);
 }
 
 }  // namespace

@@ -149,23 +149,45 @@ protected:
     std::vector<Seen> seen_;
 };
 
+// The rate of the capacity report: the figure after its last tab.
+int32_t ReportedRate(const std::string& report) {
+    return std::stoi(report.substr(report.rfind('\t') + 1));
+}
+
 TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestoresTheRate) {
-    // A burst is a fifth of the rate, so at the start of a cycle about 20% of the rate still
-    // waits for its reply even below the capacity; 30% is reached only above it.
-    Use("capacity=1000\nlatency-ms=1\n",
-        "trans-per-second=500\nkill-order-percent=100\nmax-trans-count-increment=750\n"
-        "max-trans-count-increment-interval=1\nmax-limit=30\nmax-duration=1\n"
+    // A low capacity, so that a loaded machine keeps up with it; steps of a tenth of it.
+    Use("capacity=400\nlatency-ms=5\n",
+        "trans-per-second=200\nkill-order-percent=100\nmax-trans-count-increment=40\n"
+        "max-trans-count-increment-interval=1\nmax-limit=50\nmax-duration=1\n"
         "cancel-orders-after-max=1\ncalc-orders-stat=1\nwrite-transactions-to-log=1\n");
     control_->Start();
     ASSERT_TRUE(control_->ToggleMax());
+    // The rate held is the one the report names, set before the report is posted.
+    int32_t heldRate = 0;
+    ASSERT_TRUE(WaitForNotification([&](const Notification& n) {
+        if (n.kind != Notification::Kind::kAppMessage ||
+            n.code != app_message::kCapacityReportDue) {
+            return false;
+        }
+        heldRate = GlobalSettings().transPerSecond.load();
+        return true;
+    }));
+    const std::string report = control_->CapacityReport();
+    ASSERT_FALSE(report.empty());
+    const int32_t found = ReportedRate(report);
+    EXPECT_EQ(heldRate, found);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), std::to_string(found));
+    // The search went beyond the capacity, and named a rate never more than 10% above it
+    // (how far below depends on how much a loaded machine slows the terminal down; the
+    // criterion itself is tested on modelled terminals in run_reports_test.cc).
+    EXPECT_GT(GlobalRunStatistics().maxRateCycle.load(), 400);
+    EXPECT_LE(found, 440);
+    EXPECT_GT(found, 0);
+
     ASSERT_TRUE(WaitForNotification([](const Notification& n) {
         return n.kind == Notification::Kind::kAppMessage && n.code == app_message::kMaxModeEnded;
     }));
     EXPECT_TRUE(control_->Running());
-
-    // The search ended above the capacity of 1000 a second: the queue grew.
-    EXPECT_GT(GlobalRunStatistics().maxRateCycle.load(), 1000);
-    EXPECT_FALSE(control_->CapacityReport().empty());
     // The rate found was held for max-duration before the orders were cancelled.
     const auto searchEnded =
         SeenAt(Notification::Kind::kAppMessage, app_message::kCapacityReportDue);
@@ -180,10 +202,13 @@ TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestor
     const std::string log = ReadFile("transactions.log");
     EXPECT_NE(log.find(" Start KillOrdersAfterMax: total = "), std::string::npos);
     EXPECT_NE(log.find(" Stop KillOrdersAfterMax: total = 0 orders = 0\n"), std::string::npos);
+    // The transaction log shows the change to the held rate.
+    EXPECT_NE(log.find(" Set TransPerSec: TransPerSec=" + std::to_string(found) + ", "),
+              std::string::npos);
     // Max mode is over: the rate from before it, MAX unchecked, Pause usable again.
     EXPECT_FALSE(control_->MaxModeOn());
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 500);
-    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "500");
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 200);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "200");
     EXPECT_FALSE(model_.Checked(control_id::kMax));
     EXPECT_TRUE(model_.Enabled(control_id::kPause));
     EXPECT_FALSE(control_->OnMaxStatusTimer());
@@ -192,6 +217,18 @@ TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestor
     std::vector<int32_t> codes;
     for (const RunEvent& e : control_->maxMode().RunEvents()) codes.push_back(e.code);
     EXPECT_EQ(codes, (std::vector<int32_t>{kRunStarted, kMaxModeOn, kMaxModeEnded, kRunStopped}));
+    // The kills of the cancellation count as sent: once every reply is in, the figures agree.
+    ASSERT_TRUE(WaitFor([] {
+        ExclusiveLock lock(GlobalOrderRegistry());
+        return GlobalOrderRegistry().SentCount() == 0;
+    }));
+    const RunStatistics& stats = GlobalRunStatistics();
+    EXPECT_EQ(stats.receivedCount.load(), stats.sentCount.load());
+    // Each reply and placement is timed from its own send: never less than the latency.
+    const StatisticsSnapshot snapshot = GlobalRunStatistics().Snapshot();
+    EXPECT_GE(snapshot.placedStat.min, 5);
+    EXPECT_GE(snapshot.placementStat.min, 5);
+    EXPECT_GT(snapshot.placementStat.count, 0);
 }
 
 TEST_F(TalvolinkRunTest, ARunWithEveryRunButtonEndsClean) {

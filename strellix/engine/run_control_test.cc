@@ -20,6 +20,7 @@
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
 #include "strellix/engine/sending_loop.h"
+#include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/platform/profile.h"
 #include "strellix/settings/load_settings.h"
@@ -28,6 +29,7 @@
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/fake_terminal_link.h"
 #include "strellix/tracking/order_registry.h"
+#include "strellix/tracking/reply_handler.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -433,6 +435,40 @@ TEST_F(RunControlTest, MaxWithoutRepliesStopsAtTheQueueLimitAndStopRestoresTheRa
     EXPECT_EQ(codes, (std::vector<int32_t>{kRunStarted, kMaxModeOn, kMaxModeEnded, kRunStopped}));
     // Stop's journal entry lists the ranges from these events.
     EXPECT_NE(control_->MaxRangesReport().find("Range_1 = "), std::string::npos);
+}
+
+TEST_F(RunControlTest, SendingWaitsAtMaxOrdersQueueAndWarnsOfALongQueue) {
+    // The fake link never replies, so every send stays in the orders queue.
+    std::vector<std::string> warnings;
+    std::mutex warningsMutex;
+    GlobalEventJournal().SetWarningListener([&](std::string_view text) {
+        std::lock_guard<std::mutex> lock(warningsMutex);
+        warnings.emplace_back(text);
+    });
+    const auto warningWith = [&](const std::string& part) {
+        std::lock_guard<std::mutex> lock(warningsMutex);
+        for (const std::string& w : warnings) {
+            if (w.find(part) != std::string::npos) return true;
+        }
+        return false;
+    };
+    UseSettings("trans-per-second=200\nmax-orders-queue=150\n");
+    control_->Start();
+    ASSERT_TRUE(WaitFor([&] { return GlobalRunStatistics().lateSendCount.load() > 0; }));
+    EXPECT_TRUE(warningWith("max-orders-queue=150 "));
+    EXPECT_EQ(link_.SendCount(), 150u);
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(link_.SendCount(), 150u);  // still waiting
+    EXPECT_FALSE(warningWith("ten seconds"));
+
+    // Twenty replies make room; at 10 a second the queue of 130 is more than ten seconds.
+    GlobalSettings().transPerSecond = 10;
+    for (uint32_t id = 1; id <= 20; ++id) GlobalReplyHandler().OnTransactionReply(0, 3, id, 0, "");
+    ASSERT_TRUE(WaitFor([&] { return link_.SendCount() > 150; }));
+    EXPECT_TRUE(WaitFor([&] { return warningWith("more than ten seconds"); }));
+    control_->Stop();
+    GlobalEventJournal().SetWarningListener(nullptr);
+    EXPECT_LE(link_.SendCount(), 170u);
 }
 
 // Stop ends every kind of wait of the worker at once.

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace strellix {
 namespace {
-
-RateSample Sample(uint32_t queue, int32_t rate, const char* time) {
-    RateSample s;
-    s.queue = queue;
-    s.rate = rate;
-    s.time = time;
-    return s;
-}
 
 RunEvent Event(int32_t code, int hour, int minute, int second) {
     RunEvent e;
@@ -26,31 +19,89 @@ RunEvent Event(int32_t code, int hour, int minute, int second) {
 const char kCapacityPrefix[] =
     "Maximum capacity has been found. \"Search interval\" and \"TRANS NUMBER PER SECOND\" are:\t";
 
-TEST(CapacityReportTest, NamesTheRateOfTheLastSampleWhoseQueueShrank) {
+// The samples of a search against a terminal that answers `capacity` transactions a second
+// once it is behind (and up to `idleCapacity` while it starts every burst idle), with
+// `inFlight` transactions on their way before every burst: the search starts at `start` and
+// steps by `step` each cycle; `cycles` samples.
+std::vector<RateSample> Search(int32_t capacity, int32_t idleCapacity, int32_t start, int32_t step,
+                               int cycles, uint32_t inFlight = 10) {
+    std::vector<RateSample> samples;
+    int64_t backlog = 0, received = 0;
+    for (int k = 0; k < cycles; ++k) {
+        RateSample s;
+        s.rate = start + step * k;
+        s.time = k == 0 ? "10:00:01" : "10:00:09";
+        s.beforeBurst = BurstPoint{static_cast<uint32_t>(backlog) + inFlight, received, 1000.0 * k};
+        const int64_t answerable = backlog == 0 ? idleCapacity : capacity;
+        const int64_t answered = std::min<int64_t>(backlog + s.rate, answerable);
+        backlog += s.rate - answered;
+        received += answered;
+        s.queue = static_cast<uint32_t>(backlog + s.rate / 5);
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+TEST(CapacityFoundTest, NamesTheHighestRateThatKeptPaceButNoMoreThanTheTerminalAnswered) {
     struct Case {
-        std::vector<uint32_t> queues;
-        int32_t expectedRate;  // -1: empty text
+        const char* what;
+        std::vector<RateSample> samples;
+        int32_t expected;
     };
     const Case cases[] = {
-        {{5, 3, 8, 12, 20}, 110},  // the queue last shrank at the second sample
-        {{1, 2, 3}, 100},          // never shrank: the first sample
-        {{4, 4, 4}, 100},          // equal queues are not a shrink
-        {{9, 1, 5, 2, 7}, 130},    // shrank at the second and the fourth sample
-        {{7}, -1},                 // fewer than two samples: no report
-        {{}, -1},
+        {"steps of 10 up to a capacity of 500", Search(500, 500, 300, 10, 30), 500},
+        {"steps of 2% of a capacity of 3000", Search(3000, 3000, 1500, 60, 35), 3000},
+        {"kept pace with 540 from idle, answers 500 when behind", Search(500, 540, 400, 10, 25),
+         500},
+        {"no cycle kept pace: what the terminal answered", Search(1000, 1000, 1250, 750, 3), 1000},
+        {"the capacity lies between two steps", Search(1030, 1030, 500, 100, 10), 1000},
     };
-    for (const Case& c : cases) {
-        std::vector<RateSample> samples;
-        for (size_t i = 0; i < c.queues.size(); ++i) {
-            samples.push_back(Sample(c.queues[i], static_cast<int32_t>(100 + 10 * i),
-                                     i == 0 ? "10:00:01" : "10:00:09"));
-        }
-        const std::string expected = c.expectedRate < 0
-                                         ? std::string()
-                                         : kCapacityPrefix + std::string("10:00:01-10:00:09\t") +
-                                               std::to_string(c.expectedRate);
-        EXPECT_EQ(CapacityReport(samples), expected) << ::testing::PrintToString(c.queues);
-    }
+    for (const Case& c : cases) EXPECT_EQ(CapacityFound(c.samples), c.expected) << c.what;
+}
+
+TEST(CapacityFoundTest, JudgesEachCycleByTheQueueBeforeItsBurstAndTheNext) {
+    RateSample a, b;
+    a.rate = 1000;
+    a.beforeBurst = BurstPoint{100, 0, 0};
+    b.beforeBurst = BurstPoint{100, 1000, 1000};
+    // A larger last burst adds a fifth of the step to the queue without any backlog; 1% of
+    // the rate and 2 more are timing noise.
+    b.beforeBurst->queue = 100 + 50 / 5 + 10 + 2;
+    EXPECT_TRUE(KeptPace(a, b, 950));
+    b.beforeBurst->queue += 1;
+    EXPECT_FALSE(KeptPace(a, b, 950));
+    EXPECT_FALSE(KeptPace(a, b, 1000));  // no step: only the noise margin
+    b.beforeBurst.reset();               // the next cycle was paused: not judged
+    EXPECT_FALSE(KeptPace(a, b, 950));
+    EXPECT_FALSE(ReplyRate(a, b));
+    b.beforeBurst = BurstPoint{0, 450, 500};
+    EXPECT_DOUBLE_EQ(*ReplyRate(a, b), 900.0);
+}
+
+TEST(CapacityFoundTest, TheEndOfTheSearchClosesTheLastCycle) {
+    // Every judged cycle but the one before the last kept pace; the last cycle, closed by the
+    // end of the search, did not either: the two reply rates limit the capacity.
+    std::vector<RateSample> samples = Search(5000, 5000, 500, 100, 6);
+    EXPECT_EQ(CapacityFound(samples), 900);
+    const BurstPoint end{800, samples.back().beforeBurst->received + 600,
+                         samples.back().beforeBurst->ms + 800};
+    // A single cycle behind may be a stall: the rates that kept pace win.
+    EXPECT_EQ(CapacityFound(samples, end), 900);
+    // The cycle of 900 fell behind too (750 a second), and the last one answered 700.
+    samples[5].beforeBurst->queue += 300;
+    samples[5].beforeBurst->received -= 150;
+    const BurstPoint laterEnd{900, samples[5].beforeBurst->received + 560, 5800};
+    EXPECT_EQ(CapacityFound(samples, laterEnd), 725);  // the median; 800 kept pace
+    // Without any queue before a burst nothing is judged: the first sample's rate.
+    for (RateSample& s : samples) s.beforeBurst.reset();
+    EXPECT_EQ(CapacityFound(samples), 500);
+}
+
+TEST(CapacityReportTest, KeepsTheJournalLineAndNamesTheCapacityFound) {
+    const std::vector<RateSample> samples = Search(500, 500, 300, 10, 30);
+    EXPECT_EQ(CapacityReport(samples), kCapacityPrefix + std::string("10:00:01-10:00:09\t500"));
+    EXPECT_EQ(CapacityReport(Search(500, 500, 300, 10, 1)), "");  // fewer than two samples
+    EXPECT_EQ(CapacityReport({}), "");
 }
 
 TEST(RangesReportTest, ListsNormalAndMaxRangesWithTheShiftsAfterMaxMode) {

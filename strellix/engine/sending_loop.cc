@@ -57,12 +57,23 @@ struct Loop {
         return registry.SentCount();
     }
 
+    // The orders queue, the replies received and the run clock now.
+    BurstPoint Point() {
+        BurstPoint point;
+        point.queue = static_cast<uint32_t>(QueueSize());
+        point.received = stats.receivedCount.load(std::memory_order_relaxed);
+        point.ms = static_cast<double>(stats.NowMs());
+        return point;
+    }
+
     // Max-mode check; returns whether a rate step may follow in this cycle.
     bool CheckMaxMode(perfomance_robot::ISendTransApproach& approach) {
-        const MaxModeState::CheckResult check = engine.maxMode.Check(
-            QueueSize(), settings.transPerSecond.load(std::memory_order_relaxed),
-            settings.maxLimit.load(std::memory_order_relaxed),
-            settings.maxDuration.load(std::memory_order_relaxed));
+        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        const BurstPoint now = Point();
+        const MaxModeState::CheckResult check =
+            engine.maxMode.Check(now.queue, rate, settings.maxLimit.load(std::memory_order_relaxed),
+                                 settings.maxDuration.load(std::memory_order_relaxed), now);
+        if (check.rateToHold) LogHeldRate(rate, *check.rateToHold);
         if (!check.holdComplete) return check.stepAllowed;
 
         approach.SetMaxMode(false);
@@ -79,6 +90,68 @@ struct Loop {
         });
         return check.stepAllowed;
     }
+
+    // The search has ended and max mode now holds `rate` (in place of `previous`): the
+    // transaction log shows the change like a rate step.
+    void LogHeldRate(int32_t previous, int32_t rate) {
+        if (rate == previous) return;
+        log.WriteSetTransPerSec(rate, rate - previous,
+                                static_cast<uint32_t>(settings.maxTransCountIncrementInterval.load(
+                                    std::memory_order_relaxed)));
+    }
+
+    // Before a send, with `queue` the orders queue seen after the previous one: while the
+    // queue holds max-orders-queue transactions, sending waits (in 1 ms pauses that Stop
+    // ends) until it is below; such a send is counted late. Returns false when the run was
+    // stopped meanwhile.
+    bool WaitForQueueRoom(size_t queue) {
+        const size_t bound =
+            static_cast<size_t>(settings.maxOrdersQueue.load(std::memory_order_relaxed));
+        if (queue < bound) return true;
+        queue = QueueSize();
+        if (queue < bound) return true;
+        stats.RecordLateSend();
+        if (!waitingForRoom) {
+            waitingForRoom = true;
+            journal.PostWarning(
+                "Warning: the orders queue has reached max-orders-queue=" + std::to_string(bound) +
+                " transactions awaiting their reply: sending waits until it is below (late "
+                "sends so far: " +
+                std::to_string(stats.lateSendCount.load(std::memory_order_relaxed)) + ").");
+        }
+        while (session.IsActive()) {
+            session.Pause(1);
+            if (QueueSize() < bound) return session.IsActive();
+        }
+        return false;
+    }
+
+    // After a send, with `queue` the orders queue including it: once the queue passes ten
+    // seconds' worth of the target rate, a warning. Each warning comes again only after the
+    // queue fell to half its threshold.
+    void WatchQueue(size_t queue) {
+        const double bound = settings.maxOrdersQueue.load(std::memory_order_relaxed);
+        if (waitingForRoom && static_cast<double>(queue) <= bound / 2) waitingForRoom = false;
+        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        if (rate <= 0) return;
+        const double tenSeconds = 10.0 * rate;
+        if (queueWarned) {
+            if (static_cast<double>(queue) <= tenSeconds / 2) queueWarned = false;
+            return;
+        }
+        if (static_cast<double>(queue) <= tenSeconds) return;
+        queueWarned = true;
+        journal.PostWarning(
+            "Warning: the orders queue holds " + std::to_string(queue) +
+            " transactions awaiting their reply, more than ten seconds at the target rate of " +
+            std::to_string(rate) +
+            "/s: the terminal does not keep up, and memory grows with the queue. Sending waits "
+            "while the queue holds max-orders-queue=" +
+            std::to_string(settings.maxOrdersQueue.load(std::memory_order_relaxed)) + ".");
+    }
+
+    bool queueWarned = false;     // the ten-seconds warning was given
+    bool waitingForRoom = false;  // the max-orders-queue warning was given
 
     void StepRate(bool stepAllowed) {
         const bool maxOn = engine.maxMode.On();
@@ -103,13 +176,19 @@ struct Loop {
     // Sends `text` with TRANS_ID `transId` and records it.
     SendOutcome Send(const std::string& text, uint32_t transId) {
         sender.message[0] = '\0';
+        // The send time is stored before the call: the reply and the order events may be
+        // handled before the call returns, and each is measured from this send.
+        RunStatistics::SendStamp stamp;
+        if (!session.IfCurrent([&] { stamp = stats.StampSend(transId); })) {
+            return SendOutcome::kAbandoned;
+        }
         const int32_t result = link.SendAsyncTransaction(text.c_str(), &sender.extendedErrorCode,
                                                          sender.message, sizeof sender.message);
         sender.message[sizeof sender.message - 1] = '\0';
         SendOutcome outcome = SendOutcome::kSent;
         const bool current = session.IfCurrent([&] {
             sender.lastResult = result;
-            stats.RecordSend(transId, text,
+            stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
             if (result == 0) {
                 NextTransId().store(transId + 1, std::memory_order_relaxed);
@@ -207,6 +286,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     std::string text;
     text.reserve(1024);
     unsigned emptyTurns = 0;
+    size_t queueSeen = 0;  // the orders queue after the latest Next
 
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
@@ -234,6 +314,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         cycleWatch.Start();
         double oversleepMs = 0;
         text.clear();
+        std::optional<BurstPoint> beforeBurst;
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
             if (!session.IsActive()) return false;
@@ -251,6 +332,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 sleepWatch.Stop();
                 oversleepMs = sleepWatch.LastLap(TimeUnit::Milliseconds) - request;
             }
+            if (s == 0 && engine.maxMode.On() && engine.maxMode.Searching()) {
+                beforeBurst = loop.Point();
+            }
             sliceWatch.Start();
             uint32_t sentInSlice = 0;
             while (sentInSlice < plan[s]) {
@@ -259,6 +343,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 // Pause (both options switched off) during a burst ends the burst, as it
                 // would have kept the slice from starting: nothing is sent while paused.
                 if (!loop.Sending()) break;
+                if (!loop.WaitForQueueRoom(queueSeen)) return false;
                 const CClassInfo& classEntry =
                     sender.classes[static_cast<unsigned>(platform::Rand()) %
                                    static_cast<unsigned>(sender.classes.size())];
@@ -267,9 +352,10 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 {
                     ExclusiveLock lock(loop.registry);
                     approach->Next(classEntry, transId, text);
-                    loop.model.SetNumber(control_id::kOrdersQueue,
-                                         static_cast<int32_t>(loop.registry.SentCount()));
+                    queueSeen = loop.registry.SentCount();
+                    loop.model.SetNumber(control_id::kOrdersQueue, static_cast<int32_t>(queueSeen));
                 }
+                loop.WatchQueue(queueSeen);
                 if (text.empty()) {
                     if (++emptyTurns % kEmptyTurnsBeforePause == 0) session.Pause(1);
                     continue;
@@ -294,9 +380,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         }
 
         if (engine.maxMode.On() && engine.maxMode.Searching()) {
-            engine.maxMode.RecordRateSample(
-                static_cast<uint32_t>(loop.QueueSize()),
-                settings.transPerSecond.load(std::memory_order_relaxed));
+            engine.maxMode.RecordRateSample(static_cast<uint32_t>(loop.QueueSize()),
+                                            settings.transPerSecond.load(std::memory_order_relaxed),
+                                            beforeBurst);
         }
         cycleWatch.Stop();
         const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds);

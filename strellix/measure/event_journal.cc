@@ -246,6 +246,15 @@ void EventJournal::PostCapacityReport(std::string_view report) {
     PostMarked(Model(), Notification::Kind::kAppMessage, app_message::kCapacityReportDue);
 }
 
+void EventJournal::SetWarningListener(WarningListener listener) {
+    warningListener_ = std::move(listener);
+}
+
+void EventJournal::PostWarning(std::string_view text) {
+    WriteLine(text);
+    if (warningListener_) warningListener_(text);
+}
+
 void EventJournal::PostOrdersCancellation(bool finished) {
     const int id =
         finished ? command_id::kOrdersCancellationFinished : command_id::kOrdersCancellationStarted;

@@ -102,6 +102,15 @@ public:
     // Set before other threads use the journal.
     void SetSources(JournalSources sources);
 
+    // Receives the text of every warning (the headless program prints it on standard error).
+    // Called on the thread that raised the warning, with no journal lock held.
+    using WarningListener = std::function<void(std::string_view text)>;
+    // Set before other threads use the journal.
+    void SetWarningListener(WarningListener listener);
+    // A warning for the user (the engine's, from any thread): "<stamp> <text>" is written
+    // at once, and the text goes to the warning listener.
+    void PostWarning(std::string_view text);
+
     // An empty line, then "<stamp> Strellix is started.".
     void WriteJournalStarted();
     // "<stamp> Strellix is stopped." (before Close).
@@ -150,6 +159,7 @@ private:
     const std::string path_;
     const MomentSource now_;
     JournalSources sources_;
+    WarningListener warningListener_;
 
     mutable std::mutex mutex_;  // guards file_ and maxOrdersQueue_
     std::FILE* file_ = nullptr;

@@ -57,6 +57,7 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
         sentCount.store(0, std::memory_order_relaxed);
         placedCount.store(0, std::memory_order_relaxed);
         errorCount.store(0, std::memory_order_relaxed);
+        lateSendCount.store(0, std::memory_order_relaxed);
         firstRunTransId.store(nextTransId, std::memory_order_release);
     }
     static constexpr int kEmptied[] = {
@@ -81,22 +82,28 @@ void RunStatistics::StartRunClock() {
     runClock_.Start();
 }
 
-RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
+RunStatistics::SendStamp RunStatistics::StampSend(uint32_t transId) {
+    SendStamp stamp;
+    stamp.transId = transId;
+    MutexLock lock(timingLock_);
+    stamp.runClockMs = static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Milliseconds));
+    if (transId < SendTimeTable::Capacity()) {
+        sendTimes_.Store(transId, ClampToTableTime(stamp.runClockMs));
+    }
+    return stamp;
+}
+
+RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std::string_view text,
                                                     bool logText) {
     SendRecord record;
-    {
+    record.runClockMs = stamp.runClockMs;
+    if (logText) {
+        // Under timingLock, so that the text lines keep the order of the sends; the run clock
+        // is never stopped, so the time of the write still counts in every response time.
         MutexLock lock(timingLock_);
-        runClock_.Stop();
-        // The log write falls between Stop and Start, so its time is not counted by the
-        // run clock.
-        if (logText) Log().WriteTransactionText(text);
-        runClock_.Start();
-        record.runClockMs = static_cast<int64_t>(runClock_.Total(TimeUnit::Milliseconds));
-        if (transId < SendTimeTable::Capacity()) {
-            sendTimes_.Store(transId, ClampToTableTime(record.runClockMs));
-        }
+        Log().WriteTransactionText(text);
     }
-    // Only the worker writes sentCount, so the count and the speed text are its own.
+    // Only the sending thread writes sentCount, so the count and the speed text are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
     char speed[48];
     const double perSecond = record.runClockMs > 0
@@ -106,6 +113,11 @@ RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::strin
     std::snprintf(speed, sizeof speed, "%.2f", perSecond);
     Model().SetText(control_id::kAverageSpeed, speed);
     return record;
+}
+
+RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
+                                                    bool logText) {
+    return RecordSend(StampSend(transId), text, logText);
 }
 
 void RunStatistics::RaiseMaxRates(int32_t rate) {
@@ -122,9 +134,7 @@ void RunStatistics::RaiseMaxRates(int32_t rate) {
 }
 
 int64_t RunStatistics::NowMsLocked() {
-    runClock_.Stop();
-    runClock_.Start();
-    return static_cast<int64_t>(runClock_.Total(TimeUnit::Milliseconds) + 0.5);
+    return static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Milliseconds) + 0.5);
 }
 
 int64_t RunStatistics::NowMs() {

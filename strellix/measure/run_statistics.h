@@ -81,17 +81,35 @@ public:
     // Worker start: the run clock is reset and started, under timingLock.
     void StartRunClock() STRELLIX_EXCLUDES(timingLock_);
 
+    // The run clock is never stopped once started: every reading (sends, replies, order
+    // events) is the time since StartRunClock, whatever was written to a log meanwhile.
+
+    struct SendStamp {
+        uint32_t transId = 0;
+        int64_t runClockMs = 0;  // run-clock milliseconds when the send began (truncated)
+    };
+    // Right before the send call of `transId`: under timingLock, the run clock's reading is
+    // stored as the send time of `transId` (when below the capacity; a later stamp of the same
+    // id replaces it). A reply or an order event handled before RecordSend is therefore
+    // measured from its own send too.
+    SendStamp StampSend(uint32_t transId) STRELLIX_EXCLUDES(timingLock_);
+
     struct SendRecord {
         int64_t runClockMs;  // run-clock milliseconds of this send (truncated)
         int32_t sentCount;   // sentCount after this send
     };
-    // Right after the send call of `transId` returned, whatever its result: under timingLock,
-    // Stop the run clock, write "<stamp> <text>\n" to the transaction log when `logText`,
-    // Start the clock again and store its total milliseconds as the send time of `transId`
-    // (when below the capacity). Then sentCount += 1 and control 1030 shows the average speed
-    // ("%.2lf", sentCount * 1000 / run-clock ms, "0.00" before the first millisecond).
+    // Right after the send call of `stamp` returned, whatever its result: writes
+    // "<stamp> <text>\n" to the transaction log when `logText` (the run clock goes on
+    // meanwhile), then sentCount += 1 and control 1030 shows the average speed ("%.2lf",
+    // sentCount * 1000 / run-clock ms of the stamp, "0.00" before the first millisecond).
+    SendRecord RecordSend(const SendStamp& stamp, std::string_view text, bool logText)
+        STRELLIX_EXCLUDES(timingLock_);
+    // StampSend and RecordSend at once, for a send whose callbacks cannot come in between.
     SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText)
         STRELLIX_EXCLUDES(timingLock_);
+
+    // A send that waited for room in the orders queue (max-orders-queue): lateSendCount += 1.
+    void RecordLateSend() { lateSendCount.fetch_add(1, std::memory_order_relaxed); }
 
     // A rate step in max mode raised the target rate to `rate`: maxRateCycle and maxRate grow
     // to it where they are below, shown in controls 1056 and 1057.
@@ -121,7 +139,7 @@ public:
 
     // --- readers (any thread) ---
 
-    // The run clock now, in milliseconds rounded to the nearest (Stop, Start, total + 0.5).
+    // The run clock now, in milliseconds rounded to the nearest.
     int64_t NowMs() STRELLIX_EXCLUDES(timingLock_);
     StatisticsSnapshot Snapshot() const STRELLIX_EXCLUDES(timingLock_);
     // The stored send time of `id`; false when none.
@@ -136,6 +154,7 @@ public:
     std::atomic<int32_t> errorCount{0};     // control 1049
     std::atomic<int32_t> maxRateCycle{0};   // control 1056
     std::atomic<int32_t> maxRate{0};        // control 1057, never reset
+    std::atomic<int32_t> lateSendCount{0};  // sends that waited for room in the orders queue
 
 private:
     DialogModel& Model() const;

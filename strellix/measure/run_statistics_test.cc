@@ -67,7 +67,7 @@ TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");
 }
 
-TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenOutsideTheRunClock) {
+TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenAfterTheSendTimeIsTaken) {
     ASSERT_TRUE(log_.Open());
     SendAfter(10, 1);
     fakeMs += 5;
@@ -81,6 +81,50 @@ TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenOutsideTheRunClock) {
     int32_t ms = 0;
     ASSERT_TRUE(stats_.SendTimeOf(2, &ms));
     EXPECT_EQ(ms, 15);
+}
+
+// A log whose every line takes 40 ms to write.
+LocalMoment SlowMoment() {
+    fakeMs += 40;
+    return LocalMoment{0, 5};
+}
+
+TEST_F(RunStatisticsTest, TheRunClockGoesOnWhileTheTextLineIsWritten) {
+    TransactionLog slowLog{"rs_slow.log", "rs_slow_search.log", &SlowMoment};
+    RunStatistics stats(&model_, &slowLog, Stopwatch(&FakeCounter, 1000));
+    ASSERT_TRUE(slowLog.Open());
+    stats.ResetForRun(1, true);
+    stats.StartRunClock();
+    stats.RecordSend(1, "TRANS_ID=1;", true);  // sent at 0, logged until 40
+    fakeMs += 10;
+    stats.RecordReply(1, 77, 3);
+    EXPECT_EQ(stats.RecordSend(2, "TRANS_ID=2;", true).runClockMs, 50);
+    fakeMs += 10;
+    stats.RecordReply(2, 0, 4);
+    slowLog.Close();
+    const StatisticsSnapshot s = stats.Snapshot();
+    EXPECT_EQ(s.placedStat.max, 50);  // the 40 ms of the line count
+    EXPECT_EQ(s.errorStat.max, 50);
+}
+
+TEST_F(RunStatisticsTest, RepliesAndEventsBeforeTheSendRecordAreMeasuredFromTheSend) {
+    // The send time is stamped before the send call; the reply and all three events may be
+    // handled before the call returns, in any order.
+    const RunStatistics::SendStamp stamp = stats_.StampSend(5);
+    fakeMs += 7;
+    EXPECT_TRUE(stats_.RecordPlacement(5, 900));  // Active
+    fakeMs += 2;
+    EXPECT_FALSE(stats_.RecordPlacement(5, 900));  // Killed: not a second placement
+    EXPECT_EQ(stats_.RecordReply(5, 900, 3), ReplyOutcome::kPlaced);
+    fakeMs += 100;
+    EXPECT_EQ(stats_.RecordSend(stamp, "", false).sentCount, 1);
+    EXPECT_FALSE(stats_.RecordPlacement(5, 900));  // Filled, after the record
+    const StatisticsSnapshot s = stats_.Snapshot();
+    EXPECT_EQ(s.placementStat.count, 1);
+    EXPECT_EQ(s.placementStat.max, 7);
+    EXPECT_EQ(s.placedStat.count, 1);
+    EXPECT_EQ(s.placedStat.max, 9);
+    EXPECT_EQ(s.sentCount, 1);
 }
 
 TEST_F(RunStatisticsTest, RepliesGoToTheirStatistic) {
@@ -125,7 +169,7 @@ TEST_F(RunStatisticsTest, RepliesGoToTheirStatistic) {
 }
 
 TEST_F(RunStatisticsTest, ReplyWithoutAStoredSendTimeIsCountedButNotTimed) {
-    // A kill sent at the end of max mode stores no send time.
+    // Ids this run never sent.
     fakeMs += 90000;
     EXPECT_EQ(stats_.RecordReply(77, 0, 5), ReplyOutcome::kError);
     EXPECT_EQ(stats_.RecordReply(78, 9, 0), ReplyOutcome::kPlaced);

@@ -42,6 +42,12 @@ public:
     }
     // The accumulated total in `unit`.
     double Total(TimeUnit unit) const { return TicksToUnit(total_, frequency_, unit); }
+    // The total plus the lap running since the last Start, read without stopping: a clock read
+    // only this way never loses the time between a Stop and the next Start. Meaningful while
+    // the stopwatch runs (after Start, before Stop).
+    double Elapsed(TimeUnit unit) const {
+        return TicksToUnit(total_ + (counter_() - startReading_), frequency_, unit);
+    }
 
     int64_t TotalTicks() const { return total_; }
     int64_t Frequency() const { return frequency_; }

@@ -158,6 +158,8 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     s.ignoreOrdersOnRestart.exchange(ReadCheckedInt(path, "ignore-orders-on-restart", 1));
     s.maxDuration = ReadCheckedInt(path, "max-duration", 60);
     s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
+    s.maxOrdersQueue = ReadCheckedInt(path, "max-orders-queue", kDefaultMaxOrdersQueue,
+                                      {1, INT32_MAX, false, kDefaultMaxOrdersQueue});
 
     double killOrderPercent = s.killOrderPercent;
     if (!ReadMandatoryNumber(path, kGeneral, "kill-order-percent", killOrderPercent)) {

@@ -24,6 +24,7 @@ void SettingsBlock::Reset() {
     ignoreOrdersOnRestart = 1;
     maxDuration = 60;
     cancelOrdersAfterMax = true;
+    maxOrdersQueue = kDefaultMaxOrdersQueue;
     killOrderPercent = 0.0;
 }
 

@@ -20,6 +20,9 @@ inline constexpr int32_t kMinTransThreshold = 1;
 inline constexpr int32_t kMaxTransThreshold = 100000;
 }  // namespace settings_limits
 
+// max-orders-queue when it is missing, not a number or below 1.
+constexpr int32_t kDefaultMaxOrdersQueue = 1000000;
+
 struct SettingsBlock {
     SettingsBlock() { Reset(); }
     SettingsBlock(const SettingsBlock&) = delete;
@@ -54,6 +57,7 @@ struct SettingsBlock {
     std::atomic<int32_t> ignoreOrdersOnRestart;           // ignore-orders-on-restart
     std::atomic<int32_t> maxDuration;                     // max-duration, seconds
     std::atomic<bool> cancelOrdersAfterMax;               // cancel-orders-after-max
+    std::atomic<int32_t> maxOrdersQueue;                  // max-orders-queue, >= 1
     std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
 };
 

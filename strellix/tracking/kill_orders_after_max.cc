@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "strellix/measure/run_statistics.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/terminal/terminal_link.h"
@@ -40,8 +41,11 @@ void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
         FormatKillOrder(transId, order, text);
         int32_t extendedErrorCode = 0;
         message[0] = '\0';
+        RunStatistics::SendStamp stamp;
+        if (c.statistics != nullptr) stamp = c.statistics->StampSend(transId);
         const int32_t result =
             c.link.SendAsyncTransaction(text.c_str(), &extendedErrorCode, message, sizeof message);
+        if (c.statistics != nullptr) c.statistics->RecordSend(stamp, text, false);
         if (result == 0) {
             SentTransaction kill;
             kill.transId = transId;
@@ -75,7 +79,8 @@ void KillOrdersAfterMax(const KillOrdersAfterMaxContext& c) {
 void KillOrdersAfterMax(RunSignal& run) {
     KillOrdersAfterMaxContext context{GlobalOrderRegistry(),  CurrentTerminalLink(),
                                       GlobalTransactionLog(), GlobalSettings(),
-                                      NextTransId(),          run};
+                                      NextTransId(),          run,
+                                      &GlobalRunStatistics()};
     KillOrdersAfterMax(context);
 }
 

@@ -13,6 +13,7 @@ namespace strellix {
 
 class OrderRegistry;
 class RunSignal;
+class RunStatistics;
 class TerminalLink;
 class TransactionLog;
 
@@ -24,6 +25,8 @@ struct KillOrdersAfterMaxContext {
     const SettingsBlock& settings;       // write-transactions-to-log
     std::atomic<uint32_t>& nextTransId;  // TRANS_ID of each kill; advanced after an accepted send
     RunSignal& run;
+    // Where each kill is recorded as a send (send time, sentCount); nullptr: not recorded.
+    RunStatistics* statistics = nullptr;
 };
 
 // In passes, while the run is active and the registry is not empty: each pass takes every
@@ -34,8 +37,9 @@ struct KillOrdersAfterMaxContext {
 // when the run is stopped. With write-transactions-to-log on, writes the Start, Process (each
 // pass) and Stop lines and the text of each kill to transactions.log.
 //
-// The kills are not counted as sends and store no send time, so their replies are counted but
-// not timed.
+// Each kill is recorded as a send in `statistics` like a send of the sending loop: its send time
+// is stored before the send call (so its reply is timed from it) and sentCount grows after it,
+// so that replies received never exceed the transactions sent.
 void KillOrdersAfterMax(const KillOrdersAfterMaxContext& context);
 void KillOrdersAfterMax(RunSignal& run);
 

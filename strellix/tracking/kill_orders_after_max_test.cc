@@ -40,8 +40,8 @@ protected:
     }
 
     void Run() {
-        KillOrdersAfterMaxContext context{w_.registry, link_,        w_.log,
-                                          w_.settings, nextTransId_, run_};
+        KillOrdersAfterMaxContext context{w_.registry,  link_, w_.log,        w_.settings,
+                                          nextTransId_, run_,  &w_.statistics};
         KillOrdersAfterMax(context);
     }
 
@@ -100,9 +100,11 @@ TEST_F(KillOrdersAfterMaxTest, KillsEveryActiveOrderInOnePassAndWaitsForTheRepli
     }
     expected += stamp + "Stop KillOrdersAfterMax: total = 0 orders = 0\n";
     EXPECT_EQ(w_.Transactions(), expected);
-    // The kills are neither counted as sends nor timed.
-    EXPECT_EQ(w_.statistics.Snapshot().sentCount, 0);
+    // The kills count as sends with their send times, so the replies add up.
+    EXPECT_EQ(w_.statistics.Snapshot().sentCount, 5);
     EXPECT_EQ(w_.statistics.Snapshot().receivedCount, 5);
+    int32_t ms = -1;
+    EXPECT_TRUE(w_.statistics.SendTimeOf(104, &ms));
 }
 
 TEST_F(KillOrdersAfterMaxTest, RefusedKillRegistersNothingAndReusesItsId) {
@@ -117,6 +119,7 @@ TEST_F(KillOrdersAfterMaxTest, RefusedKillRegistersNothingAndReusesItsId) {
     EXPECT_EQ(nextTransId_.load(), 100u);
     EXPECT_EQ(w_.registry.TotalCountLocked(), 0u);  // the popped orders are dropped
     EXPECT_TRUE(run_.pauses.empty());
+    EXPECT_EQ(w_.statistics.Snapshot().sentCount, 2);  // every send call, as the loop counts
 }
 
 TEST_F(KillOrdersAfterMaxTest, OrdersThatBecomeActiveMeanwhileAreKilledInTheNextPass) {
