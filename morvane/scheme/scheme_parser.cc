@@ -79,8 +79,10 @@ void ReportUnknownNames(const ElementNode& element) {
     }
     const bool root = dynamic_cast<const Library::Xml::DocumentNode*>(element.Parent()) != nullptr;
     if (known == nullptr && !root) {
+        // Its attributes are ignored with it: one warning says enough.
         morvane::StrictWarn(where + "element '" + element.Name() +
                             "' is not part of the scheme language; it is ignored.");
+        return;
     }
     if (known != nullptr && known->name == "Setting" && !IsInsideSection(element)) {
         morvane::StrictWarn(where +
