@@ -121,6 +121,15 @@ void ReportIgnoredHeaderText(const CIniFileImage& image, std::size_t lineNumber,
         ": the text after ']' of the section header is ignored: '" + std::string(rest) + "'");
 }
 
+// A parameter line that the reader drops without a warning of its own (strict mode only).
+void ReportDroppedLine(const CIniFileImage& image, std::size_t lineNumber, std::string_view why,
+                       std::string_view line) {
+    if (!morvane::StrictChecksOn()) return;
+    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "', line " +
+                        std::to_string(lineNumber) + ": the line is dropped, " + std::string(why) +
+                        ": '" + std::string(line) + "'");
+}
+
 // The lines before the first section header. Settings there have no section to belong to, so
 // they are kept as lines of their own; comments after the last of them stay with the first
 // section, as comments before a header always do.
@@ -186,6 +195,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
     }
     std::vector<std::string> pendingComments;
     CIniSectionsImaging* current = nullptr;  // where parameter lines go; none at first
+    bool unnamedSection = false;             // current is none because of a "[]" header
     Head head;
     bool inHead = true;  // no section header accepted yet
     std::size_t lineNumber = 0;
@@ -224,6 +234,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             if (image.FindSection(name) != nullptr) {
                 morvane::Warn(morvane::SubstitutePlaceholders(kRepeatedSectionWarning, {name}));
                 current = nullptr;  // the lines of the repeated section are dropped
+                unnamedSection = false;
                 continue;
             }
             FilterStamp(pendingComments);
@@ -233,6 +244,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             pendingComments.clear();
             // A section without a name is kept and written, but takes no parameters.
             current = named ? section : nullptr;
+            unnamedSection = !named;
             continue;
         }
 
@@ -243,7 +255,16 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
         const std::size_t equals = line.find('=');
         const bool hasValue = equals != std::string_view::npos;
         std::string name = CleanName(hasValue ? line.substr(0, equals) : line);
-        if (name.empty() || current == nullptr) continue;  // the comments wait for the next element
+        if (name.empty() || current == nullptr) {  // the comments wait for the next element
+            if (TrimBlanks(line).empty()) {
+                // Blanks only: as good as an empty line.
+            } else if (unnamedSection) {
+                ReportDroppedLine(image, lineNumber, "as the section '[]' takes no settings", line);
+            } else if (name.empty() && current != nullptr) {
+                ReportDroppedLine(image, lineNumber, "as it has no setting name", line);
+            }
+            continue;
+        }
         std::string value(hasValue ? line.substr(equals + 1) : std::string_view());
         current->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), std::move(name),
                                                                 std::move(value), hasValue,

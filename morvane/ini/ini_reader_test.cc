@@ -217,8 +217,8 @@ TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
     EXPECT_FALSE(UnreadableEncoding("\xEF\xBB\xBF[S]\n\xFF\xFE"));
 }
 
-TEST(ParseIniTextStrictTest, ReportsTextAfterAHeaderOnlyInStrictMode) {
-    const std::string text = "[S] ; note\n[T] \t\n[S]x\n";
+TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
+    const std::string text = "[S] ; note\n = v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
     morvane::ConsoleCapture console;
     {
         const morvane::WarningScope lenient(false);
@@ -226,7 +226,7 @@ TEST(ParseIniTextStrictTest, ReportsTextAfterAHeaderOnlyInStrictMode) {
         image.fileName = "f.ini";
         ParseIniText(image, text);
     }
-    EXPECT_EQ(console.Text(), RepeatedWarning("S"));
+    EXPECT_EQ(console.Text(), RepeatedWarning("S"));  // its line is dropped with this warning
     console.Clear();
     const morvane::WarningScope strict(true);
     CIniFileImage image;
@@ -234,10 +234,15 @@ TEST(ParseIniTextStrictTest, ReportsTextAfterAHeaderOnlyInStrictMode) {
     ParseIniText(image, text);
     EXPECT_EQ(console.Text(),
               "\n[WARNING] File 'f.ini', line 1: the text after ']' of the section header is "
-              "ignored: ' ; note'\n[WARNING] File 'f.ini', line 3: the text after ']' of the "
-              "section header is ignored: 'x'" +
-                  RepeatedWarning("S"));
-    EXPECT_EQ(strict.Count(), 3u);
+              "ignored: ' ; note'"
+              "\n[WARNING] File 'f.ini', line 2: the line is dropped, as it has no setting name: "
+              "' = v'"
+              "\n[WARNING] File 'f.ini', line 5: the text after ']' of the section header is "
+              "ignored: 'x'" +
+                  RepeatedWarning("S") +
+                  "\n[WARNING] File 'f.ini', line 8: the line is dropped, as the section '[]' "
+                  "takes no settings: 'k=2'");
+    EXPECT_EQ(strict.Count(), 5u);
 }
 
 TEST_F(ReadIniFileTest, MissingFileRaisesAndLeavesTheImage) {
