@@ -14,6 +14,15 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // one into a name or value) written as the file's own line end, so the file keeps one style
 // and reads back as the same lines.
 void AppendText(std::string& out, std::string_view text) {
+    // Nearly every text has no byte at or below CR; this test has no early exit, so the
+    // compiler turns it into a few vector instructions, and the common case costs little more
+    // than the append itself.
+    bool control = false;
+    for (const char c : text) control |= static_cast<unsigned char>(c) <= '\r';
+    if (!control) {
+        out.append(text);
+        return;
+    }
     std::size_t begin = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
