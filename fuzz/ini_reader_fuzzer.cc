@@ -1,5 +1,6 @@
 // Reads any bytes as an INI file and writes the image back: must never crash, hang or leak,
-// and the written file must be exactly the text the writer formats.
+// and the written file must be exactly the text the writer formats. Only a file in a
+// wide-character encoding or with NUL bytes may be refused.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/warnings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Memory-backed when possible (the writer flushes every file to disk); removed at exit.
@@ -39,8 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     morvane::ConsoleCapture quiet;  // warnings are expected; keep the fuzzer's output clean
+    const morvane::WarningScope strict(true);  // the strict-mode checks run too
     CIniFileImage image;
-    ReadIniFile(image, input);
+    try {
+        ReadIniFile(image, input);
+    } catch (const std::runtime_error&) {
+        // Only a wide-character or binary file may be refused, and it leaves the image empty.
+        if (!UnreadableEncoding(std::string(reinterpret_cast<const char*>(data), size)) ||
+            !image.sections.empty() || !image.fileName.empty()) {
+            __builtin_trap();
+        }
+        return 0;
+    }
     WriteIniFile(image, output);
 
     std::ifstream in(output, std::ios::binary);

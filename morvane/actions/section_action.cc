@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "morvane/ini/ini_file_image.h"
-#include "morvane/platform/console.h"
 #include "morvane/platform/placeholders.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/name_pattern.h"
 
 namespace {
@@ -45,7 +45,7 @@ constexpr std::string_view kCopyConflictWarning =
     "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::Warn(morvane::SubstitutePlaceholders(pattern, args));
 }
 
 }  // namespace
@@ -105,6 +105,13 @@ bool CSectionAction::PassesGate(const CIniFileImage& image) const {
     return IsValid() && EvaluateConditions(conditions_, image);
 }
 
+void CSectionAction::ReportUnmatchedSection(const CIniFileImage& image) const {
+    if (!morvane::StrictChecksOn() || !sectionPattern_.empty()) return;
+    if (image.FindSection(sectionName_) != nullptr) return;
+    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the scheme names section [" +
+                        sectionName_ + "], which is not in the file; the action did nothing.");
+}
+
 void CSectionAddAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
     AddSection(image, SectionName());
@@ -118,6 +125,7 @@ bool CSectionAddAction::IsValid() const {
 
 void CSectionRemoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) RemoveSection(image, name);
 }
 
@@ -129,6 +137,7 @@ CSectionRenameAction::CSectionRenameAction(std::string sectionName, bool section
 
 void CSectionRenameAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) RenameSection(image, name, newName_);
 }
 
@@ -146,6 +155,7 @@ CSectionCopyAction::CSectionCopyAction(std::string sectionName, bool sectionName
 
 void CSectionCopyAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) CopySection(image, name, newName_);
 }
 

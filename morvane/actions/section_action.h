@@ -5,9 +5,10 @@
 // morvane/scheme/name_pattern.h) that selects every section whose name matches, in the
 // image's name order. Before it changes anything, Execute checks the action's gate: IsValid
 // (false when a name that must be plain is a pattern; prints a warning) and then the action's
-// conditions against the whole image. Problems met on the way are printed as warnings through
-// the console writer and the run goes on; only an invalid regular expression (std::regex_error)
-// escapes Execute.
+// conditions against the whole image. Problems met on the way are printed as warnings
+// (morvane/platform/warnings.h) and the run goes on; only an invalid regular expression
+// (std::regex_error) escapes Execute. In strict mode an action that runs and whose plain
+// section name names no section of the image says so.
 //
 // Actions are single-threaded: one thread executes them, one after another.
 #ifndef MORVANE_ACTIONS_SECTION_ACTION_H_
@@ -76,6 +77,9 @@ protected:
 
     // IsValid, then the conditions against the image; true when the action may run.
     bool PassesGate(const CIniFileImage& image) const;
+
+    // Strict mode: reports a plain section name that names no section of the image.
+    void ReportUnmatchedSection(const CIniFileImage& image) const;
 
 private:
     std::string sectionName_;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "morvane/actions/action_test_util.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/name_pattern.h"
 
 namespace {
@@ -167,6 +168,40 @@ TEST(SectionActionTest, SelectionFollowsTheNameOrder) {
               (std::vector<std::string>{"A1", "B1"}));
     EXPECT_EQ(CSectionRemoveAction("Zz", false).SelectSections(*image),
               std::vector<std::string>{"Zz"});
+}
+
+}  // namespace
+
+namespace {
+
+// Strict mode: a plain section name that names no section is reported by every action that
+// looks sections up; wildcards, added sections and -sectionnameregex expressions are not.
+TEST(SectionActionTest, StrictModeReportsPlainNamesThatMatchNothing) {
+    const std::string missing =
+        "\n[WARNING] File 't.ini': the scheme names section [None], which is not in the file; "
+        "the action did nothing.";
+    const Case cases[] = {
+        {"remove", [] { return std::make_unique<CSectionRemoveAction>("None", false); }, "",
+         missing},
+        {"rename", [] { return std::make_unique<CSectionRenameAction>("None", false, "X"); }, "",
+         missing},
+        {"copy", [] { return std::make_unique<CSectionCopyAction>("None", false, "X"); }, "",
+         missing},
+        {"remove present", [] { return std::make_unique<CSectionRemoveAction>("MAIN", false); }, "",
+         ""},
+        {"wildcard", [] { return std::make_unique<CSectionRemoveAction>("None*", false); }, "", ""},
+        {"expression", [] { return std::make_unique<CSectionRemoveAction>("none", true); }, "", ""},
+        {"add", [] { return std::make_unique<CSectionAddAction>("None", false); }, "", ""},
+    };
+    const morvane::WarningScope strict(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = ImageOf(kInput);
+        image->fileName = "t.ini";
+        Warnings warnings;
+        c.make()->Execute(*image);
+        EXPECT_EQ(warnings.Text(), c.expectedWarnings);
+    }
 }
 
 }  // namespace

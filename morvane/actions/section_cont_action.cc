@@ -1,6 +1,8 @@
 #include "morvane/actions/section_cont_action.h"
 
+#include "morvane/actions/number_spec.h"
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/xml/xml_node.h"
 #include "morvane/xml/xml_value.h"
 
@@ -13,10 +15,22 @@ TS::CXMLValue Lookup(Library::Xml::ElementNode& element, const char* name) {
     return value;
 }
 
+// Strict mode: a divider or multiplier that is not a number makes an action that changes
+// nothing.
+void ReportNotANumber(const char* attribute, const std::string& text,
+                      const std::string& settingName, const std::string& sectionName) {
+    if (!morvane::StrictChecksOn()) return;
+    if (ParseNumberSpec(text).kind != NumberSpec::Kind::kInvalid) return;
+    morvane::StrictWarn(std::string("\n[WARNING] The scheme's ") + attribute + " '" + text +
+                        "' for setting '" + settingName + "' of section [" + sectionName +
+                        "] is not a number; the action changes no value.");
+}
+
 }  // namespace
 
 void CSectionContAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    ReportUnmatchedSection(image);
     for (const auto& action : settingActions_) action->Execute(image);
 }
 
@@ -51,8 +65,10 @@ bool CSectionContAction::VisitElement(Library::Xml::ElementNode& element) {
         } else if (!moveTo.Value().empty()) {
             action = std::make_unique<CSettingMoveAction>(*this, settingName, moveTo.Value());
         } else if (!divider.Value().empty()) {
+            ReportNotANumber("divider", divider.Value(), settingName, SectionName());
             action = std::make_unique<CSettingDivideAction>(*this, settingName, divider.Value());
         } else if (!multiplier.Value().empty()) {
+            ReportNotANumber("multiplier", multiplier.Value(), settingName, SectionName());
             action =
                 std::make_unique<CSettingMultiplyAction>(*this, settingName, multiplier.Value());
         }

@@ -6,9 +6,9 @@
 #include "morvane/actions/section_action.h"
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/ini/ini_file_image.h"
-#include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/placeholders.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/name_pattern.h"
 #include "morvane/scheme/name_regex.h"
 
@@ -38,7 +38,19 @@ constexpr std::string_view kOutOfRangeWarning =
     "it keeps its value '%s'.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::Warn(morvane::SubstitutePlaceholders(pattern, args));
+}
+
+// Strict mode: reports a plain setting name of `action` that names no parameter of
+// `section`.
+void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& image,
+                            CIniSectionsImaging& section) {
+    if (!morvane::StrictChecksOn() || !action.SettingPattern().empty()) return;
+    const auto range = section.FindParameters(action.SettingName());
+    if (range.first != range.second) return;
+    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the scheme names setting '" +
+                        action.SettingName() + "' of section [" + section.Name() +
+                        "], which is not in the file; the action did nothing there.");
 }
 
 // Calls `apply(section, name)` for every selected section that exists and every selected
@@ -48,6 +60,7 @@ void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply a
     for (const std::string& sectionName : action.Owner().SelectSections(image)) {
         CIniSectionsImaging* section = image.FindSection(sectionName);
         if (section == nullptr) continue;
+        ReportUnmatchedSetting(action, image, *section);
         for (const std::string& name : action.SelectSettings(image, sectionName)) {
             apply(*section, name);
         }
@@ -55,8 +68,9 @@ void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply a
 }
 
 // Divides or multiplies every parameter `name` of `section`.
-void ConvertParameters(CIniSectionsImaging& section, const std::string& name,
-                       std::string_view numberText, NumberOperation operation) {
+void ConvertParameters(const CIniFileImage& image, CIniSectionsImaging& section,
+                       const std::string& name, std::string_view numberText,
+                       NumberOperation operation) {
     const NumberSpec spec = ParseNumberSpec(numberText);
     const auto range = section.FindParameters(name);
     for (auto it = range.first; it != range.second; ++it) {
@@ -70,8 +84,16 @@ void ConvertParameters(CIniSectionsImaging& section, const std::string& name,
             case NumberResult::Status::kOutOfRange:
                 Warn(kOutOfRangeWarning, {parameter.name, section.Name(), old});
                 break;
-            case NumberResult::Status::kChanged:
             case NumberResult::Status::kUnchanged:
+                // A number text that is not a number is reported once, when the scheme loads.
+                if (spec.kind != NumberSpec::Kind::kInvalid) {
+                    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the value '" +
+                                        old + "' of setting '" + parameter.name + "' in section [" +
+                                        section.Name() +
+                                        "] is not a number; it was left unchanged.");
+                }
+                break;
+            case NumberResult::Status::kChanged:
                 break;
         }
         parameter.value = result.text;
@@ -195,9 +217,19 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
     const std::vector<std::string> targets = targetPattern_.empty()
                                                  ? std::vector<std::string>{targetSection_}
                                                  : SectionNamesMatching(image, targetPattern_);
+    if (morvane::StrictChecksOn() && targetPattern_.empty() &&
+        image.FindSection(targetSection_) == nullptr) {
+        morvane::StrictWarn("\n[WARNING] File '" + image.fileName +
+                            "': the scheme names section [" + targetSection_ +
+                            "] as the target of setting '" + SettingName() +
+                            "', which is not in the file; nothing was copied or moved there.");
+    }
     if (sources.empty() || targets.empty()) return;
 
     for (const std::string& sourceName : sources) {
+        if (CIniSectionsImaging* source = image.FindSection(sourceName)) {
+            ReportUnmatchedSetting(*this, image, *source);
+        }
         for (const std::string& name : SelectSettings(image, sourceName)) {
             CIniSectionsImaging* source = image.FindSection(sourceName);
             if (source == nullptr) break;
@@ -231,14 +263,14 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
 
 void CSettingDivideAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
-        ConvertParameters(section, name, divider_, NumberOperation::kDivide);
+    ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
+        ConvertParameters(image, section, name, divider_, NumberOperation::kDivide);
     });
 }
 
 void CSettingMultiplyAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
-        ConvertParameters(section, name, multiplier_, NumberOperation::kMultiply);
+    ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
+        ConvertParameters(image, section, name, multiplier_, NumberOperation::kMultiply);
     });
 }

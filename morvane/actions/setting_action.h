@@ -7,7 +7,10 @@
 // parameter of that name), or on every parameter name that the setting pattern matches.
 // Execute first checks the gate: IsValid (false when a name that must be plain is a pattern;
 // prints a warning) and the action's conditions against the whole image. Misses are silent;
-// the one warning of Execute is the add action's "section not defined".
+// the one warning of Execute is the add action's "section not defined". In strict mode
+// (morvane/platform/warnings.h) an action that runs reports a plain setting name that names
+// no parameter of a selected section, a plain target section of a copy or move that is not in
+// the image, and a value that a divide or multiply left alone because it is not a number.
 //
 // Actions are single-threaded: one thread executes them, one after another.
 #ifndef MORVANE_ACTIONS_SETTING_ACTION_H_

@@ -4,6 +4,7 @@
 
 #include "morvane/actions/action_test_util.h"
 #include "morvane/actions/section_cont_action.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/name_pattern.h"
 
 namespace {
@@ -270,6 +271,71 @@ TEST(SettingNamesMatchingTest, EachNameOnceInNameOrder) {
     EXPECT_EQ(SettingNamesMatching(*image, "s", MakeNamePattern("*1")),
               (std::vector<std::string>{"A1", "b1"}));
     EXPECT_TRUE(SettingNamesMatching(*image, "Missing", MakeNamePattern("*")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Strict mode: what an action passes over silently is reported, naming the file.
+TEST(SettingActionTest, StrictModeReportsWhatMatchesNothingAndValuesThatAreNotNumbers) {
+    const std::string file = "\n[WARNING] File 't.ini': ";
+    const struct {
+        const char* name;
+        const char* xml;
+        std::string warnings;
+    } cases[] = {
+        {"plain setting missing",
+         R"(<Section section_name="Main"><Setting setting_name="Missing" setting_value="1"/></Section>)",
+         file + "the scheme names setting 'Missing' of section [Main], which is not in the file; "
+                "the action did nothing there."},
+        {"wildcard setting matching nothing",
+         R"(<Section section_name="Main"><Setting setting_name="Miss*" setting_to="-"/></Section>)",
+         ""},
+        {"plain section missing",
+         R"(<Section section_name="Gone"><Setting setting_name="Port" setting_to="-"/></Section>)",
+         file + "the scheme names section [Gone], which is not in the file; the action did "
+                "nothing."},
+        {"gate closed: nothing is looked up",
+         R"(<Section section_name="Main"><Setting setting_name="Missing" setting_value="1" case_setting="Main.Port e 1"/></Section>)",
+         ""},
+        {"added setting is not looked up",
+         R"(<Section section_name="Main"><Setting setting_name="New" setting_to="+"/></Section>)",
+         ""},
+        {"value with a blank is not a number",
+         R"(<Section section_name="Main"><Setting setting_name="Port" divider="10"/><Setting setting_name="Size" multiplier="2"/></Section>)",
+         file + "the value ' 80' of setting 'Port' in section [Main] is not a number; it was left "
+                "unchanged."},
+        {"divider that is not a number: reported once, at load",
+         R"(<Section section_name="Main"><Setting setting_name="Port" divider="abc"/></Section>)",
+         "\n[WARNING] The scheme's divider 'abc' for setting 'Port' of section [Main] is not a "
+         "number; the action changes no value."},
+        {"move to a plain target that is missing",
+         R"(<Section section_name="Main"><Setting setting_name="Size" move_to="Nowhere"/></Section>)",
+         file + "the scheme names section [Nowhere] as the target of setting 'Size', which is "
+                "not in the file; nothing was copied or moved there."},
+        {"copy to a wildcard target matching nothing",
+         R"(<Section section_name="Main"><Setting setting_name="Size" copy_to="No*"/></Section>)",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = ImageOf("[Main]\nPort= 80\nSize=100\n");
+        image->fileName = "t.ini";
+        Warnings warnings;
+        {
+            const morvane::WarningScope lenient(false);
+            auto section = SectionOf(c.xml);
+            ASSERT_NE(section, nullptr);
+            section->Execute(*ImageOf("[Main]\nPort= 80\nSize=100\n"));
+        }
+        EXPECT_EQ(warnings.Text(), "") << "strict warnings without strict mode";
+        const morvane::WarningScope strict(true);
+        auto section = SectionOf(c.xml);
+        section->Execute(*image);
+        EXPECT_EQ(warnings.Text(), c.warnings);
+        EXPECT_EQ(strict.Count(), c.warnings.empty() ? 0u : 1u);
+    }
 }
 
 }  // namespace

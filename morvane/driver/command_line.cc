@@ -44,6 +44,8 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetValue(options.baseDirectory, word, words);
         } else if (word == "-sectionnameregex") {
             SetFlag(options.sectionNameRegex, word);
+        } else if (word == "-strict" || word == "--strict") {
+            SetFlag(options.strict, word);
         } else {
             throw std::runtime_error("unrecognized option '" + word + "'");
         }

@@ -1,6 +1,7 @@
 // The converter's command line.
 //
 //   morvane [scheme] [-f input] [-o output] [-fdir folder] [-nobackup] [-sectionnameregex]
+//           [-strict]
 //
 // Any order, each at most once; options are matched exactly, case included. A value never
 // begins with "-".
@@ -19,6 +20,7 @@ struct CommandLineOptions {
     COptional<bool> noBackup;              // -nobackup: no backup of the unconverted files
     COptional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
     COptional<bool> sectionNameRegex;      // -sectionnameregex: section names are expressions
+    COptional<bool> strict;                // -strict (or --strict): every warning is an error
 };
 
 // Reads the arguments after the program name (argv[0]). Throws std::runtime_error with one of

@@ -30,6 +30,9 @@ TEST(CommandLineTest, EveryOptionInAnyOrder) {
     EXPECT_EQ(options.baseDirectory.Value(), "D:\\base");
     EXPECT_TRUE(options.noBackup.Value());
     EXPECT_TRUE(options.sectionNameRegex.Value());
+    EXPECT_FALSE(options.strict);
+    EXPECT_TRUE(Parse({"-strict"}).strict.Value());
+    EXPECT_TRUE(Parse({"a.xml", "--strict"}).strict.Value());
 }
 
 TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
@@ -62,6 +65,8 @@ TEST(CommandLineTest, Errors) {
         {{"-nobackups"}, "unrecognized option '-nobackups'"},
         {{"-"}, "unrecognized option '-'"},
         {{"--f", "a"}, "unrecognized option '--f'"},
+        {{"-strict", "--strict"}, "'--strict' option defined twice"},
+        {{"-Strict"}, "unrecognized option '-Strict'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseError(c.words), c.message)

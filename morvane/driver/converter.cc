@@ -11,6 +11,7 @@
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
 namespace {
@@ -50,6 +51,11 @@ void WriteOutput(const ConversionJob& job, bool backedUp, const DriverContext& c
     }
 }
 
+std::string StrictFailure(std::size_t warnings) {
+    return "-strict: " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+           " above; no file was written";
+}
+
 int Run(int argc, const char* const argv[], const DriverContext& context) {
     CommandLineOptions options =
         WithContext("Command line arguments: ", [&] { return ParseCommandLine(argc, argv); });
@@ -58,6 +64,8 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
         morvane::ConsoleWrite(std::string(kDefaultSchemeNotice) + kDefaultScheme + "'");
     }
     const std::string scheme = context.MakeAbsolute(options.schemeFile.Value());
+    const bool strict = options.strict.ValueOr(false);
+    const morvane::WarningScope warnings(strict);
 
     std::vector<ConversionJob> jobs = WithContext("XML schema file '" + scheme + "': ", [&] {
         CSchemaParser parser(options.sectionNameRegex.ValueOr(false));
@@ -71,10 +79,12 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
         WithContext(JobContext(job), [&] {
             ReadIniFile(*job.image, job.inputPath);
             job.actions.Run(*job.image);
+            if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
             if (makeBackups) EnsureDirectories(job.backupPath, context);
             EnsureDirectories(job.outputPath, context);
         });
     }
+    if (strict && warnings.Count() > 0) throw std::runtime_error(StrictFailure(warnings.Count()));
     for (const ConversionJob& job : jobs) {
         WithContext(JobContext(job), [&] {
             if (makeBackups) MoveToBackup(job.inputPath, job.backupPath, context);

@@ -10,7 +10,8 @@
 //   4. second pass, job by job: move the input into its backup (unless -nobackup), write the
 //      output (atomically), report the converted file.
 // Nothing is moved or written before every job has been read and converted, so an error up to
-// step 3 leaves every file as it was (only folders may have been created). When writing an
+// step 3 leaves every file as it was (only folders may have been created). With -strict any
+// warning of steps 2 and 3 is such an error, raised after step 3 (morvane/platform/warnings.h). When writing an
 // output fails after its input was moved into the backup, the input is moved back.
 //
 // Every message goes through the console writer: it begins with "\n" and does not end with

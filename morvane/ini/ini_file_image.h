@@ -151,6 +151,18 @@ public:
     Sections sections;
     std::int32_t nextId = 1;
     std::string fileName;  // the path the image was read from
+
+    // The file began with a UTF-8 byte-order mark; the writer puts it back.
+    bool utf8ByteOrderMark = false;
+    // The lines before the first section header, from the top of the file up to the last line
+    // that is neither a comment nor blank, each exactly as read (without its line end; blank
+    // lines included). Empty when the file has no such line before its first section, so
+    // that comments there stay with the first section. No action reaches these lines; the
+    // writer puts them between the stamp and the first section.
+    std::vector<std::string> leadingLines;
+    // The comment lines after the last line that made an element (or leading line) of the
+    // image; the writer puts them at the end of the file.
+    std::vector<std::string> trailingComments;
 };
 
 #endif  // MORVANE_INI_INI_FILE_IMAGE_H_

@@ -1,6 +1,7 @@
 #include "morvane/ini/ini_reader.h"
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/placeholders.h"
+#include "morvane/platform/warnings.h"
 
 namespace {
 
@@ -74,39 +76,165 @@ void FilterStamp(std::vector<std::string>& comments) {
     }
 }
 
+// Splits a text into lines at LF, CR LF and a lone CR; the line end is not part of the line,
+// and a last line without a line end is still a line. The next LF and the next CR are each
+// searched once and remembered until passed, so a file that uses only one of the two is
+// still split in linear time.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view text)
+        : text_(text), nextFeed_(Find('\n', 0)), nextReturn_(Find('\r', 0)) {}
+
+    // The next line, or false at the end of the text.
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        if (nextFeed_ < pos_) nextFeed_ = Find('\n', pos_);
+        if (nextReturn_ < pos_) nextReturn_ = Find('\r', pos_);
+        const std::size_t end = nextFeed_ < nextReturn_ ? nextFeed_ : nextReturn_;
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (end == nextReturn_ && end + 1 == nextFeed_) pos_ = end + 2;  // CR LF
+        return true;
+    }
+
+private:
+    // The position of the next `c` at or after `from`, or the text's size.
+    std::size_t Find(char c, std::size_t from) const {
+        const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+        return found ? static_cast<const char*>(found) - text_.data() : text_.size();
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t nextFeed_;
+    std::size_t nextReturn_;
+};
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A header line has text after its ']' that the reader ignores (strict mode only).
+void ReportIgnoredHeaderText(const CIniFileImage& image, std::size_t lineNumber,
+                             std::string_view rest) {
+    if (!morvane::StrictChecksOn() || TrimBlanks(rest).empty()) return;
+    morvane::StrictWarn(
+        "\n[WARNING] File '" + image.fileName + "', line " + std::to_string(lineNumber) +
+        ": the text after ']' of the section header is ignored: '" + std::string(rest) + "'");
+}
+
+// A parameter line that the reader drops without a warning of its own (strict mode only).
+void ReportDroppedLine(const CIniFileImage& image, std::size_t lineNumber, std::string_view why,
+                       std::string_view line) {
+    if (!morvane::StrictChecksOn()) return;
+    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "', line " +
+                        std::to_string(lineNumber) + ": the line is dropped, " + std::string(why) +
+                        ": '" + std::string(line) + "'");
+}
+
+// The lines before the first section header. Settings there have no section to belong to, so
+// they are kept as lines of their own; comments after the last of them stay with the first
+// section, as comments before a header always do.
+class Head {
+public:
+    void Add(std::string_view line, bool content) {
+        lines_.push_back(line);
+        if (!content) return;
+        if (firstContent_ == kNone) firstContent_ = lines_.size() - 1;
+        contentEnd_ = lines_.size();
+    }
+
+    // Moves the kept lines into the image, without an earlier converter stamp at their top,
+    // and the comments after the last kept line into `comments`.
+    void Finish(CIniFileImage& image, std::vector<std::string>& comments) {
+        if (firstContent_ != kNone) {
+            std::vector<std::string> top(lines_.begin(), lines_.begin() + firstContent_);
+            FilterStamp(top);
+            image.leadingLines = std::move(top);
+            image.leadingLines.insert(image.leadingLines.end(), lines_.begin() + firstContent_,
+                                      lines_.begin() + contentEnd_);
+        }
+        for (std::size_t i = contentEnd_; i < lines_.size(); ++i) {
+            if (!lines_[i].empty() && lines_[i][0] == ';') comments.emplace_back(lines_[i]);
+        }
+        lines_.clear();
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::string_view> lines_;
+    std::size_t firstContent_ = kNone;
+    std::size_t contentEnd_ = 0;
+};
+
 }  // namespace
 
+std::optional<std::string> UnreadableEncoding(std::string_view text) {
+    struct Mark {
+        std::string_view bytes;
+        const char* encoding;
+    };
+    // UTF-32 LE first: its mark begins with the UTF-16 LE mark.
+    static constexpr Mark kMarks[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 (little-endian, with byte-order mark)"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 (big-endian, with byte-order mark)"},
+        {"\xFF\xFE", "UTF-16 (little-endian, with byte-order mark)"},
+        {"\xFE\xFF", "UTF-16 (big-endian, with byte-order mark)"},
+    };
+    for (const Mark& mark : kMarks) {
+        if (text.substr(0, mark.bytes.size()) == mark.bytes) return std::string(mark.encoding);
+    }
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        return "binary data or a wide-character encoding (it holds NUL bytes)";
+    }
+    return std::nullopt;
+}
+
 void ParseIniText(CIniFileImage& image, std::string_view text) {
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+        image.utf8ByteOrderMark = true;
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
     std::vector<std::string> pendingComments;
     CIniSectionsImaging* current = nullptr;  // where parameter lines go; none at first
+    bool unnamedSection = false;             // current is none because of a "[]" header
+    Head head;
+    bool inHead = true;  // no section header accepted yet
+    std::size_t lineNumber = 0;
 
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const void* feed = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        std::size_t end = feed ? static_cast<const char*>(feed) - text.data() : text.size();
-        const std::size_t next = feed ? end + 1 : end;
-        if (feed && end > pos && text[end - 1] == '\r') --end;
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = next;
-
-        if (line.empty()) continue;
+    LineSplitter lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        ++lineNumber;
+        if (line.empty()) {
+            if (inHead) head.Add(line, false);
+            continue;
+        }
         if (line[0] == ';') {
-            pendingComments.emplace_back(line);
+            if (inHead) {
+                head.Add(line, false);
+            } else {
+                pendingComments.emplace_back(line);
+            }
             continue;
         }
         if (line[0] == '[') {
             const std::size_t close = line.find(']', 1);
             if (close == std::string_view::npos) {
                 // The current section and the comments stay as they are.
-                morvane::ConsoleWrite(
+                morvane::Warn(
                     morvane::SubstitutePlaceholders(kMalformedHeaderWarning, {line.substr(1)}));
+                if (inHead) head.Add(line, true);
                 continue;
+            }
+            ReportIgnoredHeaderText(image, lineNumber, line.substr(close + 1));
+            if (inHead) {
+                head.Finish(image, pendingComments);
+                inHead = false;
             }
             std::string name = CleanName(line.substr(1, close - 1));
             if (image.FindSection(name) != nullptr) {
-                morvane::ConsoleWrite(
-                    morvane::SubstitutePlaceholders(kRepeatedSectionWarning, {name}));
+                morvane::Warn(morvane::SubstitutePlaceholders(kRepeatedSectionWarning, {name}));
                 current = nullptr;  // the lines of the repeated section are dropped
+                unnamedSection = false;
                 continue;
             }
             FilterStamp(pendingComments);
@@ -116,20 +244,39 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             pendingComments.clear();
             // A section without a name is kept and written, but takes no parameters.
             current = named ? section : nullptr;
+            unnamedSection = !named;
             continue;
         }
 
+        if (inHead) {
+            head.Add(line, !TrimBlanks(line).empty());
+            continue;
+        }
         const std::size_t equals = line.find('=');
         const bool hasValue = equals != std::string_view::npos;
         std::string name = CleanName(hasValue ? line.substr(0, equals) : line);
-        if (name.empty() || current == nullptr) continue;  // the comments wait for the next element
+        if (name.empty() || current == nullptr) {  // the comments wait for the next element
+            if (TrimBlanks(line).empty()) {
+                // Blanks only: as good as an empty line.
+            } else if (unnamedSection) {
+                ReportDroppedLine(image, lineNumber, "as the section '[]' takes no settings", line);
+            } else if (name.empty() && current != nullptr) {
+                ReportDroppedLine(image, lineNumber, "as it has no setting name", line);
+            }
+            continue;
+        }
         std::string value(hasValue ? line.substr(equals + 1) : std::string_view());
         current->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), std::move(name),
                                                                 std::move(value), hasValue,
                                                                 std::move(pendingComments)));
         pendingComments.clear();
     }
-    // Comments after the last element have nothing to belong to and are dropped.
+    if (inHead) {
+        head.Finish(image, pendingComments);
+        // Comments that are the whole file begin with the stamp of an earlier conversion.
+        if (image.leadingLines.empty()) FilterStamp(pendingComments);
+    }
+    image.trailingComments = std::move(pendingComments);
 }
 
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
@@ -141,6 +288,12 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
             throw std::runtime_error("Unable to open file \"" + path + "\"");
         case morvane::FileReadStatus::kCannotRead:
             throw std::runtime_error("Unable to read file \"" + path + "\"");
+    }
+    if (const std::optional<std::string> encoding = UnreadableEncoding(contents)) {
+        throw std::runtime_error("File \"" + path + "\" is not converted: its encoding is " +
+                                 *encoding +
+                                 "; only single-byte and UTF-8 text files can be converted. "
+                                 "The file is left unchanged");
     }
     image.fileName = path;
     ParseIniText(image, contents);

@@ -8,6 +8,7 @@
 
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/warnings.h"
 
 namespace {
 
@@ -37,8 +38,12 @@ std::string RepeatedWarning(std::string_view name) {
 // One line per element in id order: its comment lines, then "#id [section]" or
 // "#id <name>=<value>" ("#id <name>" without a value). Also checks that every element is
 // filed under its own name.
+// The byte-order mark shows as "<BOM>", leading lines as "| <line>", trailing comments as
+// "$ <line>".
 std::string Dump(const CIniFileImage& image) {
     std::string out;
+    if (image.utf8ByteOrderMark) out += "<BOM>\n";
+    for (const std::string& line : image.leadingLines) out += "| " + line + "\n";
     for (const auto& [key, section] : image.sections) EXPECT_EQ(key, section->sectionImage.name);
     for (const CIniSectionsImaging* section : image.SectionsById()) {
         for (const std::string& c : section->sectionImage.comments) out += c + "\n";
@@ -63,6 +68,7 @@ std::string Dump(const CIniFileImage& image) {
             out += "\n";
         }
     }
+    for (const std::string& line : image.trailingComments) out += "$ " + line + "\n";
     return out;
 }
 
@@ -92,25 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseIniTextTest,
     testing::Values(
         ReadCase{"empty file", "", "", ""},
-        ReadCase{"only blanks and comments", "\n\r\n; lost\n", "", ""},
+        ReadCase{"only blanks and comments", "\n\r\n; kept\n", "$ ; kept\n", ""},
         ReadCase{
             "comments, blanks, values kept as written",
             "; top\n[Main]\n\n; port\nPort=80\nkey = value \n\tname\t=\tv\nkey=\nflag\n=dropped\n",
             "; top\n#1 [Main]\n; port\n#2 <Port>=<80>\n#3 <key>=< value >\n#4 <name>=<\tv>\n"
             "#5 <key>=<>\n#6 <flag>\n",
             ""},
-        ReadCase{
-            "CR LF line ends, lone CRs and no final line feed",
-            "[S]\r\na=1\r\nb=x\ry\r\nc=2\r\r\nd\r=3\r\n[T\r]\r\ne=4\r",
-            "#1 [S]\n#2 <a>=<1>\n#3 <b>=<x\ry>\n#4 <c>=<2\r>\n#5 <d>=<3>\n#6 [T]\n#7 <e>=<4\r>\n",
-            ""},
+        ReadCase{"LF, CR LF and a lone CR all end a line; no final line end",
+                 "[S]\r\na=1\nb=2\rc=3\r\r\nd=4\n\re=5\r",
+                 "#1 [S]\n#2 <a>=<1>\n#3 <b>=<2>\n#4 <c>=<3>\n#5 <d>=<4>\n#6 <e>=<5>\n", ""},
+        ReadCase{"a file with lone CRs only", "; c\r[S]\ra=1\rb=2",
+                 "; c\n#1 [S]\n#2 <a>=<1>\n#3 <b>=<2>\n", ""},
+        ReadCase{"a UTF-8 byte-order mark does not hide the first header", "\xEF\xBB\xBF[S]\na=1\n",
+                 "<BOM>\n#1 [S]\n#2 <a>=<1>\n", ""},
         ReadCase{"odd headers", "[ Main ] trailing\na=1\n[\tx y\t]]\nb=2\n",
                  "#1 [Main]\n#2 <a>=<1>\n#3 [x y]\n#4 <b>=<2>\n", ""},
         ReadCase{"header without ']' keeps the current section and the comments",
                  "[S]\n; c\n[broken line \na=1\n", "#1 [S]\n; c\n#2 <a>=<1>\n",
                  MalformedWarning("broken line ")},
-        ReadCase{"header without ']' before any section", "[x\na=1\n[S]\n", "#1 [S]\n",
-                 MalformedWarning("x")},
+        ReadCase{"header without ']' before any section is kept with the leading lines",
+                 "[x\na=1\n[S]\n", "| [x\n| a=1\n#1 [S]\n", MalformedWarning("x")},
         ReadCase{"empty section name: kept, but takes no parameters",
                  "; c\n[]\na=1\n[S]\nb=2\n[ ]\n", "; c\n#1 []\n#2 [S]\n#3 <b>=<2>\n",
                  RepeatedWarning("")},
@@ -122,9 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                  RepeatedWarning("\xE0\xE1") + RepeatedWarning("\xB8")},
         ReadCase{"equal parameter names all kept in order", "[S]\na=1\nA=2\nb=3\na=4\n",
                  "#1 [S]\n#2 <a>=<1>\n#3 <A>=<2>\n#4 <b>=<3>\n#5 <a>=<4>\n", ""},
-        ReadCase{"lines before the first section dropped, their comments move on",
-                 "; top\nstray=1\n[S]\n; c1\n=no name\n \t\n; c2\nk=v\n; end\n",
-                 "; top\n#1 [S]\n; c1\n; c2\n#2 <k>=<v>\n", ""},
+        ReadCase{"lines before the first section kept as they stand, up to the last setting",
+                 "; about\n\n  key = 1 \n\n; top\n\n[S]\n; c1\n=no name\n \t\n; c2\nk=v\n",
+                 "| ; about\n| \n|   key = 1 \n; top\n#1 [S]\n; c1\n; c2\n#2 <k>=<v>\n", ""},
+        ReadCase{"a file without sections keeps every line",
+                 "# server\nport = 80\n\n#end = 1\n \n; last\n",
+                 "| # server\n| port = 80\n| \n| #end = 1\n$ ; last\n", ""},
+        ReadCase{"comments after the last element are kept at the end",
+                 "[S]\na=1\n; t1\n\n; t2\n[T]\n; t3\n",
+                 "#1 [S]\n#2 <a>=<1>\n; t1\n; t2\n#3 [T]\n$ ; t3\n", ""},
         ReadCase{"leading blanks make a parameter line", "[S]\n  ; remark\n\t[x]\n",
                  "#1 [S]\n#2 <; remark>\n#3 <[x]>\n", ""},
         ReadCase{"an earlier stamp is dropped from the first section",
@@ -137,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"two stamps, and a date line without ';' around it",
                  std::string(";\n") + kDate + "\n;\n" + kDate + "\n; keep\n[S]\n",
                  "; keep\n#1 [S]\n", ""},
+        ReadCase{"an earlier stamp is dropped from the top of the leading lines",
+                 std::string(";\n") + kDate + "\n;\nkey=1\n;\n" + kDate + "\n[S]\n",
+                 "| key=1\n#1 [S]\n", ""},
+        ReadCase{"an earlier stamp is dropped from a file of comments alone",
+                 std::string(";\n") + kDate + "\n;\n; c\n", "$ ; c\n", ""},
+        ReadCase{"a stamp among the trailing comments of a file stays",
+                 std::string("[S]\n;\n") + kDate + "\n",
+                 std::string("#1 [S]\n$ ;\n$ ") + kDate + "\n", ""},
         ReadCase{"a stamp in the comments of a parameter stays",
                  std::string("[S]\n;\n") + kDate + "\n;\nk=1\n",
                  std::string("#1 [S]\n;\n") + kDate + "\n;\n#2 <k>=<1>\n", ""}),
@@ -161,6 +183,66 @@ TEST_F(ReadIniFileTest, ReadsTheFileInBinary) {
     ReadIniFile(image, path);
     EXPECT_EQ(image.fileName, path);
     EXPECT_EQ(Dump(image), "; c\n#1 [S]\n#2 <k>=<v>\n#3 <\x1A>\n#4 <z>=<1>\n");
+}
+
+TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
+    const struct {
+        std::string contents;
+        const char* encoding;
+    } cases[] = {
+        {std::string("\xFF\xFE[\0S\0]\0", 8), "UTF-16 (little-endian"},
+        {std::string("\xFE\xFF\0[\0S\0]", 8), "UTF-16 (big-endian"},
+        {std::string("\xFF\xFE\0\0[\0\0\0", 8), "UTF-32 (little-endian"},
+        {std::string("\0\0\xFE\xFF\0\0\0[", 8), "UTF-32 (big-endian"},
+        {std::string("[S]\na=1\0\n", 9), "NUL bytes"},
+    };
+    const std::string path = (dir_ / "wide.ini").string();
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.contents;
+        CIniFileImage image;
+        try {
+            ReadIniFile(image, path);
+            ADD_FAILURE() << "no error for " << c.encoding;
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("File \"" + path + "\" is not converted: its encoding is ", 0),
+                      0u)
+                << message;
+            EXPECT_NE(message.find(c.encoding), std::string::npos) << message;
+        }
+        EXPECT_TRUE(image.sections.empty());
+        EXPECT_EQ(image.fileName, "");
+    }
+    EXPECT_FALSE(UnreadableEncoding(""));
+    EXPECT_FALSE(UnreadableEncoding("\xEF\xBB\xBF[S]\n\xFF\xFE"));
+}
+
+TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
+    const std::string text = "[S] ; note\n = v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
+    morvane::ConsoleCapture console;
+    {
+        const morvane::WarningScope lenient(false);
+        CIniFileImage image;
+        image.fileName = "f.ini";
+        ParseIniText(image, text);
+    }
+    EXPECT_EQ(console.Text(), RepeatedWarning("S"));  // its line is dropped with this warning
+    console.Clear();
+    const morvane::WarningScope strict(true);
+    CIniFileImage image;
+    image.fileName = "f.ini";
+    ParseIniText(image, text);
+    EXPECT_EQ(console.Text(),
+              "\n[WARNING] File 'f.ini', line 1: the text after ']' of the section header is "
+              "ignored: ' ; note'"
+              "\n[WARNING] File 'f.ini', line 2: the line is dropped, as it has no setting name: "
+              "' = v'"
+              "\n[WARNING] File 'f.ini', line 5: the text after ']' of the section header is "
+              "ignored: 'x'" +
+                  RepeatedWarning("S") +
+                  "\n[WARNING] File 'f.ini', line 8: the line is dropped, as the section '[]' "
+                  "takes no settings: 'k=2'");
+    EXPECT_EQ(strict.Count(), 5u);
 }
 
 TEST_F(ReadIniFileTest, MissingFileRaisesAndLeavesTheImage) {

@@ -8,18 +8,47 @@
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Appends `text` with every line break in it (LF, CR LF or a lone CR; only a scheme can put
+// one into a name or value) written as the file's own line end, so the file keeps one style
+// and reads back as the same lines.
+void AppendText(std::string& out, std::string_view text) {
+    // Nearly every text has no byte at or below CR; this test has no early exit, so the
+    // compiler turns it into a few vector instructions, and the common case costs little more
+    // than the append itself.
+    bool control = false;
+    for (const char c : text) control |= static_cast<unsigned char>(c) <= '\r';
+    if (!control) {
+        out.append(text);
+        return;
+    }
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.append(text.substr(begin, i - begin));
+        out.append(kLineEnd);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    out.append(text.substr(begin));
+}
 
 void AppendLine(std::string& out, std::string_view line) {
-    out.append(line);
+    AppendText(out, line);
     out.append(kLineEnd);
 }
 
 // The exact size of the text without the stamp, so the text is built in one allocation.
 std::size_t BodySize(const CIniFileImage& image) {
-    std::size_t size = 0;
-    auto comments = [&size](const CImage& element) {
-        for (const std::string& line : element.comments) size += line.size() + kLineEnd.size();
+    std::size_t size = kUtf8ByteOrderMark.size();
+    auto lines = [&size](const std::vector<std::string>& text) {
+        for (const std::string& line : text) size += line.size() + kLineEnd.size();
     };
+    auto comments = [&lines](const CImage& element) { lines(element.comments); };
+    lines(image.leadingLines);
+    lines(image.trailingComments);
     for (const auto& [key, section] : image.sections) {
         comments(section->sectionImage);
         size += kLineEnd.size() + section->sectionImage.name.size() + 2 + kLineEnd.size();
@@ -44,26 +73,29 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
 
     std::string out;
     out.reserve(BodySize(image) + stamp.size() + 16);
+    if (image.utf8ByteOrderMark) out.append(kUtf8ByteOrderMark);
     AppendLine(out, ";");
     AppendLine(out, stamp);
     AppendLine(out, ";");
+    for (const std::string& line : image.leadingLines) AppendLine(out, line);
     for (const CIniSectionsImaging* section : image.SectionsById()) {
         out.append(kLineEnd);
         for (const std::string& line : section->sectionImage.comments) AppendLine(out, line);
         out += '[';
-        out += section->sectionImage.name;
+        AppendText(out, section->sectionImage.name);
         out += ']';
         out.append(kLineEnd);
         for (const CParameterImage* parameter : section->ParametersById()) {
             for (const std::string& line : parameter->comments) AppendLine(out, line);
-            out.append(parameter->name);
+            AppendText(out, parameter->name);
             if (parameter->hasValue) {
                 out += '=';
-                out.append(parameter->value);
+                AppendText(out, parameter->value);
             }
             out.append(kLineEnd);
         }
     }
+    for (const std::string& line : image.trailingComments) AppendLine(out, line);
     return out;
 }
 

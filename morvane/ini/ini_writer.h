@@ -1,9 +1,11 @@
 // Writing an INI image as a new file.
 //
-// Layout: three stamp lines (";", "; The date and time to convert a settings file: "
-// DATE/TIME, ";"), then for every section in ascending id: an empty line, its comment lines,
-// "[name]", and its parameters in ascending id, each after its comment lines, as "name=value"
-// or "name". Every line ends with CR LF.
+// Layout: a UTF-8 byte-order mark when the input had one; three stamp lines (";",
+// "; The date and time to convert a settings file: " DATE/TIME, ";"); the image's leading
+// lines (those before the first section of the input); then for every section in ascending
+// id: an empty line, its comment lines, "[name]", and its parameters in ascending id, each
+// after its comment lines, as "name=value" or "name"; last the image's trailing comments.
+// Every line ends with CR LF, and so does every line break inside a name or value.
 #ifndef MORVANE_INI_INI_WRITER_H_
 #define MORVANE_INI_INI_WRITER_H_
 

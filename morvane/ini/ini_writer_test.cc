@@ -51,16 +51,39 @@ TEST(FormatIniText, WritesWhatWasReadInTheFixedLayout) {
          "\r\n[S]\r\nkey\r\nkey2=\r\nspaced=  v  \r\n; c1\r\n; c2\r\nlast=1\r\n"},
         {"[]\n[B]\nb=1\n[\xC0]\n\xE0=\xE1\n",
          "\r\n[]\r\n\r\n[B]\r\nb=1\r\n\r\n[\xC0]\r\n\xE0=\xE1\r\n"},
-        {"[S]\nv=a\rb\r\r\n", "\r\n[S]\r\nv=a\rb\r\r\n"},
+        {"[S]\nv=a\rb\r\r\n", "\r\n[S]\r\nv=a\r\nb\r\n"},
+        {"; head\n\nk = 1\n; c\n[S]\nx\n; t\n",
+         "; head\r\n\r\nk = 1\r\n\r\n; c\r\n[S]\r\nx\r\n; t\r\n"},
+        {"no = sections\n; end\n", "no = sections\r\n; end\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Convert(c.input), kStamp + std::string(c.body)) << c.input;
 }
 
-// Converting the output again gives the same text: the old stamp is not carried along.
+TEST(FormatIniText, PutsTheByteOrderMarkBackFirst) {
+    EXPECT_EQ(Convert("\xEF\xBB\xBF[S]\n"), "\xEF\xBB\xBF" + std::string(kStamp) + "\r\n[S]\r\n");
+}
+
+// A line break that a scheme put into a name or value is written as CR LF like every other
+// line end of the file, and reads back as separate lines.
+TEST(FormatIniText, WritesLineBreaksInsideTextsAsTheFileLineEnd) {
+    CIniFileImage image;
+    CIniSectionsImaging* section = image.AddSection("S");
+    section->AddParameter(
+        std::make_unique<CParameterImage>(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
+    EXPECT_EQ(FormatIniText(image, kTime),
+              std::string(kStamp) + "\r\n[S]\r\nk=1\r\nnext=2\r\nthird\r\n\r\n");
+}
+
+// Converting the output again gives the same text: the old stamp is not carried along, and
+// leading lines, trailing comments and the byte-order mark stay where they are.
 TEST(FormatIniText, OutputConvertsToItself) {
-    const std::string once = Convert("; top\n[A]\n; c\na = 1\n[B]\nb\n");
-    EXPECT_EQ(Convert(once), once);
+    for (const char* input : {"; top\n[A]\n; c\na = 1\n[B]\nb\n",
+                              "\xEF\xBB\xBF; top\n\nk = 1\n\n; c\n[A]\na=1\n; end\n",
+                              "just = settings\r\n\r\n# and remarks\r\n", "; only\n; comments\n"}) {
+        const std::string once = Convert(input);
+        EXPECT_EQ(Convert(once), once) << input;
+    }
 }
 
 // Ids, not names, fix the order: renamed elements keep their place, new ones go last, and a

@@ -1,6 +1,7 @@
 // Fuzz target for the scheme loader: any bytes as a scheme, loaded with and without regular-
-// expression section names, then every job run against a small image. Loading may reject the
-// input only with its documented errors; running may raise only std::regex_error.
+// expression section names (the second pass in strict mode), then every job run against a
+// small image. Loading may reject the input only with its documented errors; running may
+// raise only std::regex_error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "morvane/ini/ini_reader.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/condition.h"
 #include "morvane/scheme/scheme_parser.h"
 #include "morvane/xml/xml_buffer.h"
@@ -17,7 +19,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const morvane::ConsoleCapture quiet;
     const std::string input(reinterpret_cast<const char*>(data), size);
+    // Each pass in strict mode as well, so the strict checks of loader and actions run too.
     for (bool regex : {false, true}) {
+        const morvane::WarningScope warnings(regex);
         std::vector<ConversionJob> jobs;
         try {
             CSchemaParser parser(regex);

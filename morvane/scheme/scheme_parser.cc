@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "morvane/actions/section_action.h"
 #include "morvane/actions/section_cont_action.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/condition.h"
 #include "morvane/xml/xml_buffer.h"
 #include "morvane/xml/xml_file_buffer.h"
@@ -16,6 +18,7 @@ namespace {
 
 using Library::Xml::AttributeNode;
 using Library::Xml::ElementNode;
+using Library::Xml::Node;
 
 // The value of the element's own first attribute called `name`, unset when there is none.
 COptional<std::string> OwnAttribute(const ElementNode& element, const std::string& name) {
@@ -42,9 +45,68 @@ std::string SubtreeValue(ElementNode& element, const char* name) {
     return value.Value();
 }
 
+// The elements of the scheme language and the attributes each may carry.
+struct KnownElement {
+    std::string_view name;
+    std::string_view attributes[9];  // the unused places are empty
+};
+constexpr KnownElement kKnownElements[] = {
+    {"Convert", {"file", "output_file"}},
+    {"File", {"name", "output_file"}},
+    {"Section", {"section_name", "section_to", "copy_to", "case_section", "case_default_section"}},
+    {"Setting",
+     {"setting_name", "setting_to", "setting_value", "copy_to", "move_to", "divider", "multiplier",
+      "case_setting", "case_default_setting"}},
+};
+
+bool IsInsideSection(const ElementNode& element) {
+    for (const Node* node = element.Parent(); node != nullptr; node = node->Parent()) {
+        const auto* ancestor = dynamic_cast<const ElementNode*>(node);
+        if (ancestor != nullptr && ancestor->Name() == "Section") return true;
+    }
+    return false;
+}
+
+// Strict mode: reports element and attribute names that the scheme language does not have,
+// and Setting elements that no Section reads. The root element may have any name, since a
+// document needs one element around several jobs; its attributes are still checked.
+void ReportUnknownNames(const ElementNode& element) {
+    const std::string where =
+        "\n[WARNING] Line " + std::to_string(element.Line()) + " of the scheme: ";
+    const KnownElement* known = nullptr;
+    for (const KnownElement& candidate : kKnownElements) {
+        if (candidate.name == element.Name()) known = &candidate;
+    }
+    const bool root = dynamic_cast<const Library::Xml::DocumentNode*>(element.Parent()) != nullptr;
+    if (known == nullptr && !root) {
+        // Its attributes are ignored with it: one warning says enough.
+        morvane::StrictWarn(where + "element '" + element.Name() +
+                            "' is not part of the scheme language; it is ignored.");
+        return;
+    }
+    if (known != nullptr && known->name == "Setting" && !IsInsideSection(element)) {
+        morvane::StrictWarn(where +
+                            "the 'Setting' element is not inside a 'Section' element; "
+                            "it is ignored.");
+    }
+    for (const auto& attribute : element.Attributes()) {
+        bool found = false;
+        if (known != nullptr) {
+            for (const std::string_view name : known->attributes) {
+                found |= !name.empty() && name == attribute->Name();
+            }
+        }
+        if (!found) {
+            morvane::StrictWarn(where + "attribute '" + attribute->Name() + "' of element '" +
+                                element.Name() + "' is not part of the scheme language.");
+        }
+    }
+}
+
 }  // namespace
 
 bool CSchemaParser::VisitElement(ElementNode& element) {
+    if (morvane::StrictChecksOn()) ReportUnknownNames(element);
     const std::string& name = element.Name();
     if (name == "Convert") {
         FileEntry entry;

@@ -10,7 +10,9 @@
 // Section belongs to the last Convert or File that starts before it. A Section that would
 // make an action before any Convert or File is an error (it would otherwise be lost).
 // The attribute tables that choose the actions are in section_cont_action.h (settings) and
-// in scheme_parser.cc (sections); docs/morvane-user-guide.md describes them for users.
+// in scheme_parser.cc (sections); docs/morvane-user-guide.md describes them for users. In
+// strict mode (morvane/platform/warnings.h) the loader reports element and attribute names
+// that are not in these tables, with their line in the scheme.
 //
 // One parser per load, used by one thread.
 #ifndef MORVANE_SCHEME_SCHEME_PARSER_H_

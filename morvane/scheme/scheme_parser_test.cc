@@ -12,6 +12,7 @@
 #include "morvane/actions/setting_action.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/condition.h"
 #include "morvane/xml/xml_buffer.h"
 
@@ -154,6 +155,45 @@ TEST(SchemeParserTest, InvalidSettingIsDroppedWithAWarningWhileLoading) {
     EXPECT_EQ(settings->SettingActions().size(), 1u);
     EXPECT_NE(console.Text().find("[WARNING!]"), std::string::npos) << console.Text();
     EXPECT_NE(console.Text().find("[Key*]"), std::string::npos) << console.Text();
+}
+
+// Strict mode: names the scheme language does not have are reported with their line; the
+// root element may have any name. Without strict mode nothing is printed.
+TEST(SchemeParserTest, StrictModeReportsUnknownElementsAndAttributes) {
+    const std::string xml =
+        "<Schemes version=\"1\">\n"
+        " <Convert file=\"a.ini\" output_flie=\"b.ini\">\n"
+        "  <Section section_name=\"S\" sectionto=\"-\">\n"
+        "   <Setting setting_name=\"k\" setting_value=\"1\" note=\"x\"/>\n"
+        "   <Settings setting_name=\"k\"/>\n"
+        "  </Section>\n"
+        "  <Setting setting_name=\"lost\" setting_to=\"-\"/>\n"
+        "  <File name=\"b.ini\"/>\n"
+        " </Convert>\n"
+        "</Schemes>\n";
+    morvane::ConsoleCapture console;
+    {
+        const morvane::WarningScope lenient(false);
+        Load(xml);
+    }
+    EXPECT_EQ(console.Text(), "");
+    const morvane::WarningScope strict(true);
+    const auto jobs = Load(xml);
+    EXPECT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(console.Text(),
+              "\n[WARNING] Line 1 of the scheme: attribute 'version' of element 'Schemes' is not "
+              "part of the scheme language."
+              "\n[WARNING] Line 2 of the scheme: attribute 'output_flie' of element 'Convert' is "
+              "not part of the scheme language."
+              "\n[WARNING] Line 3 of the scheme: attribute 'sectionto' of element 'Section' is "
+              "not part of the scheme language."
+              "\n[WARNING] Line 4 of the scheme: attribute 'note' of element 'Setting' is not "
+              "part of the scheme language."
+              "\n[WARNING] Line 5 of the scheme: element 'Settings' is not part of the scheme "
+              "language; it is ignored."
+              "\n[WARNING] Line 7 of the scheme: the 'Setting' element is not inside a 'Section' "
+              "element; it is ignored.");
+    EXPECT_EQ(strict.Count(), 6u);
 }
 
 TEST(SchemeParserTest, ErrorMessages) {

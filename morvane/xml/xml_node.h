@@ -91,11 +91,16 @@ public:
     // The attributes in the order written.
     const AttributeList& Attributes() const { return attributes_; }
 
+    // The line (from 1) of the element's "<" in the parsed text; 0 when not parsed from text.
+    int Line() const { return line_; }
+    void SetLine(int line) { line_ = line; }
+
 private:
     friend class Node;  // the non-recursive deletion detaches attribute subtrees
 
     std::string name_;
     AttributeList attributes_;
+    int line_ = 0;
 };
 
 class AttributeNode : public Node {

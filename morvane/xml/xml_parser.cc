@@ -75,6 +75,11 @@ private:
         }
     }
 
+    static int LineNumber(const Cursor& at) {
+        constexpr auto kMax = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+        return static_cast<int>(at.line < kMax ? at.line : kMax);
+    }
+
     void RecordErrorLine() {
         constexpr auto kMax = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
         errorLine_ = static_cast<std::int32_t>(cursor_.line < kMax ? cursor_.line : kMax);
@@ -236,6 +241,7 @@ private:
         }
         CheckDepth();
         auto element = std::make_unique<ElementNode>(std::move(name));
+        element->SetLine(LineNumber(start));
         Attributes(*element);
         Whitespace(nullptr);
         if (!Literal("/>")) {
@@ -261,6 +267,7 @@ private:
         }
         CheckDepth();
         auto element = std::make_unique<ElementNode>(name);
+        element->SetLine(LineNumber(start));
         Attributes(*element);
         Whitespace(nullptr);
         if (!Literal(">")) {

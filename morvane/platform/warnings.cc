@@ -1,0 +1,44 @@
+#include "morvane/platform/warnings.h"
+
+#include "morvane/platform/console.h"
+
+namespace morvane {
+namespace {
+
+struct WarningState {
+    bool strict = false;
+    std::size_t count = 0;
+};
+
+WarningState& State() {
+    static WarningState state;
+    return state;
+}
+
+}  // namespace
+
+void Warn(std::string_view message) {
+    ++State().count;
+    ConsoleWrite(message);
+}
+
+bool StrictChecksOn() { return State().strict; }
+
+void StrictWarn(std::string_view message) {
+    if (State().strict) Warn(message);
+}
+
+WarningScope::WarningScope(bool strict)
+    : previousStrict_(State().strict), previousCount_(State().count) {
+    State().strict = strict;
+    State().count = 0;
+}
+
+WarningScope::~WarningScope() {
+    State().strict = previousStrict_;
+    State().count += previousCount_;
+}
+
+std::size_t WarningScope::Count() const { return State().count; }
+
+}  // namespace morvane
