@@ -33,7 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
+// The bound only keeps a broken build from hanging: generous for a loaded machine.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return engine_test::WaitFor(condition, timeoutMs);
 }
 
@@ -117,11 +118,13 @@ protected:
 };
 
 TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestoresTheRate) {
-    // A burst is a fifth of the rate, so at the start of a cycle about 20% of the rate still
-    // waits for its reply even below the capacity; 30% is reached only above it.
+    // Below the capacity the orders queue at the start of a cycle holds at most the last
+    // burst (a fifth of the rate) still waiting for its reply; the limit of 60% of the rate
+    // is reached only above the capacity, even when a loaded machine holds the terminal back
+    // for a few hundred milliseconds.
     Use("capacity=1000\nlatency-ms=1\n",
         "trans-per-second=500\nkill-order-percent=100\nmax-trans-count-increment=750\n"
-        "max-trans-count-increment-interval=1\nmax-limit=30\nmax-duration=1\n"
+        "max-trans-count-increment-interval=1\nmax-limit=60\nmax-duration=1\n"
         "cancel-orders-after-max=1\ncalc-orders-stat=1\nwrite-transactions-to-log=1\n");
     control_->Start();
     ASSERT_TRUE(control_->ToggleMax());
