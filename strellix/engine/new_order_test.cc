@@ -150,8 +150,8 @@ CClassInfo RandomClass(std::mt19937& random) {
         s.minSell = pick(bases);
         s.maxSell = s.minSell + (random() % 8 == 0 ? -0.00000005 : s.step * (random() % 100));
         s.minQty = pick(quantities);
-        s.maxQty = s.minQty + static_cast<int32_t>(random() % 1000);
-        if (s.maxQty < s.minQty) s.maxQty = s.minQty;
+        s.maxQty = static_cast<int32_t>(std::min<int64_t>(
+            INT32_MAX, int64_t{s.minQty} + static_cast<int64_t>(random() % 1000)));
         s.qtyScale = pick(qtyScales);
         s.qtyStep = pick(qtySteps);
         c.securities.push_back(s);

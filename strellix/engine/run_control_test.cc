@@ -44,13 +44,21 @@ public:
     struct Send {
         Clock::time_point time;
         std::string text;
+        std::string sentCountShown;  // the dialog's sent count when the send came
     };
+
+    // The model whose sent count each send notes (the loop refreshes it after every burst).
+    void WatchModel(const DialogModel* model) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_ = model;
+    }
 
     int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
                                  char* errorMessage, uint32_t errorMessageSize) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            sends_.push_back({Clock::now(), transaction});
+            sends_.push_back({Clock::now(), transaction,
+                              model_ ? model_->Text(control_id::kSentCount) : std::string()});
             if (hangFromSend_ != 0 && sends_.size() >= hangFromSend_) {
                 hanging_ = true;
                 changed_.notify_all();
@@ -92,6 +100,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    const DialogModel* model_ = nullptr;
     std::vector<Send> sends_;
     size_t hangFromSend_ = 0;
     bool hanging_ = false;
@@ -123,6 +132,7 @@ public:
         engine_test::ResetProgramState();
         SetMainDialogModel(&model_);
         SetTerminalLink(&link_);
+        link_.WatchModel(&model_);
         std::filesystem::remove_all("transactions.log");
     }
 
@@ -191,11 +201,14 @@ public:
     std::string settingsPath_;
 };
 
-// Sizes of the bursts: sends closer than 100 ms to the previous one belong to its burst.
+// Sizes of the bursts. The loop shows the sent count after every burst, so the sends of one
+// burst all saw the same count and the next burst sees a higher one. (Gaps in time would
+// not do: a late wake-up shortens the next sleep, and on a loaded machine two bursts can
+// come back to back.)
 std::vector<size_t> BurstSizes(const std::vector<RecordingLink::Send>& sends) {
     std::vector<size_t> sizes;
     for (size_t i = 0; i < sends.size(); ++i) {
-        if (i == 0 || sends[i].time - sends[i - 1].time > milliseconds(100)) sizes.push_back(0);
+        if (i == 0 || sends[i].sentCountShown != sends[i - 1].sentCountShown) sizes.push_back(0);
         ++sizes.back();
     }
     return sizes;
