@@ -17,6 +17,10 @@ if(WIN32)
   endforeach()
 else()
   find_package(GTest REQUIRED)
+endif()
+
+option(BUILD_BENCHMARKS "Build the benchmark programs (native builds with Google Benchmark)" ON)
+if(BUILD_BENCHMARKS AND NOT WIN32)
   find_package(benchmark QUIET)
 endif()
 
@@ -48,10 +52,11 @@ function(project_test name)
 endfunction()
 
 # project_benchmark(<name> [SOURCES files...] [LIBS libs...])
-# Builds the Google Benchmark program <name>_bench from <name>_bench.cc (native builds only).
+# Builds the Google Benchmark program <name>_bench from <name>_bench.cc (native builds with
+# BUILD_BENCHMARKS only).
 function(project_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT TARGET benchmark::benchmark)
+  if(NOT BUILD_BENCHMARKS OR NOT TARGET benchmark::benchmark)
     return()
   endif()
   if(NOT ARG_SOURCES)

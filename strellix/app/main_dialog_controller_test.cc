@@ -50,7 +50,7 @@ const char kReportRateLine[] =
 const std::regex kStamped(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}) (.*))");
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return engine_test::WaitFor(condition, 5000);
+    return engine_test::WaitFor(condition, 60000);  // generous: the machine may be loaded
 }
 
 // The texts of the time-stamped lines of a log, without their stamps.

@@ -1,8 +1,14 @@
 // Cost of building one NEW_ORDER transaction text: the generator runs once per new order on
-// the worker, so at 30,000 transactions a second it must stay well under a microsecond.
+// the worker, inside the order registry's lock. Target: 300 ns or less of CPU time a text;
+// the last line of the output says whether the run met it.
+//   cmake --build --preset default --target build_new_order_bench
+//   build/bin/build_new_order_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/class_info.h"
@@ -50,6 +56,44 @@ void BM_BuildNewOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildNewOrder);
 
+constexpr double kTargetNs = 300;
+
+// Prints the usual table, then each run's CPU time a text against the target. CPU time, not
+// wall time: on a loaded machine the wall time also counts the other processes' turns.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+    TargetReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            worst_ = std::max(worst_, run.GetAdjustedCPUTime());
+            ++count_;
+        }
+    }
+    // Returns whether every run met the target.
+    bool PrintVerdict() const {
+        if (count_ == 0) return true;
+        const bool met = worst_ <= kTargetNs;
+        std::printf(
+            "BuildNewOrder: %.0f ns of CPU time a text (slowest of %d runs); target "
+            "%.0f ns or less: %s\n",
+            worst_, count_, kTargetNs, met ? "met" : "MISSED");
+        return met;
+    }
+
+private:
+    double worst_ = 0;
+    int count_ = 0;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintVerdict();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +66,146 @@ std::vector<std::string> Build(const CClassInfo& c, uint32_t seed, uint32_t firs
         texts.push_back(text);
     }
     return texts;
+}
+
+// The generator as it was first written, entirely through the C formats; the generator must
+// give the same bytes for every class and seed.
+void ReferenceBuildNewOrder(const CClassInfo& c, uint32_t transId, std::string& text) {
+    using strellix::platform::Rand;
+    auto gridSteps = [](double span, double step) {
+        double steps = std::floor(span / step + 0.5);
+        if (!(steps >= 0)) return int32_t{0};
+        if (steps > INT32_MAX - 1) return int32_t{INT32_MAX - 1};
+        return static_cast<int32_t>(steps);
+    };
+    const CSecurityInfo& security =
+        c.securities[Rand() % static_cast<int32_t>(c.securities.size())];
+    const char* account = c.accounts[Rand() % static_cast<int32_t>(c.accounts.size())].c_str();
+    const char* clientCode = "";
+    if (!c.clientCodes.empty()) {
+        clientCode = c.clientCodes[Rand() % static_cast<int32_t>(c.clientCodes.size())].c_str();
+    }
+    if (*clientCode == '\0' && c.code == "EQBR") account = "S01-00000F00";
+    if (std::strcmp(account, "S01-00000F00") == 0) clientCode = "";
+    const bool sell = Rand() % 2 == 0;
+    char quantity[64];
+    if (security.qtyScale == 0) {
+        int64_t range = static_cast<int64_t>(security.maxQty) - security.minQty + 1;
+        if (range < 1) range = 1;
+        long value = static_cast<long>(security.minQty + Rand() % range);
+        std::snprintf(quantity, sizeof quantity, "%.ld", value);
+    } else {
+        int32_t steps =
+            gridSteps(static_cast<double>(security.maxQty) - security.minQty, security.qtyStep);
+        int32_t k = Rand() % (steps + 1);
+        double value = security.minQty + k * security.qtyStep;
+        std::snprintf(quantity, sizeof quantity, "%.*lf", static_cast<int>(security.qtyScale),
+                      value);
+    }
+    const double minPrice = sell ? security.minSell : security.minBuy;
+    const double maxPrice = sell ? security.maxSell : security.maxBuy;
+    int32_t steps = gridSteps(maxPrice - minPrice, security.step);
+    int32_t k = Rand() % (steps + 1);
+    char price[64];
+    std::snprintf(price, sizeof price, "%.*lf", static_cast<int>(security.scale),
+                  minPrice + k * security.step);
+    char buffer[1024];
+    int length = std::snprintf(
+        buffer, sizeof buffer,
+        "TRANS_ID=%lu; ACTION=NEW_ORDER; CLASSCODE=%s; SECCODE=%s; OPERATION=%s; PRICE=%s; "
+        "ACCOUNT=%s; QUANTITY=%s; CLIENT_CODE=%s; COMMENT=%lu",
+        static_cast<unsigned long>(transId), c.code.c_str(), security.code.c_str(),
+        sell ? "S" : "B", price, account, quantity, clientCode,
+        static_cast<unsigned long>(transId));
+    if (length < 0) length = 0;
+    if (length > static_cast<int>(sizeof buffer) - 1) length = sizeof buffer - 1;
+    text.assign(buffer, static_cast<size_t>(length));
+}
+
+// A class drawn from `random`: prices of every size and sign, steps that land on and beside
+// halfway cases (0.125 with two decimals, 0.005, thirds), precisions from none to more than
+// a price text holds, quantities whole and decimal, long names, the own account and EQBR.
+CClassInfo RandomClass(std::mt19937& random) {
+    auto pick = [&](auto const& values) { return values[random() % std::size(values)]; };
+    const double bases[] = {0,      0.001, 0.5,        1,     99.995, 100,       250.125,
+                            7000.5, 1e6,   123456.789, 1e9,   5e11,   1.0995e12, 3e15,
+                            -0.004, -1,    -250.125,   2.675, 1.005,  0.125,     1e-9};
+    const double steps[] = {0.01, 0.5, 0.125, 0.005, 0.0001, 1, 3, 1.0 / 3, 0.1, 0.25, 1e-7, 7.5};
+    const int32_t scales[] = {-1, 0, 0, 1, 2, 2, 2, 3, 4, 6, 8, 9, 10, 12, 17, 25, 70};
+    const int32_t quantities[] = {0, 1, 10, 100, 1000000, INT32_MAX - 100, INT32_MAX};
+    const double qtySteps[] = {0.25, 0.5, 0.01, 0.005, 1, 0.125, 1.0 / 3};
+    const int32_t qtyScales[] = {0, 0, 0, 1, 2, 3, 9, 12, -1, 30};
+    const char* codes[] = {"SBER", "GAZP", "X", "", "LONG-SECURITY-CODE-0123456789"};
+
+    CClassInfo c;
+    c.code = random() % 4 == 0 ? "EQBR" : pick(std::array<const char*, 3>{"TQBR", "SPBFUT", "Q"});
+    const int securityCount = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < securityCount; ++i) {
+        CSecurityInfo s;
+        s.code = pick(codes);
+        s.step = pick(steps);
+        s.scale = pick(scales);
+        s.minBuy = pick(bases);
+        s.maxBuy = s.minBuy + s.step * static_cast<double>(random() % 40000);
+        s.minSell = pick(bases);
+        s.maxSell = s.minSell + (random() % 8 == 0 ? -0.00000005 : s.step * (random() % 100));
+        s.minQty = pick(quantities);
+        s.maxQty = static_cast<int32_t>(std::min<int64_t>(
+            INT32_MAX, int64_t{s.minQty} + static_cast<int64_t>(random() % 1000)));
+        s.qtyScale = pick(qtyScales);
+        s.qtyStep = pick(qtySteps);
+        c.securities.push_back(s);
+    }
+    const std::string accounts[] = {"L01-00000F00", "S01-00000F00", "A", std::string(300, 'a')};
+    const std::string clients[] = {"C1", "", "CLIENT-0002", std::string(500, 'c')};
+    const int accountCount = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < accountCount; ++i) c.accounts.push_back(pick(accounts));
+    const int clientCount = static_cast<int>(random() % 3);
+    for (int i = 0; i < clientCount; ++i) c.clientCodes.push_back(pick(clients));
+    return c;
+}
+
+TEST(NewOrderTest, SameBytesAsTheCFormatsForRandomClassesAndSeeds) {
+    std::mt19937 random(20240611);
+    std::string text;
+    std::string expected;
+    for (int round = 0; round < 400; ++round) {
+        const CClassInfo c = RandomClass(random);
+        const uint32_t seed = static_cast<uint32_t>(random());
+        const uint32_t firstId = round % 5 == 0 ? 4294967000u : static_cast<uint32_t>(random());
+        for (int i = 0; i < 200; ++i) {
+            Srand(seed + static_cast<uint32_t>(i));
+            ReferenceBuildNewOrder(c, firstId + static_cast<uint32_t>(i), expected);
+            Srand(seed + static_cast<uint32_t>(i));
+            c.BuildNewOrder(firstId + static_cast<uint32_t>(i), text);
+            ASSERT_EQ(text, expected) << "round " << round << ", text " << i;
+        }
+    }
+}
+
+// Prices on either side of a halfway case, as the nearest doubles give them: the decimal
+// rounding of the exact binary value decides, as in the C library.
+TEST(NewOrderTest, PricesNearHalfwayCasesRoundAsTheCFormats) {
+    const double values[] = {
+        0.125, 0.375, 2.675,     1.005,     1.015, 100.125,         0.0005,          0.5,
+        1.5,   2.5,   1e-7,      99.9999,   0,     1099511627775.5, 1099511627776.5, 4.35,
+        0.045, 8.345, 1234.5675, 1e15 + 0.5};
+    for (double base : values) {
+        for (double value : {std::nextafter(base, 0.0), base, std::nextafter(base, 1e300)}) {
+            for (int32_t scale : {-1, 0, 1, 2, 3, 6, 9}) {
+                CClassInfo c =
+                    Class("TQBR", {Security("A", value, value, value, value, 1, scale, 1, 1)},
+                          {"L01"}, {});
+                Srand(3);
+                std::string expected;
+                ReferenceBuildNewOrder(c, 1, expected);
+                Srand(3);
+                std::string text;
+                c.BuildNewOrder(1, text);
+                EXPECT_EQ(text, expected) << value << " with scale " << scale;
+            }
+        }
+    }
 }
 
 // Expected texts worked out independently of this code from the draw order and the C

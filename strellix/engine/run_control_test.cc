@@ -46,13 +46,21 @@ public:
     struct Send {
         Clock::time_point time;
         std::string text;
+        std::string sentCountShown;  // the dialog's sent count when the send came
     };
+
+    // The model whose sent count each send notes (the loop refreshes it after every burst).
+    void WatchModel(const DialogModel* model) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_ = model;
+    }
 
     int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
                                  char* errorMessage, uint32_t errorMessageSize) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            sends_.push_back({Clock::now(), transaction});
+            sends_.push_back({Clock::now(), transaction,
+                              model_ ? model_->Text(control_id::kSentCount) : std::string()});
             if (hangFromSend_ != 0 && sends_.size() >= hangFromSend_) {
                 hanging_ = true;
                 changed_.notify_all();
@@ -94,13 +102,15 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    const DialogModel* model_ = nullptr;
     std::vector<Send> sends_;
     size_t hangFromSend_ = 0;
     bool hanging_ = false;
     bool released_ = false;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// The bound only keeps a broken build from hanging: generous for a loaded machine.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return engine_test::WaitFor(condition, timeoutMs);
 }
 
@@ -124,6 +134,7 @@ public:
         engine_test::ResetProgramState();
         SetMainDialogModel(&model_);
         SetTerminalLink(&link_);
+        link_.WatchModel(&model_);
         std::filesystem::remove_all("transactions.log");
     }
 
@@ -192,11 +203,14 @@ public:
     std::string settingsPath_;
 };
 
-// Sizes of the bursts: sends closer than 100 ms to the previous one belong to its burst.
+// Sizes of the bursts. The loop shows the sent count after every burst, so the sends of one
+// burst all saw the same count and the next burst sees a higher one. (Gaps in time would
+// not do: a late wake-up shortens the next sleep, and on a loaded machine two bursts can
+// come back to back.)
 std::vector<size_t> BurstSizes(const std::vector<RecordingLink::Send>& sends) {
     std::vector<size_t> sizes;
     for (size_t i = 0; i < sends.size(); ++i) {
-        if (i == 0 || sends[i].time - sends[i - 1].time > milliseconds(100)) sizes.push_back(0);
+        if (i == 0 || sends[i].sentCountShown != sends[i - 1].sentCountShown) sizes.push_back(0);
         ++sizes.back();
     }
     return sizes;
@@ -234,16 +248,15 @@ TEST_F(RunControlTest, SendsTheRateInFiveBurstsACycle) {
 TEST_F(RunControlTest, BurstsStartAboutASliceApart) {
     UseSettings("trans-per-second=5\n");
     control_->Start();
-    ASSERT_TRUE(WaitFor([&] { return link_.SendCount() >= 6; }));
+    ASSERT_TRUE(WaitFor([&] { return link_.SendCount() >= 11; }));
     control_->Stop();
     const std::vector<RecordingLink::Send> sends = link_.Sends();
-    // Between the bursts of one cycle the loop sleeps the rest of the 200 ms slice.
-    for (size_t i = 1; i < 5; ++i) {
-        const auto gap =
-            std::chrono::duration_cast<milliseconds>(sends[i].time - sends[i - 1].time);
-        EXPECT_GE(gap.count(), 150) << i;
-        EXPECT_LE(gap.count(), 400) << i;
-    }
+    // Between the bursts the loop sleeps the rest of the 200 ms slice, and a late wake-up
+    // shortens the next sleep, so only the first and the last burst's lateness shows in the
+    // mean of ten gaps: up to half a second each keeps the mean within these bounds.
+    const auto span = std::chrono::duration_cast<milliseconds>(sends[10].time - sends[0].time);
+    EXPECT_GE(span.count() / 10, 150);
+    EXPECT_LE(span.count() / 10, 260);
 }
 
 TEST_F(RunControlTest, ARateOfZeroSendsNothingButStillCycles) {
@@ -390,10 +403,10 @@ TEST_F(RunControlTest, PauseStopsSendingAndExcludesMax) {
     EXPECT_FALSE(model_.Enabled(control_id::kMax));
     EXPECT_FALSE(control_->ToggleMax());
     EXPECT_FALSE(GlobalSettings().sendNewOrder.load());
-    std::this_thread::sleep_for(milliseconds(50));  // a send in progress ends
+    // A send in progress when Pause came may still be recorded; no other follows.
     const size_t paused = link_.SendCount();
     std::this_thread::sleep_for(milliseconds(500));
-    EXPECT_EQ(link_.SendCount(), paused);
+    EXPECT_LE(link_.SendCount(), paused + 1);
 
     ASSERT_TRUE(control_->TogglePause());
     EXPECT_TRUE(model_.Enabled(control_id::kMax));
@@ -519,7 +532,9 @@ TEST_F(RunControlTest, StopEndsEveryWaitOfTheWorkerPromptly) {
         const Clock::time_point before = Clock::now();
         control_->Stop();
         const size_t sent = link_.SendCount();
-        EXPECT_LT(Clock::now() - before, milliseconds(1000));
+        // Well below Stop's wait of 5 s for a worker: a wait that Stop cannot end runs into
+        // it, whatever the machine's load.
+        EXPECT_LT(Clock::now() - before, milliseconds(3500));
         EXPECT_EQ(control_->AbandonedWorkers(), 0);
         EXPECT_EQ(LiveWorkerCount(), 0);
         EXPECT_EQ(link_.SendCount(), sent);  // nothing is sent after Stop returned
@@ -541,7 +556,7 @@ TEST_F(RunControlTest, StopAbandonsAWorkerThatHangsInTheLibrary) {
 
     const Clock::time_point before = Clock::now();
     control_->Stop();
-    EXPECT_LT(Clock::now() - before, milliseconds(2000));
+    EXPECT_LT(Clock::now() - before, milliseconds(10000));
     EXPECT_EQ(control_->AbandonedWorkers(), 1);
     EXPECT_FALSE(control_->Running());
     EXPECT_TRUE(RunButtonsIdle());

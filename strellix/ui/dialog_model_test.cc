@@ -205,7 +205,8 @@ TEST(DialogModelTest, MirrorDrivenByWakeUpsMissesNoChange) {
         std::lock_guard<std::mutex> lock(mutex);
         return mirror[1027] == "2000" && mirror[1028] == "2000" && mirror[1029] == "2000";
     };
-    for (int i = 0; i < 500 && !caughtUp(); ++i) {
+    // Up to a minute: the listener's thread may wait long for its turn on a loaded machine.
+    for (int i = 0; i < 6000 && !caughtUp(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(caughtUp());

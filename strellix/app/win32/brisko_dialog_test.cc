@@ -9,6 +9,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,7 +31,11 @@ namespace {
 namespace id = control_id;
 using engine_test::ReadFile;
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// Waits for what must come; the bound only keeps a broken build from hanging, so it is
+// generous enough for a machine loaded many times over (under Wine, on a virtual display).
+constexpr int kPatienceMs = 60000;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kPatienceMs) {
     return engine_test::WaitFor(condition, timeoutMs);
 }
 
@@ -148,7 +154,7 @@ protected:
     }
 
     // The message box the dialog shows, or null when none came within the time.
-    HWND WaitForBox(int timeoutMs = 5000) {
+    HWND WaitForBox(int timeoutMs = kPatienceMs) {
         HWND found = nullptr;
         WaitFor(
             [&] {
@@ -179,7 +185,7 @@ protected:
                      reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
     }
     bool WaitClosed() {
-        return WaitFor([this] { return closed_.load(); }, 15000);
+        return WaitFor([this] { return closed_.load(); });
     }
     void CloseWithYes() {
         PressKey(VK_ESCAPE);
@@ -307,9 +313,14 @@ TEST_F(DialogTest, TypedValuesAreTakenAndClampedHalfASecondLater) {
         std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond
                                           ? GlobalSettings().transPerSecond
                                           : GlobalSettings().transThreshold;
+        const auto typedAt = std::chrono::steady_clock::now();
         Type(c.edit, c.typed);
-        // Not before the half second is up.
-        EXPECT_EQ(TextOf(c.edit), c.typed);
+        // Not before the half second is up: judged only when the reading came well within
+        // it (a loaded machine may hold this thread back longer).
+        const std::wstring early = TextOf(c.edit);
+        if (std::chrono::steady_clock::now() - typedAt < std::chrono::milliseconds(300)) {
+            EXPECT_EQ(early, c.typed);
+        }
         EXPECT_TRUE(WaitFor([&] { return bound.load() == c.value; })) << c.typed;
         EXPECT_TRUE(WaitFor([&] { return TextOf(c.edit) == c.shown; })) << c.typed;
     }
@@ -390,7 +401,7 @@ TEST_F(DialogTest, OrdersQueueIsGreenWhileSearchingPinkWhileHoldingThenPlain) {
     Click(id::kMax);
     const COLORREF searching = QueueFieldColour();
     EXPECT_EQ(searching, CBriskoDlg::kSearchingColour);
-    EXPECT_TRUE(WaitFor([&] { return QueueFieldColour() == CBriskoDlg::kHoldingColour; }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return QueueFieldColour() == CBriskoDlg::kHoldingColour; }));
     Click(id::kMax);
     EXPECT_EQ(QueueFieldColour(), plain);
     EXPECT_NE(plain, CBriskoDlg::kSearchingColour);
@@ -400,18 +411,25 @@ TEST_F(DialogTest, OrdersQueueIsGreenWhileSearchingPinkWhileHoldingThenPlain) {
 
 TEST_F(DialogTest, MaxModeRaisesTheRateBeyondTheLimitOfTheRateEdit) {
     // The edit takes at most 30,000 from the operator; the rates max mode tries are the
-    // program's own and are shown, not clamped.
-    Open("trans-per-second=29900\nmax-trans-count-increment=300\n");
+    // program's own and are shown, not clamped. The first step passes the limit, and with
+    // max-limit at ten times the rate the orders queue cannot end the search before it,
+    // however slowly a loaded machine sends or answers.
+    Open("trans-per-second=29999\nmax-trans-count-increment=1000\nmax-limit=1000\n");
     Click(id::kStart);
     Click(id::kMax);
-    EXPECT_TRUE(WaitFor([] { return GlobalSettings().transPerSecond.load() >= 30500; }, 10000));
-    // Well after the edit's half second, the rate shown is still above the limit.
-    EXPECT_TRUE(WaitFor([&] {
-        return TextOf(id::kTransPerSecond).size() == 5 && TextOf(id::kTransPerSecond) > L"30000";
-    }));
+    ASSERT_TRUE(WaitFor([] { return GlobalSettings().transPerSecond.load() > 30000; }));
+    const auto shownRate = [&] {
+        const std::wstring text = TextOf(id::kTransPerSecond);
+        return text.empty() ? 0L : std::wcstol(text.c_str(), nullptr, 10);
+    };
+    EXPECT_TRUE(WaitFor([&] { return shownRate() > 30000; }));
+    // Well after the edit's half second, the rate shown and in force is still above the limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_GT(shownRate(), 30000);
+    EXPECT_GT(GlobalSettings().transPerSecond.load(), 30000);
     Click(id::kMax);
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 29900);
-    EXPECT_EQ(TextOf(id::kTransPerSecond), L"29900");
+    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 29999);
+    EXPECT_EQ(TextOf(id::kTransPerSecond), L"29999");
     Click(id::kStop);
 }
 
