@@ -45,7 +45,7 @@ constexpr std::string_view kCopyConflictWarning =
     "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::ConsoleWrite(pattern, args);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ constexpr std::string_view kOutOfRangeWarning =
     "it keeps its value '%s'.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::ConsoleWrite(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::ConsoleWrite(pattern, args);
 }
 
 // Calls `apply(section, name)` for every selected section that exists and every selected

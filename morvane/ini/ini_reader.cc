@@ -98,14 +98,12 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             const std::size_t close = line.find(']', 1);
             if (close == std::string_view::npos) {
                 // The current section and the comments stay as they are.
-                morvane::ConsoleWrite(
-                    morvane::SubstitutePlaceholders(kMalformedHeaderWarning, {line.substr(1)}));
+                morvane::ConsoleWrite(kMalformedHeaderWarning, {line.substr(1)});
                 continue;
             }
             std::string name = CleanName(line.substr(1, close - 1));
             if (image.FindSection(name) != nullptr) {
-                morvane::ConsoleWrite(
-                    morvane::SubstitutePlaceholders(kRepeatedSectionWarning, {name}));
+                morvane::ConsoleWrite(kRepeatedSectionWarning, {name});
                 current = nullptr;  // the lines of the repeated section are dropped
                 continue;
             }
