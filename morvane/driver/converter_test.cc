@@ -89,7 +89,7 @@ TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
     EXPECT_EQ(Files(), (std::vector<std::string>{name, "s.xml"}));
 }
 
-TEST_F(ConverterTest, FailedWriteAfterTheBackupMovesTheInputBack) {
+TEST_F(ConverterTest, FailedWriteAfterTheBackupLeavesTheInputAndNoBackup) {
     if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
         GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
     }
