@@ -45,7 +45,7 @@ constexpr std::string_view kCopyConflictWarning =
     "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::Warn(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::Warn(pattern, args);
 }
 
 }  // namespace
@@ -108,8 +108,10 @@ bool CSectionAction::PassesGate(const CIniFileImage& image) const {
 void CSectionAction::ReportUnmatchedSection(const CIniFileImage& image) const {
     if (!morvane::StrictChecksOn() || !sectionPattern_.empty()) return;
     if (image.FindSection(sectionName_) != nullptr) return;
-    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the scheme names section [" +
-                        sectionName_ + "], which is not in the file; the action did nothing.");
+    morvane::StrictWarn(
+        "\n[WARNING] File '%s': the scheme names section [%s], which is not in the file; the "
+        "action did nothing.",
+        {image.fileName, sectionName_});
 }
 
 void CSectionAddAction::Execute(CIniFileImage& image) {

@@ -21,9 +21,10 @@ void ReportNotANumber(const char* attribute, const std::string& text,
                       const std::string& settingName, const std::string& sectionName) {
     if (!morvane::StrictChecksOn()) return;
     if (ParseNumberSpec(text).kind != NumberSpec::Kind::kInvalid) return;
-    morvane::StrictWarn(std::string("\n[WARNING] The scheme's ") + attribute + " '" + text +
-                        "' for setting '" + settingName + "' of section [" + sectionName +
-                        "] is not a number; the action changes no value.");
+    morvane::StrictWarn(
+        "\n[WARNING] The scheme's %s '%s' for setting '%s' of section [%s] is not a number; "
+        "the action changes no value.",
+        {attribute, text, settingName, sectionName});
 }
 
 }  // namespace

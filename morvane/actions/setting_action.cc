@@ -38,7 +38,7 @@ constexpr std::string_view kOutOfRangeWarning =
     "it keeps its value '%s'.";
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::Warn(morvane::SubstitutePlaceholders(pattern, args));
+    morvane::Warn(pattern, args);
 }
 
 // Strict mode: reports a plain setting name of `action` that names no parameter of
@@ -48,9 +48,10 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
     if (!morvane::StrictChecksOn() || !action.SettingPattern().empty()) return;
     const auto range = section.FindParameters(action.SettingName());
     if (range.first != range.second) return;
-    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the scheme names setting '" +
-                        action.SettingName() + "' of section [" + section.Name() +
-                        "], which is not in the file; the action did nothing there.");
+    morvane::StrictWarn(
+        "\n[WARNING] File '%s': the scheme names setting '%s' of section [%s], which is not in "
+        "the file; the action did nothing there.",
+        {image.fileName, action.SettingName(), section.Name()});
 }
 
 // Calls `apply(section, name)` for every selected section that exists and every selected
@@ -87,10 +88,10 @@ void ConvertParameters(const CIniFileImage& image, CIniSectionsImaging& section,
             case NumberResult::Status::kUnchanged:
                 // A number text that is not a number is reported once, when the scheme loads.
                 if (spec.kind != NumberSpec::Kind::kInvalid) {
-                    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "': the value '" +
-                                        old + "' of setting '" + parameter.name + "' in section [" +
-                                        section.Name() +
-                                        "] is not a number; it was left unchanged.");
+                    morvane::StrictWarn(
+                        "\n[WARNING] File '%s': the value '%s' of setting '%s' in section [%s] "
+                        "is not a number; it was left unchanged.",
+                        {image.fileName, old, parameter.name, section.Name()});
                 }
                 break;
             case NumberResult::Status::kChanged:
@@ -219,10 +220,10 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
                                                  : SectionNamesMatching(image, targetPattern_);
     if (morvane::StrictChecksOn() && targetPattern_.empty() &&
         image.FindSection(targetSection_) == nullptr) {
-        morvane::StrictWarn("\n[WARNING] File '" + image.fileName +
-                            "': the scheme names section [" + targetSection_ +
-                            "] as the target of setting '" + SettingName() +
-                            "', which is not in the file; nothing was copied or moved there.");
+        morvane::StrictWarn(
+            "\n[WARNING] File '%s': the scheme names section [%s] as the target of setting '%s', "
+            "which is not in the file; nothing was copied or moved there.",
+            {image.fileName, targetSection_, SettingName()});
     }
     if (sources.empty() || targets.empty()) return;
 

@@ -34,3 +34,36 @@ void MoveToBackup(const std::string& inputPath, const std::string& backupPath,
     throw std::runtime_error("Unable to move file [" + inputPath + "] to [" + backupPath + "]." +
                              "Error is [" + std::to_string(error->code) + "][" + error->text + "]");
 }
+
+std::string NumberedBackupName(const std::string& backupPath, int n) {
+    const std::size_t nameStart = backupPath.size() - morvane::FileNamePart(backupPath).size();
+    std::size_t dot = backupPath.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) dot = backupPath.size();
+    return backupPath.substr(0, dot) + "." + std::to_string(n) + backupPath.substr(dot);
+}
+
+std::string KeepBackup(const std::string& inputPath, const std::string& backupPath,
+                       const DriverContext& context) {
+    // Enough for any number of runs in one second; a bound keeps a broken folder from
+    // looping.
+    constexpr int kMostNumbers = 9999;
+    std::string candidate = backupPath;
+    for (int n = 1;; ++n) {
+        morvane::SystemError error;
+        switch (context.fileSystem->AddName(inputPath, candidate, error)) {
+            case morvane::NewNameStatus::kOk:
+                return candidate;
+            case morvane::NewNameStatus::kExists:
+                break;
+            case morvane::NewNameStatus::kFailed:
+                throw std::runtime_error("Unable to move file [" + inputPath + "] to [" +
+                                         candidate + "]." + "Error is [" +
+                                         std::to_string(error.code) + "][" + error.text + "]");
+        }
+        if (n > kMostNumbers) {
+            throw std::runtime_error("Unable to move file [" + inputPath + "] to [" + candidate +
+                                     "].Error is [0][every backup name is taken]");
+        }
+        candidate = NumberedBackupName(backupPath, n);
+    }
+}

@@ -20,4 +20,18 @@ void EnsureDirectories(const std::string& path, const DriverContext& context);
 void MoveToBackup(const std::string& inputPath, const std::string& backupPath,
                   const DriverContext& context);
 
+// The name a backup takes when `backupPath` is taken already: the counter `n` (1, 2, ...)
+// and a dot before the file name's extension ("a.ini" -> "a.1.ini"), or after a name without
+// one ("conf" -> "conf.1"; a name's leading dot does not start an extension).
+std::string NumberedBackupName(const std::string& backupPath, int n);
+
+// Keeps the unconverted file `inputPath` in the backup folder under the first free name of
+// `backupPath`, NumberedBackupName(backupPath, 1), 2, ...: an existing file there is never
+// replaced, so two runs within one second keep both originals. The input stays in place:
+// the backup is a hard link to it or, where the system cannot link, a whole copy. Returns the
+// name used. Throws std::runtime_error "Unable to move file [<input>] to [<backup>].Error is
+// [<code>][<text>]" (the name tried last) when no backup could be made.
+std::string KeepBackup(const std::string& inputPath, const std::string& backupPath,
+                       const DriverContext& context);
+
 #endif  // MORVANE_DRIVER_BACKUP_H_

@@ -120,4 +120,30 @@ TEST(MoveToBackupTest, RealFilesAndFolders) {
     fs::remove_all(root);
 }
 
+TEST(KeepBackupTest, NeverReplacesAnExistingBackup) {
+    EXPECT_EQ(NumberedBackupName("C:\\ov\\a.ini", 1), "C:\\ov\\a.1.ini");
+    EXPECT_EQ(NumberedBackupName("/ov/conf", 2), "/ov/conf.2");
+    EXPECT_EQ(NumberedBackupName("/o.v/.hidden", 3), "/o.v/.hidden.3");
+    EXPECT_EQ(NumberedBackupName("/ov/a.b.ini", 12), "/ov/a.b.12.ini");
+
+    FakeFileSystem fs;
+    const DriverContext context = FakeContext(fs, PathStyle::kPosix);
+    EXPECT_EQ(KeepBackup("/a.ini", "/ov/a.ini", context), "/ov/a.ini");
+    fs.kinds["/ov/a.1.ini"] = PathKind::kFile;  // taken by something else meanwhile
+    EXPECT_EQ(KeepBackup("/a.ini", "/ov/a.ini", context), "/ov/a.2.ini");
+    EXPECT_EQ(fs.named, (std::vector<std::pair<std::string, std::string>>{
+                            {"/a.ini", "/ov/a.ini"}, {"/a.ini", "/ov/a.2.ini"}}));
+    EXPECT_TRUE(fs.moves.empty());
+
+    fs.addNameError = morvane::SystemError{13, "Permission denied (0xd)"};
+    std::string error;
+    try {
+        KeepBackup("/b.ini", "/ov/b.ini", context);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error,
+              "Unable to move file [/b.ini] to [/ov/b.ini].Error is [13][Permission denied (0xd)]");
+}
+
 }  // namespace

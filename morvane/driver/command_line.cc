@@ -46,9 +46,42 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetFlag(options.sectionNameRegex, word);
         } else if (word == "-strict" || word == "--strict") {
             SetFlag(options.strict, word);
+        } else if (word == "-check" || word == "--check") {
+            SetFlag(options.checkOnly, "-check");
+        } else if (word == "-diff" || word == "--diff") {
+            SetFlag(options.showDiff, "-diff");
         } else {
             throw std::runtime_error("unrecognized option '" + word + "'");
         }
     }
     return options;
+}
+
+bool IsHelpRequest(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i] != nullptr ? argv[i] : "";
+        if (word == "-h" || word == "--help" || word == "/?") return true;
+    }
+    return false;
+}
+
+const char* UsageText() {
+    return "\nUsage: morvane [scheme] [options]"
+           "\nConverts INI files by an XML conversion scheme (default: Morvane.xml in the current"
+           "\nfolder), keeping a backup of every file it converts."
+           "\n"
+           "\n  scheme             the conversion scheme file"
+           "\n  -f <input>         the input file of the scheme's first job"
+           "\n  -o <output>        the output file of the scheme's first job"
+           "\n  -fdir <folder>     the folder of relative file names and of the backups"
+           "\n                     (default: the program's folder)"
+           "\n  -nobackup          keep no backup of the converted files"
+           "\n  -sectionnameregex  the scheme's section names are regular expressions"
+           "\n  -check, --check    convert everything but write nothing; exit code 0 when no"
+           "\n                     file would change apart from its stamp, 2 when some would"
+           "\n  -diff, --diff      print a unified diff of each file that changes"
+           "\n  -strict            treat every warning as an error: nothing is written"
+           "\n  -h, --help, /?     print this help"
+           "\n"
+           "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";
 }

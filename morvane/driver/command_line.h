@@ -1,7 +1,8 @@
 // The converter's command line.
 //
 //   morvane [scheme] [-f input] [-o output] [-fdir folder] [-nobackup] [-sectionnameregex]
-//           [-strict]
+//           [-check] [-diff] [-strict]
+//   morvane -h | --help | /?
 //
 // Any order, each at most once; options are matched exactly, case included. A value never
 // begins with "-".
@@ -21,7 +22,16 @@ struct CommandLineOptions {
     COptional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
     COptional<bool> sectionNameRegex;      // -sectionnameregex: section names are expressions
     COptional<bool> strict;                // -strict (or --strict): every warning is an error
+    COptional<bool> checkOnly;  // -check (--check): convert, write nothing, tell what changes
+    COptional<bool> showDiff;   // -diff (--diff): print how each changed file changes
 };
+
+// True when any argument after the program name asks for help: "-h", "--help" or "/?".
+bool IsHelpRequest(int argc, const char* const argv[]);
+
+// The short usage that help prints: every option on a line of its own, each line preceded by
+// "\n" (the console's message form). ASCII.
+const char* UsageText();
 
 // Reads the arguments after the program name (argv[0]). Throws std::runtime_error with one of
 // "XML scheme file defined twice", "'<option>' option defined twice", "'<option>' option

@@ -7,10 +7,14 @@
 
 #include "morvane/driver/backup.h"
 #include "morvane/driver/command_line.h"
+#include "morvane/driver/file_change.h"
 #include "morvane/driver/job_paths.h"
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/file_io.h"
+#include "morvane/platform/local_time.h"
+#include "morvane/platform/path.h"
 #include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
@@ -38,16 +42,55 @@ std::string JobContext(const ConversionJob& job) {
     return "while converting '" + job.inputPath + "' to '" + job.outputPath + "': ";
 }
 
-// Writes the job's output. When the input was moved into its backup and the write fails, the
-// input is moved back, so that a failed job leaves its file where it was.
-void WriteOutput(const ConversionJob& job, bool backedUp, const DriverContext& context) {
+// What the first pass learnt about a job for the check and diff reports.
+struct JobChange {
+    bool changed = false;
+    std::string diff;  // the unified diff, when asked for
+};
+
+JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
+    std::string before;
+    if (morvane::ReadWholeFile(job.inputPath, before) != morvane::FileReadStatus::kOk) {
+        throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
+    }
+    const std::string after = FormatIniText(*job.image, morvane::LocalTimeNow());
+    JobChange change;
+    change.diff = ChangeOf(before, after, job.inputPath, job.outputPath);
+    change.changed = !change.diff.empty();
+    if (!wantDiff) change.diff.clear();
+    return change;
+}
+
+// Keeps the job's original in the backup folder (once per input: jobs that share an input
+// share its backup) and writes the output. The original's path holds the original or the
+// converted file at every moment: the backup is a second name of the original (or a copy),
+// and the output replaces its target atomically. When the output goes elsewhere, the
+// original leaves its path only after the output is written (the Parts' move into the
+// backup). A failed write removes the backup it made, so a failed job leaves its files as
+// they were.
+void ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
+                const DriverContext& context) {
+    std::string backup;
+    if (makeBackups && !inputBackedUp) {
+        if (context.fileSystem->Kind(job.inputPath) == morvane::PathKind::kOther) {
+            morvane::ConsoleWrite("\n[WARNING] '%s' is not a regular file: no backup is kept",
+                                  {job.inputPath});
+        } else {
+            backup = KeepBackup(job.inputPath, job.backupPath, context);
+        }
+    }
     try {
         WriteIniFile(*job.image, job.outputPath);
     } catch (...) {
-        if (backedUp && context.fileSystem->Kind(job.inputPath) == morvane::PathKind::kMissing) {
-            context.fileSystem->Move(job.backupPath, job.inputPath);
-        }
+        if (!backup.empty()) context.fileSystem->Remove(backup);
         throw;
+    }
+    if (!backup.empty() && !morvane::SamePath(job.inputPath, job.outputPath, context.style)) {
+        if (const auto error = context.fileSystem->Remove(job.inputPath)) {
+            throw std::runtime_error("Unable to move file [" + job.inputPath + "] to [" + backup +
+                                     "].Error is [" + std::to_string(error->code) + "][" +
+                                     error->text + "]");
+        }
     }
 }
 
@@ -57,11 +100,15 @@ std::string StrictFailure(std::size_t warnings) {
 }
 
 int Run(int argc, const char* const argv[], const DriverContext& context) {
+    if (IsHelpRequest(argc, argv)) {
+        morvane::ConsoleWrite(UsageText());
+        return 0;
+    }
     CommandLineOptions options =
         WithContext("Command line arguments: ", [&] { return ParseCommandLine(argc, argv); });
     if (!options.schemeFile) {
         options.schemeFile = kDefaultScheme;
-        morvane::ConsoleWrite(std::string(kDefaultSchemeNotice) + kDefaultScheme + "'");
+        morvane::ConsoleWrite(std::string(kDefaultSchemeNotice) + "%s'", {kDefaultScheme});
     }
     const std::string scheme = context.MakeAbsolute(options.schemeFile.Value());
     const bool strict = options.strict.ValueOr(false);
@@ -72,29 +119,54 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
         return LoadScheme(scheme, parser);
     });
     ResolveJobPaths(options, jobs, context);
-    const bool makeBackups = !options.noBackup.ValueOr(false);
-    CheckJobPaths(jobs, makeBackups, context.style);
+    CheckJobPaths(jobs, context.style);
+    const bool checkOnly = options.checkOnly.ValueOr(false);
+    const bool showDiff = options.showDiff.ValueOr(false);
+    const bool makeBackups = !options.noBackup.ValueOr(false) && !checkOnly;
 
-    for (ConversionJob& job : jobs) {
+    std::vector<JobChange> changes(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ConversionJob& job = jobs[i];
         WithContext(JobContext(job), [&] {
             ReadIniFile(*job.image, job.inputPath);
             job.actions.Run(*job.image);
             if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
+            if (checkOnly || showDiff) changes[i] = CompareWithInput(job, showDiff);
+            if (checkOnly) return;
             if (makeBackups) EnsureDirectories(job.backupPath, context);
             EnsureDirectories(job.outputPath, context);
         });
     }
     if (strict && warnings.Count() > 0) throw std::runtime_error(StrictFailure(warnings.Count()));
-    for (const ConversionJob& job : jobs) {
-        WithContext(JobContext(job), [&] {
-            if (makeBackups) MoveToBackup(job.inputPath, job.backupPath, context);
-            WriteOutput(job, makeBackups, context);
-        });
-        morvane::ConsoleWrite("\nFile '" + job.inputPath + "' successfully converted to file '" +
-                              job.outputPath + "'");
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const ConversionJob& job = jobs[i];
+        if (!changes[i].diff.empty()) morvane::ConsoleWrite("%s", {changes[i].diff});
+        if (checkOnly) {
+            if (changes[i].changed) ++changed;
+            morvane::ConsoleWrite(changes[i].changed
+                                      ? "\nFile '%s' would be converted to file '%s': changed"
+                                      : "\nFile '%s' would be converted to file '%s': unchanged "
+                                        "apart from its stamp",
+                                  {job.inputPath, job.outputPath});
+            continue;
+        }
+        bool inputBackedUp = false;
+        for (std::size_t k = 0; k < i && !inputBackedUp; ++k) {
+            inputBackedUp = morvane::SamePath(jobs[k].inputPath, job.inputPath, context.style);
+        }
+        WithContext(JobContext(job), [&] { ConvertJob(job, makeBackups, inputBackedUp, context); });
+        morvane::ConsoleWrite("\nFile '%s' successfully converted to file '%s'",
+                              {job.inputPath, job.outputPath});
     }
-    morvane::ConsoleWrite("\nFile conversions by the '" + scheme +
-                          "' scenario successfully completed");
+    if (checkOnly) {
+        morvane::ConsoleWrite("\nCheck by the '%s' scenario completed: " + std::to_string(changed) +
+                                  " of " + std::to_string(jobs.size()) + " files would change",
+                              {scheme});
+        return changed > 0 ? 2 : 0;
+    }
+    morvane::ConsoleWrite("\nFile conversions by the '%s' scenario successfully completed",
+                          {scheme});
     return 0;
 }
 
@@ -105,10 +177,11 @@ int RunConverter(int argc, const char* const argv[], const DriverContext& contex
     try {
         code = Run(argc, argv, context);
     } catch (const std::exception& e) {
-        morvane::ConsoleWrite(std::string("\n[EXCEPTION] ") + e.what());
+        morvane::ConsoleWrite("\n[EXCEPTION] %s", {e.what()});
     } catch (...) {
         morvane::ConsoleWrite("\n[EXCEPTION] unknown error");
     }
     morvane::ConsoleWrite("\nERROR:" + std::to_string(code));
+    morvane::ConsoleFinish();
     return code;
 }

@@ -1,22 +1,29 @@
 // One run of the converter: the command line, the scheme, every job, the console report.
 //
 // The order of a run:
+//   0. -h, --help or /? anywhere: print the usage and end (exit code 0);
 //   1. parse the command line; default the scheme to "Morvane.xml" (with a notice) and make
 //      its path absolute under the current directory;
-//   2. load the scheme into jobs, resolve their paths, and refuse job lists that would lose an
-//      original file (job_paths.h);
-//   3. first pass, job by job: read the input, run the actions, create the backup folder
-//      (unless -nobackup) and the output folder;
-//   4. second pass, job by job: move the input into its backup (unless -nobackup), write the
-//      output (atomically), report the converted file.
-// Nothing is moved or written before every job has been read and converted, so an error up to
-// step 3 leaves every file as it was (only folders may have been created). With -strict any
-// warning of steps 2 and 3 is such an error, raised after step 3 (morvane/platform/warnings.h). When writing an
-// output fails after its input was moved into the backup, the input is moved back.
+//   2. load the scheme into jobs, resolve their paths, and refuse job lists that would lose
+//      data (job_paths.h);
+//   3. first pass, job by job: read the input, run the actions (with -strict, after the
+//      first warning nothing more is created); with -check or -diff compare
+//      the result with the input; unless -check, create the backup folder (unless -nobackup)
+//      and the output folder;
+//   4. second pass, job by job: print the job's diff (-diff); with -check report whether the
+//      file would change; otherwise keep the original in the backup under a free name (unless
+//      -nobackup; once per input), write the output (atomically for regular files), remove an
+//      original whose output went elsewhere, and report the converted file.
+// Nothing is changed before every job has been read and converted, so an error up to step 3
+// leaves every file as it was (only folders may have been created). The original's path holds
+// the original or the converted file at every moment; a failed write removes the backup it
+// made. With -strict any warning of steps 2 and 3 is such an error, raised after step 3
+// (morvane/platform/warnings.h).
 //
 // Every message goes through the console writer: it begins with "\n" and does not end with
-// one. The run ends with "\nERROR:0" (exit code 0), or after an error with "\n[EXCEPTION] "
-// and the message with its context, then "\nERROR:1" (exit code 1).
+// one. The run ends with "\nERROR:0" (exit code 0; with -check 2 when some file would change),
+// or after an error with "\n[EXCEPTION] " and the message with its context, then "\nERROR:1"
+// (exit code 1); on a terminal a final line break follows.
 //
 // Single-threaded.
 #ifndef MORVANE_DRIVER_CONVERTER_H_

@@ -71,8 +71,8 @@ std::string SchemeFor(const std::string& file) {
 }
 
 // A file name the system accepts (250 bytes), but too long for a temporary file beside it (the
-// target name, a dot, the process id, "-0.tmp": over 255 bytes whatever the id): writing the
-// converted file fails before anything is replaced.
+// target name, ".morvane-", the process id, "-0.tmp": over 255 bytes whatever the id): writing
+// the converted file fails before anything is replaced.
 std::string LongName() { return std::string(246, 'n') + ".ini"; }
 
 TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
@@ -89,7 +89,7 @@ TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
     EXPECT_EQ(Files(), (std::vector<std::string>{name, "s.xml"}));
 }
 
-TEST_F(ConverterTest, FailedWriteAfterTheBackupMovesTheInputBack) {
+TEST_F(ConverterTest, FailedWriteAfterTheBackupLeavesTheInputAndNoBackup) {
     if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
         GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
     }
@@ -129,6 +129,20 @@ TEST_F(ConverterTest, FailedMoveStopsTheRunAfterTheJobsBeforeIt) {
     ASSERT_EQ(files.size(), 5u);
     EXPECT_EQ(files[3].substr(0, 15), "ok/old_version/");
     EXPECT_EQ(Read(files[3]), "[Main]\nPort=1\n");
+}
+
+// The null device is written where it is: a temporary file cannot be renamed over it.
+TEST_F(ConverterTest, NullDeviceAsOutput) {
+    const bool windows = morvane::kNativePathStyle == morvane::PathStyle::kWindows;
+    const char* device = windows ? "NUL" : "/dev/null";
+    Write("a.ini", "[Main]\nPort=1\n");
+    Write("s.xml", SchemeFor("a.ini"));
+    EXPECT_EQ(Run({"s.xml", "-o", device, "-nobackup"}), 0) << console_;
+    EXPECT_EQ(Read("a.ini"), "[Main]\nPort=1\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.ini", "s.xml"}));
+    // -check reads and converts, and writes nothing at all.
+    EXPECT_EQ(Run({"s.xml", "-o", device, "-check"}), 2) << console_;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.ini", "s.xml"}));
 }
 
 }  // namespace

@@ -46,12 +46,33 @@ public:
         return moveError;
     }
 
+    // A name in `kinds` (anything) is taken; a new name becomes a file.
+    morvane::NewNameStatus AddName(const std::string& from, const std::string& to,
+                                   morvane::SystemError& error) override {
+        if (Kind(to) != morvane::PathKind::kMissing) return morvane::NewNameStatus::kExists;
+        if (addNameError) {
+            error = *addNameError;
+            return morvane::NewNameStatus::kFailed;
+        }
+        named.emplace_back(from, to);
+        kinds[to] = morvane::PathKind::kFile;
+        return morvane::NewNameStatus::kOk;
+    }
+    std::optional<morvane::SystemError> Remove(const std::string& path) override {
+        removed.push_back(path);
+        kinds.erase(path);
+        return std::nullopt;
+    }
+
     std::map<std::string, morvane::PathKind> kinds;
     std::map<std::string, std::vector<morvane::DirectoryEntry>> listings;
     std::vector<std::string> made;
     std::vector<std::string> listed;
     std::vector<std::pair<std::string, std::string>> moves;
     std::optional<morvane::SystemError> moveError;
+    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<std::string> removed;
+    std::optional<morvane::SystemError> addNameError;
 };
 
 #endif  // MORVANE_DRIVER_FAKE_FILE_SYSTEM_H_

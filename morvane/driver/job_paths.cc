@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/warnings.h"
 #include "morvane/scheme/cp1251_regex_traits.h"
 #include "morvane/scheme/name_pattern.h"
 #include "morvane/scheme/name_regex.h"
@@ -78,6 +79,12 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
     if (!dropped) {
         if (!jobs.front().file) throw std::runtime_error("input ini file not specified");
         if (options.outputSpec) jobs.front().outputFile = options.outputSpec.Value();
+    }
+    if (dropped && options.outputSpec) {
+        // Counted like every warning, so that -strict makes it the run's error.
+        morvane::Warn(
+            "\n[WARNING] the '-o' option reached no file: the first Convert element of the "
+            "scheme only wraps File elements, which keep their own output files");
     }
 
     const bool underBase = options.baseDirectory.IsSet();
@@ -188,22 +195,29 @@ std::string BackupFolderName(const morvane::LocalTime& time, PathStyle style) {
     return std::string("old_version") + morvane::PreferredSeparator(style) + stamp;
 }
 
-void CheckJobPaths(const std::vector<ConversionJob>& jobs, bool makeBackups, PathStyle style) {
+void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         for (std::size_t j = i + 1; j < jobs.size(); ++j) {
-            if (morvane::SamePath(jobs[i].inputPath, jobs[j].inputPath, style)) {
-                throw std::runtime_error("input ini file '" + jobs[j].inputPath +
+            const ConversionJob& a = jobs[i];
+            const ConversionJob& b = jobs[j];
+            if (morvane::SamePath(a.outputPath, b.outputPath, style)) {
+                throw std::runtime_error("output file '" + b.outputPath +
+                                         "' is written by more than one job");
+            }
+            const bool aWritesB = morvane::SamePath(a.outputPath, b.inputPath, style);
+            const bool bWritesA = morvane::SamePath(b.outputPath, a.inputPath, style);
+            if (!aWritesB && !bWritesA) continue;
+            if (morvane::SamePath(a.inputPath, b.inputPath, style)) {
+                // One of the two converts the shared input in place.
+                throw std::runtime_error("input ini file '" + b.inputPath +
                                          "' is converted by more than one job");
             }
-            if (!makeBackups) continue;
-            if (morvane::SamePath(jobs[i].backupPath, jobs[j].backupPath, style)) {
-                throw std::runtime_error("backup file '" + jobs[j].backupPath +
-                                         "' is used by more than one job");
-            }
-            if (morvane::SamePath(jobs[i].outputPath, jobs[j].inputPath, style)) {
-                throw std::runtime_error("output file '" + jobs[i].outputPath +
+            if (aWritesB) {
+                throw std::runtime_error("output file '" + a.outputPath +
                                          "' is the input ini file of a later job");
             }
+            throw std::runtime_error("output file '" + b.outputPath +
+                                     "' is the input ini file of an earlier job");
         }
     }
 }

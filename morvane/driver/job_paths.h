@@ -20,9 +20,12 @@
 #include "morvane/scheme/conversion_job.h"
 
 // Applies -f and -o to the first job (and drops a first job that only wraps File elements),
-// then fills the three paths of every job. Throws std::runtime_error with "nothing to convert"
-// (no job), "input ini file not specified" (the first job has no file), the COptional error
-// for a later job without a file, and the errors of ResolveInput and DeriveOutputName.
+// then fills the three paths of every job. When -o then reaches no job (the wrapper was
+// dropped), a "[WARNING] " line says so; in a strict run (the options' strict flag, where the
+// build has one) that is the error thrown instead. (-f always reaches the first job.) Throws
+// std::runtime_error with "nothing to convert" (no job), "input ini file not specified" (the first
+// job has no file), the COptional error for a later job without a file, and the errors of
+// ResolveInput and DeriveOutputName.
 void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJob>& jobs,
                      const DriverContext& context);
 
@@ -54,13 +57,12 @@ std::optional<std::string> RelativeDir(const std::string& base, const std::strin
 // "old_version" + separator + "YYYYMMDDhhmmss_conv" for the given time.
 std::string BackupFolderName(const morvane::LocalTime& time, morvane::PathStyle style);
 
-// Refuses, before anything is touched, job lists whose run would lose an original file:
-// two jobs reading the same input ("input ini file '<path>' is converted by more than one
-// job"); with backups, two jobs keeping their originals in the same backup file ("backup file
-// '<path>' is used by more than one job"), and a job writing the input of a later job before
-// that input was kept ("output file '<path>' is the input ini file of a later job").
-// Paths compare by the style's rules (letter case ignored on Windows).
-void CheckJobPaths(const std::vector<ConversionJob>& jobs, bool makeBackups,
-                   morvane::PathStyle style);
+// Refuses, before anything is touched, job lists whose run would lose data: two jobs writing
+// the same file ("output file '<path>' is written by more than one job"), and a job writing a
+// file that another job reads ("input ini file '<path>' is converted by more than one job"
+// when the two share that input, otherwise "output file '<path>' is the input ini file of a
+// later job" or "... of an earlier job"). Jobs that read one input and write different files
+// are accepted. Paths compare by the style's rules (letter case ignored on Windows).
+void CheckJobPaths(const std::vector<ConversionJob>& jobs, morvane::PathStyle style);
 
 #endif  // MORVANE_DRIVER_JOB_PATHS_H_

@@ -222,42 +222,34 @@ TEST(RelativeDirTest, OnlyAtOrBelowTheBase) {
     EXPECT_EQ(RelativeDir("D:\\base", "E:\\base", PathStyle::kWindows), std::nullopt);
 }
 
-TEST(CheckJobPathsTest, RefusesRunsThatWouldLoseAnOriginal) {
+TEST(CheckJobPathsTest, RefusesRunsThatWouldLoseData) {
     struct Paths {
         const char* input;
         const char* output;
-        const char* backup;
     };
     struct Case {
         Paths a, b;
-        bool backups;
         const char* message;  // empty: accepted
     } cases[] = {
-        {{"C:\\a.ini", "C:\\a.ini", "C:\\ov\\a.ini"},
-         {"C:\\b.ini", "C:\\b.ini", "C:\\ov\\b.ini"},
-         true,
-         ""},
-        {{"C:\\a.ini", "C:\\a.ini", "C:\\ov\\a.ini"},
-         {"c:\\X\\..\\A.INI", "C:\\c.ini", "C:\\ov\\c.ini"},
-         false,
+        {{"C:\\a.ini", "C:\\a.ini"}, {"C:\\b.ini", "C:\\b.ini"}, ""},
+        // One input, different outputs: accepted.
+        {{"C:\\a.ini", "C:\\x.ini"}, {"c:\\X\\..\\A.INI", "C:\\y.ini"}, ""},
+        // One input converted in place by one job and read by the other.
+        {{"C:\\a.ini", "C:\\a.ini"},
+         {"c:\\X\\..\\A.INI", "C:\\c.ini"},
          "input ini file 'c:\\X\\..\\A.INI' is converted by more than one job"},
-        {{"C:\\x\\a.ini", "C:\\x\\a.ini", "D:\\ov\\a.ini"},
-         {"C:\\y\\a.ini", "C:\\y\\a.ini", "D:\\ov\\a.ini"},
-         true,
-         "backup file 'D:\\ov\\a.ini' is used by more than one job"},
-        {{"C:\\x\\a.ini", "C:\\x\\a.ini", "D:\\ov\\a.ini"},
-         {"C:\\y\\a.ini", "C:\\y\\a.ini", "D:\\ov\\a.ini"},
-         false,
-         ""},
-        {{"C:\\a.ini", "C:\\b.ini", "C:\\ov\\a.ini"},
-         {"C:\\b.ini", "C:\\c.ini", "C:\\ov\\b.ini"},
-         true,
+        {{"C:\\a.ini", "C:\\c.ini"},
+         {"C:\\A.ini", "C:\\a.ini"},
+         "input ini file 'C:\\A.ini' is converted by more than one job"},
+        {{"C:\\a.ini", "C:\\out.ini"},
+         {"C:\\b.ini", "c:\\OUT.ini"},
+         "output file 'c:\\OUT.ini' is written by more than one job"},
+        {{"C:\\a.ini", "C:\\b.ini"},
+         {"C:\\b.ini", "C:\\c.ini"},
          "output file 'C:\\b.ini' is the input ini file of a later job"},
-        // The other order is safe: b.ini is kept before a.ini's output replaces it.
-        {{"C:\\b.ini", "C:\\c.ini", "C:\\ov\\b.ini"},
-         {"C:\\a.ini", "C:\\b.ini", "C:\\ov\\a.ini"},
-         true,
-         ""},
+        {{"C:\\b.ini", "C:\\c.ini"},
+         {"C:\\a.ini", "C:\\b.ini"},
+         "output file 'C:\\b.ini' is the input ini file of an earlier job"},
     };
     for (const Case& c : cases) {
         std::vector<ConversionJob> jobs(2);
@@ -265,11 +257,10 @@ TEST(CheckJobPathsTest, RefusesRunsThatWouldLoseAnOriginal) {
             const Paths& p = i == 0 ? c.a : c.b;
             jobs[i].inputPath = p.input;
             jobs[i].outputPath = p.output;
-            jobs[i].backupPath = p.backup;
         }
         std::string error;
         try {
-            CheckJobPaths(jobs, c.backups, PathStyle::kWindows);
+            CheckJobPaths(jobs, PathStyle::kWindows);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }

@@ -1,5 +1,5 @@
-# Runs the built program as a user does: once with an unknown option, once on a fresh copy of
-# examples/morvane with the command of tools/quickstart. Checks exit codes and console text.
+# Runs the built program as a user does: once with an unknown option, once asking for help,
+# once on a fresh copy of examples/morvane with the command of tools/quickstart. Checks exit codes and console text.
 #   cmake -DPROGRAM=<exe> -DEMULATOR=<a|b|...> -DEXAMPLES=<dir> -DWORK=<dir> -P program_test.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
@@ -19,6 +19,11 @@ file(COPY ${EXAMPLES}/ DESTINATION ${WORK})
 run_program(1 -x)
 if(NOT out STREQUAL "\n[EXCEPTION] Command line arguments: unrecognized option '-x'\nERROR:1")
   message(FATAL_ERROR "unexpected output for -x:\n${out}")
+endif()
+
+run_program(0 /?)
+if(NOT out MATCHES "\n  -check, --check [^\n]*\n.*\nERROR:0$")
+  message(FATAL_ERROR "unexpected output for /?:\n${out}")
 endif()
 
 run_program(0 Morvane.xml -fdir .)

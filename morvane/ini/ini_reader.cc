@@ -117,17 +117,17 @@ void ReportIgnoredHeaderText(const CIniFileImage& image, std::size_t lineNumber,
                              std::string_view rest) {
     if (!morvane::StrictChecksOn() || TrimBlanks(rest).empty()) return;
     morvane::StrictWarn(
-        "\n[WARNING] File '" + image.fileName + "', line " + std::to_string(lineNumber) +
-        ": the text after ']' of the section header is ignored: '" + std::string(rest) + "'");
+        "\n[WARNING] File '%s', line %s: the text after ']' of the section header is ignored: "
+        "'%s'",
+        {image.fileName, std::to_string(lineNumber), rest});
 }
 
 // A parameter line that the reader drops without a warning of its own (strict mode only).
 void ReportDroppedLine(const CIniFileImage& image, std::size_t lineNumber, std::string_view why,
                        std::string_view line) {
     if (!morvane::StrictChecksOn()) return;
-    morvane::StrictWarn("\n[WARNING] File '" + image.fileName + "', line " +
-                        std::to_string(lineNumber) + ": the line is dropped, " + std::string(why) +
-                        ": '" + std::string(line) + "'");
+    morvane::StrictWarn("\n[WARNING] File '%s', line %s: the line is dropped, %s: '%s'",
+                        {image.fileName, std::to_string(lineNumber), why, line});
 }
 
 // The lines before the first section header. Settings there have no section to belong to, so
@@ -220,8 +220,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             const std::size_t close = line.find(']', 1);
             if (close == std::string_view::npos) {
                 // The current section and the comments stay as they are.
-                morvane::Warn(
-                    morvane::SubstitutePlaceholders(kMalformedHeaderWarning, {line.substr(1)}));
+                morvane::Warn(kMalformedHeaderWarning, {line.substr(1)});
                 if (inHead) head.Add(line, true);
                 continue;
             }
@@ -232,7 +231,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             }
             std::string name = CleanName(line.substr(1, close - 1));
             if (image.FindSection(name) != nullptr) {
-                morvane::Warn(morvane::SubstitutePlaceholders(kRepeatedSectionWarning, {name}));
+                morvane::Warn(kRepeatedSectionWarning, {name});
                 current = nullptr;  // the lines of the repeated section are dropped
                 unnamedSection = false;
                 continue;

@@ -5,8 +5,13 @@
 
 #include "morvane/platform/cp1251.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+
+#include <cstdio>
+#else
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -18,7 +23,20 @@ namespace {
 struct Target {
     std::ostream* stream = &std::cout;
     ConsoleEncoding encoding = ConsoleEncoding::kCp1251;
+    bool terminal = false;
 };
+
+void WriteBytes(Target& target, std::string_view bytes) {
+    target.stream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteOwn(Target& target, std::string_view text) {
+    if (target.encoding == ConsoleEncoding::kUtf8) {
+        WriteBytes(target, Cp1251ToUtf8(text));
+    } else {
+        WriteBytes(target, text);
+    }
+}
 
 Target& CurrentTarget() {
     static Target target;
@@ -55,7 +73,9 @@ bool EnvironmentNamesUtf8() {
 void InitConsole() {
 #ifdef _WIN32
     CurrentTarget().encoding = ConsoleEncoding::kCp1251;
+    CurrentTarget().terminal = _isatty(_fileno(stdout)) != 0;
 #else
+    CurrentTarget().terminal = isatty(STDOUT_FILENO) != 0;
     const char* current = std::setlocale(LC_ALL, nullptr);
     const std::string previous = current != nullptr ? current : "C";
     bool utf8;
@@ -71,14 +91,33 @@ void InitConsole() {
 
 ConsoleEncoding GetConsoleEncoding() { return CurrentTarget().encoding; }
 
-void ConsoleWrite(std::string_view text) {
+void ConsoleWrite(std::string_view ownText) {
     Target& target = CurrentTarget();
-    if (target.encoding == ConsoleEncoding::kUtf8) {
-        const std::string converted = Cp1251ToUtf8(text);
-        target.stream->write(converted.data(), static_cast<std::streamsize>(converted.size()));
-    } else {
-        target.stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    WriteOwn(target, ownText);
+    target.stream->flush();
+}
+
+void ConsoleWrite(std::string_view pattern, std::initializer_list<std::string_view> names) {
+    Target& target = CurrentTarget();
+    auto name = names.begin();
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t mark =
+            name == names.end() ? std::string_view::npos : pattern.find("%s", pos);
+        if (mark == std::string_view::npos) break;
+        WriteOwn(target, pattern.substr(pos, mark - pos));
+        WriteBytes(target, *name++);
+        pos = mark + 2;
     }
+    WriteOwn(target, pattern.substr(pos));
+    target.stream->flush();
+}
+
+bool ConsoleIsTerminal() { return CurrentTarget().terminal; }
+
+void ConsoleFinish() {
+    Target& target = CurrentTarget();
+    if (target.terminal) WriteBytes(target, "\n");
     target.stream->flush();
 }
 
@@ -87,9 +126,10 @@ struct ConsoleCapture::State {
     Target previous;
 };
 
-ConsoleCapture::ConsoleCapture(ConsoleEncoding encoding) : state_(std::make_unique<State>()) {
+ConsoleCapture::ConsoleCapture(ConsoleEncoding encoding, bool terminal)
+    : state_(std::make_unique<State>()) {
     state_->previous = CurrentTarget();
-    CurrentTarget() = Target{&state_->buffer, encoding};
+    CurrentTarget() = Target{&state_->buffer, encoding, terminal};
 }
 
 ConsoleCapture::~ConsoleCapture() { CurrentTarget() = state_->previous; }

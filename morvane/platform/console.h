@@ -1,13 +1,18 @@
 // The one place where Morvane's console output leaves the program.
 //
-// Every message is code page 1251 text that begins with "\n" and does not end with one (the
-// callers build it that way). When the environment's locale uses UTF-8 (Linux), the writer
-// converts the text to UTF-8; otherwise (a "C" locale, Windows) it writes the bytes unchanged.
+// Every message begins with "\n" and does not end with one (the callers build it that way).
+// The program's own texts are code page 1251; when the environment's locale uses UTF-8
+// (Linux), the writer converts them to UTF-8, otherwise (a "C" locale, Windows) it writes
+// their bytes unchanged. Texts that come from outside (file names, section and setting names,
+// values, messages holding them) are written as they are in every case: they are in whatever
+// encoding their file or the system gave them, and converting them would garble names that
+// are already UTF-8.
 //
 // Thread safety: Morvane is single-threaded; call these functions from one thread at a time.
 #ifndef MORVANE_PLATFORM_CONSOLE_H_
 #define MORVANE_PLATFORM_CONSOLE_H_
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,15 +33,29 @@ void InitConsole();
 // The encoding in force.
 ConsoleEncoding GetConsoleEncoding();
 
-// Writes one message (code page 1251 bytes) and flushes it. Write errors are ignored: there is
-// nowhere left to report them.
-void ConsoleWrite(std::string_view text);
+// Writes one message that is wholly the program's own text (code page 1251 bytes) and flushes
+// it. Write errors are ignored: there is nowhere left to report them.
+void ConsoleWrite(std::string_view ownText);
+
+// Writes one message built from `pattern`, the program's own text, whose "%s" placeholders
+// are replaced from left to right by `names`, texts from outside written as they are (see
+// SubstitutePlaceholders). Flushes it.
+void ConsoleWrite(std::string_view pattern, std::initializer_list<std::string_view> names);
+
+// True when standard output is a terminal (decided by InitConsole; false before it).
+bool ConsoleIsTerminal();
+
+// Ends the program's output: on a terminal with a line break, so that the shell's prompt
+// starts on a line of its own; redirected output is left without one.
+void ConsoleFinish();
 
 // Redirects console output into a string for as long as it lives, with the given encoding;
 // the previous target and encoding come back when it is destroyed. For tests.
 class ConsoleCapture {
 public:
-    explicit ConsoleCapture(ConsoleEncoding encoding = ConsoleEncoding::kCp1251);
+    // `terminal`: whether the capture plays a terminal (ConsoleIsTerminal).
+    explicit ConsoleCapture(ConsoleEncoding encoding = ConsoleEncoding::kCp1251,
+                            bool terminal = false);
     ~ConsoleCapture();
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;

@@ -31,6 +31,23 @@ TEST(Console, Utf8ModeConvertsAndCapturesNest) {
     EXPECT_EQ(outer.Text(), "\n\xC0");
 }
 
+TEST(Console, NamesGoOutAsTheyAreAndTheTerminalGetsAFinalLineBreak) {
+    {
+        ConsoleCapture capture(ConsoleEncoding::kUtf8);
+        // Own text "Секция [%s] %s" with a UTF-8 name, a code page 1251 name, and a "%s" inside
+        // a name that is not a placeholder; a placeholder without a name stays.
+        ConsoleWrite("\n\xD1\xE5\xEA [%s] %s %s %s", {"\xD1\x84", "\xD1", "%s"});
+        EXPECT_EQ(capture.Text(), "\n\xD0\xA1\xD0\xB5\xD0\xBA [\xD1\x84] \xD1 %s %s");
+        ConsoleFinish();
+        EXPECT_FALSE(ConsoleIsTerminal());
+        EXPECT_EQ(capture.Text().back(), 's');
+    }
+    ConsoleCapture terminal(ConsoleEncoding::kCp1251, /*terminal=*/true);
+    ConsoleWrite("\nERROR:0");
+    ConsoleFinish();
+    EXPECT_EQ(terminal.Text(), "\nERROR:0\n");
+}
+
 #ifndef _WIN32
 // The encoding follows the environment's locale; the process locale is left as it was.
 TEST(Console, InitFollowsTheEnvironmentLocale) {

@@ -6,8 +6,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,15 +20,38 @@
 namespace morvane {
 namespace {
 
-// A name for the temporary file beside the target that no other writer uses at the same time.
+// A name for the temporary file beside the target that no other writer uses at the same time;
+// the process id in it tells a later run whether its writer is still at work.
 std::string TemporaryNameFor(const std::string& target, unsigned long processId) {
     static std::atomic<unsigned> counter{0};
-    return target + "." + std::to_string(processId) + "-" + std::to_string(counter++) + ".tmp";
+    return TemporaryPrefixFor(target) + std::to_string(processId) + "-" +
+           std::to_string(counter++) + ".tmp";
+}
+
+// The process id in a temporary file's name after its prefix ("<id>-<n>.tmp"); 0 when the
+// rest of the name is not of that form.
+unsigned long WriterOfTemporary(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || rest.size() < 4 ||
+        rest.substr(rest.size() - 4) != ".tmp") {
+        return 0;
+    }
+    unsigned long id = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9' || id > 100000000ul) return 0;
+        id = id * 10 + static_cast<unsigned long>(c - '0');
+    }
+    for (const char c : rest.substr(dash + 1, rest.size() - 4 - dash - 1)) {
+        if (c < '0' || c > '9') return 0;
+    }
+    return id;
 }
 
 constexpr int kTemporaryNameAttempts = 100;
 
 }  // namespace
+
+std::string TemporaryPrefixFor(const std::string& target) { return target + ".morvane-"; }
 
 #ifdef _WIN32
 
@@ -54,12 +79,84 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& contents) {
     return FileReadStatus::kOk;
 }
 
+namespace {
+
+bool WriteAllTo(HANDLE file, std::string_view contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const DWORD want =
+            static_cast<DWORD>(std::min<std::size_t>(contents.size() - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(file, contents.data() + done, want, &put, nullptr) || put == 0) return false;
+        done += put;
+    }
+    return true;
+}
+
+// The folder part of a path, with its separator, or empty.
+std::string FolderWithSeparator(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool ProcessIsRunning(unsigned long id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string prefix = TemporaryPrefixFor(target);
+    const std::string folder = FolderWithSeparator(target);
+    const std::string namePrefix = prefix.substr(folder.size());
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + "*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
+        const unsigned long writer =
+            WriterOfTemporary(std::string_view(name).substr(namePrefix.size()));
+        if (writer == 0 || writer == GetCurrentProcessId() || ProcessIsRunning(writer)) continue;
+        DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Devices (NUL, CON, COM1, ...) and pipes are written as they are: a temporary file renamed
+// over them would fail or replace them. kOk with `handled` false when `path` is a disk file
+// or does not exist.
+FileWriteStatus WriteInPlaceIfNotDisk(const std::string& path, std::string_view contents,
+                                      bool& handled) {
+    handled = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileWriteStatus::kOk;
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return FileWriteStatus::kOk;
+    }
+    handled = true;
+    const bool written = WriteAllTo(file, contents);
+    CloseHandle(file);
+    return written ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
+}
+
+}  // namespace
+
 FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+    bool inPlace = false;
+    const FileWriteStatus special = WriteInPlaceIfNotDisk(path, contents, inPlace);
+    if (inPlace) return special;
+
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return FileWriteStatus::kCannotCreate;
     }
+    RemoveStaleTemporaries(path);
     std::string temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -70,16 +167,7 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
     }
     if (file == INVALID_HANDLE_VALUE) return FileWriteStatus::kCannotCreate;
 
-    bool written = true;
-    std::size_t done = 0;
-    while (written && done < contents.size()) {
-        const DWORD want =
-            static_cast<DWORD>(std::min<std::size_t>(contents.size() - done, 1u << 30));
-        DWORD put = 0;
-        written = WriteFile(file, contents.data() + done, want, &put, nullptr) && put > 0;
-        done += put;
-    }
-    written = written && FlushFileBuffers(file);
+    bool written = WriteAllTo(file, contents) && FlushFileBuffers(file);
     written = CloseHandle(file) && written;
     if (!written) {
         DeleteFileA(temporary.c_str());
@@ -91,6 +179,37 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
+                             unsigned long& errorCode) {
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return NewNameStatus::kOk;
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return NewNameStatus::kExists;
+    if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES) return NewNameStatus::kExists;
+
+    // No link here (another volume, a file system without links): a copy under a temporary
+    // name, then the final name, which is never taken from another file.
+    std::string temporary;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary = TemporaryNameFor(to, GetCurrentProcessId());
+        if (CopyFileA(from.c_str(), temporary.c_str(), TRUE)) break;
+        code = GetLastError();
+        temporary.clear();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    }
+    if (temporary.empty()) {
+        errorCode = code;
+        return NewNameStatus::kFailed;
+    }
+    if (MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return NewNameStatus::kOk;
+    }
+    code = GetLastError();
+    DeleteFileA(temporary.c_str());
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return NewNameStatus::kExists;
+    errorCode = code;
+    return NewNameStatus::kFailed;
 }
 
 #else  // POSIX
@@ -163,15 +282,78 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N stands for, when
+// it is open; -1 for any other path. Opening such a name anew would start at the beginning of
+// a redirected file (over what the program printed) or fail on a pipe.
+int OwnDescriptorFor(const std::string& path) {
+    int fd = -1;
+    if (path == "/dev/stdout") {
+        fd = 1;
+    } else if (path == "/dev/stderr") {
+        fd = 2;
+    } else {
+        for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+                path.size() > prefix.size() + 6) {
+                continue;
+            }
+            fd = 0;
+            for (std::size_t i = prefix.size(); i < path.size(); ++i) {
+                if (path[i] < '0' || path[i] > '9') return -1;
+                fd = fd * 10 + (path[i] - '0');
+            }
+        }
+    }
+    if (fd < 0 || fcntl(fd, F_GETFD) == -1) return -1;
+    return fd;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string namePrefix =
+        TemporaryPrefixFor(slash == std::string::npos ? target : target.substr(slash + 1));
+    DIR* stream = opendir(folder.c_str());
+    if (stream == nullptr) return;
+    const unsigned long self = static_cast<unsigned long>(getpid());
+    while (const dirent* entry = readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
+        const unsigned long writer = WriterOfTemporary(name.substr(namePrefix.size()));
+        if (writer == 0 || writer == self) continue;
+        // EPERM: the process runs under another user; only a process that is gone is stale.
+        if (kill(static_cast<pid_t>(writer), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(stream), entry->d_name, 0);
+    }
+    closedir(stream);
+}
+
 }  // namespace
 
 FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
-    const std::string target = ResolveLinks(path);
+    if (const int own = OwnDescriptorFor(path); own >= 0) {
+        return WriteAll(own, contents) ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
+    }
     struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        // A device, a named pipe, a socket: written where it is.
+        int fd;
+        do {
+            fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return FileWriteStatus::kCannotCreate;
+        bool written = WriteAll(fd, contents);
+        written = close(fd) == 0 && written;
+        return written ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
+    }
+
+    const std::string target = ResolveLinks(path);
+    exists = stat(target.c_str(), &existing) == 0;
     if (exists && (S_ISDIR(existing.st_mode) || access(target.c_str(), W_OK) != 0)) {
         return FileWriteStatus::kCannotCreate;
     }
+    RemoveStaleTemporaries(target);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -181,8 +363,15 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
     }
     if (fd < 0) return FileWriteStatus::kCannotCreate;
 
-    if (exists && fchmod(fd, existing.st_mode & 07777) != 0) {
-        // The new file then has the default permissions; its content matters more.
+    if (exists) {
+        // The owner first: changing it may clear set-id bits that the mode then puts back.
+        // Failures leave the writer's own owner and group, or the default permissions; the
+        // content matters more.
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        }
+        if (fchmod(fd, existing.st_mode & 07777) != 0) {
+        }
     }
     bool written = WriteAll(fd, contents) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
@@ -195,6 +384,62 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
+                             unsigned long& errorCode) {
+    // AT_SYMLINK_FOLLOW: a link to the file itself, not to a symbolic link that names it.
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return NewNameStatus::kOk;
+    }
+    if (errno == EEXIST) return NewNameStatus::kExists;
+
+    // No link here (another volume, a file system without links): a copy under a temporary
+    // name, then linked to the final name, which is never taken from another file.
+    struct stat info {};
+    std::string contents;
+    if (stat(from.c_str(), &info) != 0 || ReadWholeFile(from, contents) != FileReadStatus::kOk) {
+        errorCode = errno != 0 ? static_cast<unsigned long>(errno) : EIO;
+        return NewNameStatus::kFailed;
+    }
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary = TemporaryNameFor(to, static_cast<unsigned long>(getpid()));
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || (errno != EEXIST && errno != EINTR)) break;
+    }
+    if (fd < 0) {
+        errorCode = static_cast<unsigned long>(errno);
+        return NewNameStatus::kFailed;
+    }
+    if (fchmod(fd, info.st_mode & 0777) != 0) {
+        // The copy then keeps the owner-only permissions it was made with.
+    }
+    bool written = WriteAll(fd, contents) && fsync(fd) == 0;
+    const int writeError = errno;
+    written = close(fd) == 0 && written;
+    NewNameStatus status = NewNameStatus::kOk;
+    if (!written) {
+        errorCode = static_cast<unsigned long>(writeError != 0 ? writeError : EIO);
+        status = NewNameStatus::kFailed;
+    } else if (link(temporary.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) {
+            status = NewNameStatus::kExists;
+        } else {
+            // A file system without links at all: a rename that cannot replace is not
+            // available everywhere, so the name is checked just before.
+            struct stat there {};
+            if (lstat(to.c_str(), &there) == 0) {
+                status = NewNameStatus::kExists;
+            } else if (rename(temporary.c_str(), to.c_str()) != 0) {
+                errorCode = static_cast<unsigned long>(errno);
+                status = NewNameStatus::kFailed;
+            }
+        }
+    }
+    unlink(temporary.c_str());
+    return status;
 }
 
 #endif

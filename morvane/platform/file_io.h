@@ -27,15 +27,44 @@ enum class FileWriteStatus {
     kCannotWrite,   // writing the content failed (e.g. disk full); nothing was created
 };
 
-// Replaces the file at `path` by `contents`, or creates it. The content goes first to a new
+// Replaces the file at `path` by `contents`, or creates it.
+//
+// A regular file (or a new one) is replaced atomically: the content goes first to a new
 // temporary file in the same folder, which is then renamed over the target, so the target is
 // always either its old content or the whole new one, also after a crash. On failure the
-// temporary file is removed and the target is left as it was.
+// temporary file is removed and the target is left as it was. The new file keeps the replaced
+// file's permission bits and, where the system lets the process set them (POSIX: as root),
+// its owner and group. A symbolic link is followed: the file it points to is replaced and the
+// link stays a link.
 //
-// An existing target that may not be written (read-only) is not replaced (kCannotCreate). On
-// POSIX systems the new file keeps the permission bits of the file it replaces, and a
-// symbolic link is followed: the file it points to is replaced.
+// A target that exists but is not a regular file (a device such as /dev/null or NUL, a named
+// pipe, a terminal) is written in place: opened as it is and written, without a temporary
+// file (a named pipe waits for its reader). /dev/stdout, /dev/stderr and /dev/fd/N (POSIX)
+// are written to the process's own descriptor, after what it has already printed there.
+//
+// An existing target that may not be written (read-only) is not replaced (kCannotCreate).
+//
+// Temporary files are named TemporaryPrefixFor(target) + "<process id>-<n>.tmp". Before
+// writing, those that an earlier writer of the same target left behind (a crashed run: its
+// process is no longer running) are removed.
 FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents);
+
+// The start of the name of every temporary file made for `target`: the target's own path
+// followed by ".morvane-".
+std::string TemporaryPrefixFor(const std::string& target);
+
+enum class NewNameStatus {
+    kOk,
+    kExists,  // a file (or anything else) is already there; nothing was changed
+    kFailed,  // nothing was made at `to`; `errorCode` holds the system's code
+};
+
+// Gives the file `from` a second name `to` without ever replacing anything at `to`: a hard
+// link where the system can make one, otherwise a full copy (with the original's permission
+// bits) written under a temporary name and only then given the name `to`, so `to` never names
+// a partial copy. The original is not changed.
+NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
+                             unsigned long& errorCode);
 
 }  // namespace morvane
 

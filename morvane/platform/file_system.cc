@@ -12,8 +12,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
-#include "morvane/platform/file_io.h"
 #endif
 
 namespace morvane {
@@ -105,6 +103,20 @@ public:
         const DWORD code = GetLastError();
         return SystemError{code, SystemErrorText(code)};
     }
+
+    NewNameStatus AddName(const std::string& from, const std::string& to,
+                          SystemError& error) override {
+        unsigned long code = 0;
+        const NewNameStatus status = LinkOrCopyFile(from, to, code);
+        if (status == NewNameStatus::kFailed) error = SystemError{code, SystemErrorText(code)};
+        return status;
+    }
+
+    std::optional<SystemError> Remove(const std::string& path) override {
+        if (DeleteFileA(path.c_str())) return std::nullopt;
+        const DWORD code = GetLastError();
+        return SystemError{code, SystemErrorText(code)};
+    }
 };
 
 }  // namespace
@@ -164,7 +176,8 @@ public:
     PathKind Kind(const std::string& path) override {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) return PathKind::kMissing;
-        return S_ISDIR(info.st_mode) ? PathKind::kDirectory : PathKind::kFile;
+        if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+        return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
     }
 
     bool MakeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0777) == 0; }
@@ -204,6 +217,20 @@ public:
         errno = 0;
         if (unlink(from.c_str()) != 0) return LastError(EIO);
         return std::nullopt;
+    }
+
+    NewNameStatus AddName(const std::string& from, const std::string& to,
+                          SystemError& error) override {
+        unsigned long code = 0;
+        const NewNameStatus status = LinkOrCopyFile(from, to, code);
+        if (status == NewNameStatus::kFailed) error = SystemError{code, SystemErrorText(code)};
+        return status;
+    }
+
+    std::optional<SystemError> Remove(const std::string& path) override {
+        errno = 0;
+        if (unlink(path.c_str()) == 0) return std::nullopt;
+        return LastError(EIO);
     }
 };
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "morvane/platform/file_io.h"
+
 namespace morvane {
 
 // The process's current directory; empty when the system cannot tell it.
@@ -39,7 +41,8 @@ struct SystemError {
 // than 1009 bytes.
 std::string SystemErrorText(unsigned long code);
 
-enum class PathKind { kMissing, kFile, kDirectory };
+// kOther: something that is neither a regular file nor a folder (a device, a named pipe).
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
 struct DirectoryEntry {
     std::string name;  // the name within the folder, no path
@@ -67,6 +70,15 @@ public:
     // is copied and the original deleted. Returns the system's error on failure, in which case
     // `from` is still in place (a copy may have been left at `to` if only the delete failed).
     virtual std::optional<SystemError> Move(const std::string& from, const std::string& to) = 0;
+
+    // Gives the file `from` the second name `to` (LinkOrCopyFile: a hard link, or a whole
+    // copy where the system cannot link), never replacing anything at `to` (kExists). On
+    // kFailed `error` holds the system's error; nothing was made at `to`.
+    virtual NewNameStatus AddName(const std::string& from, const std::string& to,
+                                  SystemError& error) = 0;
+
+    // Deletes the file `path`. Returns the system's error on failure.
+    virtual std::optional<SystemError> Remove(const std::string& path) = 0;
 
 protected:
     FileSystem() = default;

@@ -17,15 +17,15 @@ WarningState& State() {
 
 }  // namespace
 
-void Warn(std::string_view message) {
+void Warn(std::string_view pattern, std::initializer_list<std::string_view> names) {
     ++State().count;
-    ConsoleWrite(message);
+    ConsoleWrite(pattern, names);
 }
 
 bool StrictChecksOn() { return State().strict; }
 
-void StrictWarn(std::string_view message) {
-    if (State().strict) Warn(message);
+void StrictWarn(std::string_view pattern, std::initializer_list<std::string_view> names) {
+    if (State().strict) Warn(pattern, names);
 }
 
 WarningScope::WarningScope(bool strict)

@@ -14,18 +14,20 @@
 #define MORVANE_PLATFORM_WARNINGS_H_
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace morvane {
 
-// Prints `message` and counts it.
-void Warn(std::string_view message);
+// Prints the message built from `pattern` (the program's own text) and `names` (texts from
+// outside, written as they are; see ConsoleWrite) and counts it.
+void Warn(std::string_view pattern, std::initializer_list<std::string_view> names = {});
 
 // True while strict checks are on. Callers test it before building a costly message.
 bool StrictChecksOn();
 
-// Prints and counts `message` when strict checks are on; does nothing otherwise.
-void StrictWarn(std::string_view message);
+// As Warn when strict checks are on; does nothing otherwise.
+void StrictWarn(std::string_view pattern, std::initializer_list<std::string_view> names = {});
 
 // Counts the warnings given while it lives and, when `strict` is true, turns strict checks on
 // for that time. Scopes nest: the previous state and count come back when one is destroyed.

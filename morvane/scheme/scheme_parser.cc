@@ -71,8 +71,7 @@ bool IsInsideSection(const ElementNode& element) {
 // and Setting elements that no Section reads. The root element may have any name, since a
 // document needs one element around several jobs; its attributes are still checked.
 void ReportUnknownNames(const ElementNode& element) {
-    const std::string where =
-        "\n[WARNING] Line " + std::to_string(element.Line()) + " of the scheme: ";
+    const std::string line = std::to_string(element.Line());
     const KnownElement* known = nullptr;
     for (const KnownElement& candidate : kKnownElements) {
         if (candidate.name == element.Name()) known = &candidate;
@@ -80,14 +79,17 @@ void ReportUnknownNames(const ElementNode& element) {
     const bool root = dynamic_cast<const Library::Xml::DocumentNode*>(element.Parent()) != nullptr;
     if (known == nullptr && !root) {
         // Its attributes are ignored with it: one warning says enough.
-        morvane::StrictWarn(where + "element '" + element.Name() +
-                            "' is not part of the scheme language; it is ignored.");
+        morvane::StrictWarn(
+            "\n[WARNING] Line %s of the scheme: element '%s' is not part of the scheme "
+            "language; it is ignored.",
+            {line, element.Name()});
         return;
     }
     if (known != nullptr && known->name == "Setting" && !IsInsideSection(element)) {
-        morvane::StrictWarn(where +
-                            "the 'Setting' element is not inside a 'Section' element; "
-                            "it is ignored.");
+        morvane::StrictWarn(
+            "\n[WARNING] Line %s of the scheme: the 'Setting' element is not inside a "
+            "'Section' element; it is ignored.",
+            {line});
     }
     for (const auto& attribute : element.Attributes()) {
         bool found = false;
@@ -97,8 +99,10 @@ void ReportUnknownNames(const ElementNode& element) {
             }
         }
         if (!found) {
-            morvane::StrictWarn(where + "attribute '" + attribute->Name() + "' of element '" +
-                                element.Name() + "' is not part of the scheme language.");
+            morvane::StrictWarn(
+                "\n[WARNING] Line %s of the scheme: attribute '%s' of element '%s' is not part "
+                "of the scheme language.",
+                {line, attribute->Name(), element.Name()});
         }
     }
 }

@@ -1,0 +1,191 @@
+#include "morvane/driver/unified_diff.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class Op { kKeep, kRemove, kAdd };
+
+// Beyond this many differences the search for a shortest script would need too much memory
+// (it keeps a row of 2d+1 entries for every difference d, about 8 MB at the bound) and time;
+// the changed region is then replaced as a whole.
+constexpr long kMostDifferences = 1000;
+
+// The edit script for a[0..n) -> b[0..m) by the greedy shortest-path search over the edit
+// graph, or empty with `found` false when more than kMostDifferences edits are needed.
+std::vector<Op> ShortestScript(const std::string_view* a, long n, const std::string_view* b, long m,
+                               bool& found) {
+    const long most = std::min(n + m, kMostDifferences);
+    const long offset = most + 1;
+    std::vector<long> v(static_cast<std::size_t>(2 * offset + 1), 0);
+    std::vector<std::vector<long>> trace;
+    found = false;
+    long d = 0;
+    for (; d <= most; ++d) {
+        // Only the diagonals -d..d can be reached in this step, so only they are kept.
+        trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
+        for (long k = -d; k <= d; k += 2) {
+            long x;
+            if (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) {
+                x = v[offset + k + 1];  // down: an added line
+            } else {
+                x = v[offset + k - 1] + 1;  // right: a removed line
+            }
+            long y = x - k;
+            while (x < n && y < m && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            v[offset + k] = x;
+            if (x >= n && y >= m) {
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+    }
+    std::vector<Op> script;
+    if (!found) return script;
+    long x = n;
+    long y = m;
+    for (; d > 0; --d) {
+        // trace[d] holds the diagonals -d..d as they were before step d.
+        const std::vector<long>& row = trace[static_cast<std::size_t>(d)];
+        const auto before = [&](long diagonal) {
+            return row[static_cast<std::size_t>(diagonal + d)];
+        };
+        const long k = x - y;
+        const bool down = k == -d || (k != d && before(k - 1) < before(k + 1));
+        const long previousK = down ? k + 1 : k - 1;
+        const long previousX = before(previousK);
+        const long previousY = previousX - previousK;
+        while (x > previousX && y > previousY) {
+            script.push_back(Op::kKeep);
+            --x;
+            --y;
+        }
+        script.push_back(down ? Op::kAdd : Op::kRemove);
+        x = previousX;
+        y = previousY;
+    }
+    while (x > 0 && y > 0) {
+        script.push_back(Op::kKeep);
+        --x;
+        --y;
+    }
+    std::reverse(script.begin(), script.end());
+    return script;
+}
+
+std::string Range(std::size_t start, std::size_t count) {
+    // An empty range names the line before it, as unified diffs do.
+    return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
+                        const std::vector<std::string_view>& newLines, std::string_view oldName,
+                        std::string_view newName, int context) {
+    const std::size_t n = oldLines.size();
+    const std::size_t m = newLines.size();
+    std::size_t head = 0;
+    while (head < n && head < m && oldLines[head] == newLines[head]) ++head;
+    if (head == n && head == m) return std::string();
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head && oldLines[n - 1 - tail] == newLines[m - 1 - tail]) {
+        ++tail;
+    }
+
+    std::vector<Op> script(head, Op::kKeep);
+    bool found = false;
+    const std::vector<Op> middle =
+        ShortestScript(oldLines.data() + head, static_cast<long>(n - head - tail),
+                       newLines.data() + head, static_cast<long>(m - head - tail), found);
+    if (found) {
+        script.insert(script.end(), middle.begin(), middle.end());
+    } else {
+        script.insert(script.end(), n - head - tail, Op::kRemove);
+        script.insert(script.end(), m - head - tail, Op::kAdd);
+    }
+    script.insert(script.end(), tail, Op::kKeep);
+
+    std::string out = "\n--- ";
+    out.append(oldName);
+    out += "\n+++ ";
+    out.append(newName);
+    const std::size_t around = static_cast<std::size_t>(std::max(context, 0));
+    std::size_t i = 0;
+    std::size_t oldAt = 0;  // line numbers (0-based) at script position i
+    std::size_t newAt = 0;
+    while (i < script.size()) {
+        if (script[i] == Op::kKeep) {
+            ++i;
+            ++oldAt;
+            ++newAt;
+            continue;
+        }
+        // A hunk: from `around` kept lines before this change to `around` after the last
+        // change that is no more than 2 * around kept lines from the next.
+        const std::size_t back = std::min(around, std::min(oldAt, newAt));
+        std::size_t start = i - back;
+        std::size_t end = i;
+        for (;;) {
+            while (end < script.size() && script[end] != Op::kKeep) ++end;
+            std::size_t keep = end;
+            while (keep < script.size() && script[keep] == Op::kKeep) ++keep;
+            if (keep < script.size() && keep - end <= 2 * around) {
+                end = keep;
+                continue;
+            }
+            end = std::min(end + around, keep);
+            break;
+        }
+        std::size_t oldCount = 0;
+        std::size_t newCount = 0;
+        for (std::size_t j = start; j < end; ++j) {
+            if (script[j] != Op::kAdd) ++oldCount;
+            if (script[j] != Op::kRemove) ++newCount;
+        }
+        out +=
+            "\n@@ -" + Range(oldAt - back, oldCount) + " +" + Range(newAt - back, newCount) + " @@";
+        std::size_t o = oldAt - back;
+        std::size_t w = newAt - back;
+        for (std::size_t j = start; j < end; ++j) {
+            switch (script[j]) {
+                case Op::kKeep:
+                    out += "\n ";
+                    out.append(oldLines[o++]);
+                    ++w;
+                    break;
+                case Op::kRemove:
+                    out += "\n-";
+                    out.append(oldLines[o++]);
+                    break;
+                case Op::kAdd:
+                    out += "\n+";
+                    out.append(newLines[w++]);
+                    break;
+            }
+        }
+        oldAt = o;
+        newAt = w;
+        i = end;
+    }
+    return out;
+}

@@ -1,0 +1,28 @@
+// The line-by-line difference of two texts, as a unified diff.
+//
+// Lines end at "\n", which is not part of the line; a "\r" before it is, so that a change of
+// line ends shows as a changed line. Text after the last "\n" is a last line of its own.
+//
+// Pure functions; any thread.
+#ifndef MORVANE_DRIVER_UNIFIED_DIFF_H_
+#define MORVANE_DRIVER_UNIFIED_DIFF_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The lines of `text` (views into it).
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The unified diff that turns `oldLines` into `newLines`: "--- <oldName>", "+++ <newName>",
+// then hunks "@@ -<start>,<count> +<start>,<count> @@" with `context` unchanged lines around
+// each change, removed lines after "-", added ones after "+", unchanged ones after " ". Every
+// line of the result is preceded by "\n" (the console's message form), none ends with one.
+// Empty when the lines are equal. The changes are a shortest edit script, except when the
+// texts differ in very many places: the changed region between the common beginning and end
+// is then shown as removed and added as a whole.
+std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
+                        const std::vector<std::string_view>& newLines, std::string_view oldName,
+                        std::string_view newName, int context = 3);
+
+#endif  // MORVANE_DRIVER_UNIFIED_DIFF_H_
