@@ -50,9 +50,12 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
         placementStat_ = ResponseStat();
         if (calcOrdersStat) {
             sendTimes_.Clear();
+            sendDetails_.Clear();
         } else {
             sendTimes_.ReleaseBelow(nextTransId);
+            sendDetails_.ReleaseBelow(nextTransId);
         }
+        results_.Reset();
         receivedCount.store(0, std::memory_order_relaxed);
         sentCount.store(0, std::memory_order_relaxed);
         placedCount.store(0, std::memory_order_relaxed);
@@ -82,7 +85,7 @@ void RunStatistics::StartRunClock() {
 }
 
 RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
-                                                    bool logText) {
+                                                    bool logText, int64_t intendedUs) {
     SendRecord record;
     {
         MutexLock lock(timingLock_);
@@ -95,6 +98,8 @@ RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::strin
         if (transId < SendTimeTable::Capacity()) {
             sendTimes_.Store(transId, ClampToTableTime(record.runClockMs));
         }
+        record.runClockUs = static_cast<int64_t>(runClock_.Total(TimeUnit::Microseconds));
+        if (RunResults::Recording()) KeepSendDetailsLocked(transId, record, intendedUs);
     }
     // Only the worker writes sentCount, so the count and the speed text are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -132,6 +137,38 @@ int64_t RunStatistics::NowMs() {
     return NowMsLocked();
 }
 
+int64_t RunStatistics::NowUs() {
+    MutexLock lock(timingLock_);
+    runClock_.Stop();
+    runClock_.Start();
+    return static_cast<int64_t>(runClock_.Total(TimeUnit::Microseconds));
+}
+
+void RunStatistics::KeepSendDetailsLocked(uint32_t transId, const SendRecord& record,
+                                          int64_t intendedUs) {
+    const int64_t fraction = record.runClockUs - record.runClockMs * 1000;
+    const uint64_t lateness = intendedUs >= 0 && record.runClockUs > intendedUs
+                                  ? static_cast<uint64_t>(record.runClockUs - intendedUs)
+                                  : 0;
+    if (transId < SendTimeDetails::kCapacity) {
+        sendDetails_.Store(transId, static_cast<uint32_t>(fraction < 0 ? 0 : fraction), lateness);
+    }
+    results_.RecordLateness(lateness);
+}
+
+// Called right after NowMsLocked, so the microseconds come from the same reading as the
+// milliseconds of the dialog's statistic.
+void RunStatistics::RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs) {
+    if (!RunResults::Recording()) return;
+    const double nowUs = runClock_.Total(TimeUnit::Microseconds);
+    const SendTimeDetails::Entry details = sendDetails_.Get(transId);
+    const double sendUs = static_cast<double>(sendMs) * 1000.0 + details.fractionUs;
+    const uint64_t fromSend = nowUs > sendUs ? static_cast<uint64_t>(nowUs - sendUs + 0.5) : 0;
+    // From the intended time, which is never later than the real send: a send that went out
+    // early (a burst) is measured from when it really went out.
+    results_.RecordTime(kind, fromSend, fromSend + details.latenessUs);
+}
+
 ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
     ControlTexts texts;
     ReplyOutcome outcome = ReplyOutcome::kIgnored;
@@ -139,6 +176,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
     SetUnsigned(texts, control_id::kReceivedCount,
                 static_cast<uint32_t>(receivedCount.fetch_add(1, std::memory_order_relaxed) + 1));
     const int64_t now = NowMsLocked();
+    if (RunResults::Recording()) results_.replyCodes.Add(retCode);
     if (transId > 0 && transId < SendTimeTable::Capacity()) {
         int32_t sendMs = 0;
         const bool timed = sendTimes_.Get(transId, &sendMs);
@@ -151,6 +189,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             if (timed) {
                 placedStat_.Add(response, transId, orderNum, control_id::kPlacedAverage,
                                 control_id::kPlacedMin, control_id::kPlacedMax, texts);
+                RecordTimeLocked(TimeKind::kPlaced, transId, sendMs);
             }
         } else if (retCode == 3) {
             outcome = ReplyOutcome::kKillReply;
@@ -162,6 +201,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             if (timed) {
                 errorStat_.Add(response, transId, orderNum, control_id::kErrorAverage,
                                control_id::kErrorMin, control_id::kErrorMax, texts);
+                RecordTimeLocked(TimeKind::kError, transId, sendMs);
             }
         }
     }
@@ -179,6 +219,7 @@ bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
     const int32_t placement = ClampToInt32(NowMsLocked() - sendMs);
     placementStat_.Add(placement, transId, orderNum, control_id::kPlacementAverage,
                        control_id::kPlacementMin, control_id::kPlacementMax, texts);
+    RecordTimeLocked(TimeKind::kPlacement, transId, sendMs);
     texts.WriteTo(Model());
     return true;
 }

@@ -23,6 +23,8 @@
 
 #include "strellix/measure/locks.h"
 #include "strellix/measure/response_stat.h"
+#include "strellix/measure/run_results.h"
+#include "strellix/measure/send_time_details.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/stopwatch.h"
 
@@ -84,14 +86,19 @@ public:
     struct SendRecord {
         int64_t runClockMs;  // run-clock milliseconds of this send (truncated)
         int32_t sentCount;   // sentCount after this send
+        int64_t runClockUs;  // run-clock microseconds of this send (truncated)
     };
+    // `intendedUs` of RecordSend when the send had no intended time.
+    static constexpr int64_t kNoIntendedTime = -1;
     // Right after the send call of `transId` returned, whatever its result: under timingLock,
     // Stop the run clock, write "<stamp> <text>\n" to the transaction log when `logText`,
     // Start the clock again and store its total milliseconds as the send time of `transId`
     // (when below the capacity). Then sentCount += 1 and control 1030 shows the average speed
     // ("%.2lf", sentCount * 1000 / run-clock ms, "0.00" before the first millisecond).
-    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText)
-        STRELLIX_EXCLUDES(timingLock_);
+    // For the results (RunResults), the send's microseconds and its lateness against
+    // `intendedUs` (run-clock microseconds) are kept too, and a late send is counted.
+    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText,
+                          int64_t intendedUs = kNoIntendedTime) STRELLIX_EXCLUDES(timingLock_);
 
     // A rate step in max mode raised the target rate to `rate`: maxRateCycle and maxRate grow
     // to it where they are below, shown in controls 1056 and 1057.
@@ -123,6 +130,13 @@ public:
 
     // The run clock now, in milliseconds rounded to the nearest (Stop, Start, total + 0.5).
     int64_t NowMs() STRELLIX_EXCLUDES(timingLock_);
+    // The run clock now, in whole microseconds.
+    int64_t NowUs() STRELLIX_EXCLUDES(timingLock_);
+    // The histograms, counts and series of the run for the results files. Each response
+    // time added to a ResponseStat above is recorded there too, in microseconds, from the
+    // same clock readings.
+    RunResults& Results() { return results_; }
+    const RunResults& Results() const { return results_; }
     StatisticsSnapshot Snapshot() const STRELLIX_EXCLUDES(timingLock_);
     // The stored send time of `id`; false when none.
     bool SendTimeOf(uint32_t id, int32_t* sendMs) const STRELLIX_EXCLUDES(timingLock_);
@@ -141,6 +155,10 @@ private:
     DialogModel& Model() const;
     TransactionLog& Log() const;
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
+    void KeepSendDetailsLocked(uint32_t transId, const SendRecord& record, int64_t intendedUs)
+        STRELLIX_REQUIRES(timingLock_);
+    void RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs)
+        STRELLIX_REQUIRES(timingLock_);
 
     DialogModel* const model_;
     TransactionLog* const log_;
@@ -150,6 +168,8 @@ private:
     ResponseStat placedStat_ STRELLIX_GUARDED_BY(timingLock_);
     ResponseStat errorStat_ STRELLIX_GUARDED_BY(timingLock_);
     ResponseStat placementStat_ STRELLIX_GUARDED_BY(timingLock_);
+    SendTimeDetails sendDetails_ STRELLIX_GUARDED_BY(timingLock_);
+    RunResults results_;
 };
 
 // The process-wide statistics (main dialog model, process-wide transaction log). Never
