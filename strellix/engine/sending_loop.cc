@@ -7,13 +7,16 @@
 #include <utility>
 
 #include "strellix/engine/engine_texts.h"
+#include "strellix/engine/results_sampling.h"
 #include "strellix/engine/run_session.h"
+#include "strellix/engine/send_schedule.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stopwatch.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/load_settings.h"
+#include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/terminal_link.h"
@@ -33,6 +36,9 @@ std::atomic<int> liveWorkers{0};
 // before it asks again, instead of spinning a core on the registry lock that the reply
 // callbacks need to make an order active.
 constexpr unsigned kEmptyTurnsBeforePause = 64;
+
+// With even pacing, the shortest wait before a send that is worth a pause.
+constexpr int64_t kShortestPacingPauseUs = 100;
 
 // Everything one run works on.
 struct Loop {
@@ -100,8 +106,8 @@ struct Loop {
 
     enum class SendOutcome { kSent, kAbandoned, kOffline };
 
-    // Sends `text` with TRANS_ID `transId` and records it.
-    SendOutcome Send(const std::string& text, uint32_t transId) {
+    // Sends `text` with TRANS_ID `transId`, intended for run-clock `intendedUs`, and records it.
+    SendOutcome Send(const std::string& text, uint32_t transId, int64_t intendedUs) {
         sender.message[0] = '\0';
         const int32_t result = link.SendAsyncTransaction(text.c_str(), &sender.extendedErrorCode,
                                                          sender.message, sizeof sender.message);
@@ -110,7 +116,9 @@ struct Loop {
         const bool current = session.IfCurrent([&] {
             sender.lastResult = result;
             stats.RecordSend(transId, text,
-                             settings.writeTransactionsToLog.load(std::memory_order_relaxed));
+                             settings.writeTransactionsToLog.load(std::memory_order_relaxed),
+                             intendedUs);
+            if (result != 0 && RunResults::Recording()) stats.Results().rejectedSends.Add(result);
             if (result == 0) {
                 NextTransId().store(transId + 1, std::memory_order_relaxed);
                 return;
@@ -207,6 +215,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     std::string text;
     text.reserve(1024);
     unsigned emptyTurns = 0;
+    SendSchedule schedule(int64_t{kSliceMs} * 1000);
 
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
@@ -236,8 +245,10 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         text.clear();
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
+            SampleRunSeries(loop.stats, loop.registry, false);
             if (!session.IsActive()) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
+                schedule.Break();
                 session.Pause(kSliceMs);
                 overheadWatch.Start();
                 continue;
@@ -252,6 +263,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 oversleepMs = sleepWatch.LastLap(TimeUnit::Milliseconds) - request;
             }
             sliceWatch.Start();
+            schedule.BeginSlice(loop.stats.NowUs(), plan[s]);
+            const bool even = settings.pacing.load(std::memory_order_relaxed) ==
+                              static_cast<int32_t>(Pacing::kEven);
             uint32_t sentInSlice = 0;
             while (sentInSlice < plan[s]) {
                 refreshApproach();
@@ -259,6 +273,15 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 // Pause (both options switched off) during a burst ends the burst, as it
                 // would have kept the slice from starting: nothing is sent while paused.
                 if (!loop.Sending()) break;
+                if (even) {
+                    // Shorter waits than this are left out: a timer cannot keep them, and
+                    // the sends they would space go out together.
+                    const int64_t waitUs = schedule.IntendedUs(sentInSlice) - loop.stats.NowUs();
+                    if (waitUs >= kShortestPacingPauseUs) {
+                        session.PauseMicroseconds(waitUs);
+                        continue;  // the run or the options may have changed meanwhile
+                    }
+                }
                 const CClassInfo& classEntry =
                     sender.classes[static_cast<unsigned>(platform::Rand()) %
                                    static_cast<unsigned>(sender.classes.size())];
@@ -275,8 +298,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                     continue;
                 }
                 emptyTurns = 0;
+                const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
                 ++sentInSlice;
-                switch (loop.Send(text, transId)) {
+                switch (loop.Send(text, transId, intendedUs)) {
                     case Loop::SendOutcome::kSent:
                         break;
                     case Loop::SendOutcome::kAbandoned:

@@ -6,6 +6,7 @@
 
 #include "strellix/platform/profile.h"
 #include "strellix/settings/instrument_table.h"
+#include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
@@ -87,6 +88,11 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     s.ignoreOrdersOnRestart.exchange(ReadInt(path, "ignore-orders-on-restart", 1));
     s.maxDuration = ReadInt(path, "max-duration", 60);
     s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
+    GetPrivateProfileStringA(kGeneral, "pacing", "", work.get(), kWorkBufferSize, path.c_str());
+    const std::optional<strellix::Pacing> pacing = strellix::ParsePacing(work.get());
+    s.pacing = static_cast<int32_t>(pacing.value_or(strellix::Pacing::kBurst));
+    s.pacingUnknown = !pacing.has_value();
+    s.writeResults = ReadFlag(path, "write-results", false);
 
     double killOrderPercent = s.killOrderPercent;
     if (!ReadMandatoryNumber(path, kGeneral, "kill-order-percent", killOrderPercent)) {

@@ -25,6 +25,9 @@ void SettingsBlock::Reset() {
     maxDuration = 60;
     cancelOrdersAfterMax = true;
     killOrderPercent = 0.0;
+    pacing = 0;
+    pacingUnknown = false;
+    writeResults = false;
 }
 
 SettingsBlock& GlobalSettings() {

@@ -47,6 +47,9 @@ struct SettingsBlock {
     std::atomic<int32_t> maxDuration;                     // max-duration, seconds
     std::atomic<bool> cancelOrdersAfterMax;               // cancel-orders-after-max
     std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
+    std::atomic<int32_t> pacing;                          // pacing: a strellix::Pacing value
+    std::atomic<bool> pacingUnknown;                      // pacing held a value not understood
+    std::atomic<bool> writeResults;                       // write-results: files at Stop
 };
 
 // The process-wide settings block.
