@@ -25,4 +25,10 @@ void SampleRunSeries(RunStatistics& stats, OrderRegistry& registry, bool final) 
     results.series.Add(sample, final);
 }
 
+void FinishRunResults(RunStatistics& stats, OrderRegistry& registry) {
+    if (stats.Results().Ended()) return;
+    SampleRunSeries(stats, registry, true);
+    stats.Results().MarkEnded(stats.NowUs());
+}
+
 }  // namespace strellix

@@ -16,6 +16,10 @@ class RunStatistics;
 // is off (RunResults::SetRecording).
 void SampleRunSeries(RunStatistics& stats, OrderRegistry& registry, bool final);
 
+// The end of a run, right after Stop: the last part-second's row and the end time. Only the
+// first call after a Start counts.
+void FinishRunResults(RunStatistics& stats, OrderRegistry& registry);
+
 }  // namespace strellix
 
 #endif  // STRELLIX_ENGINE_RESULTS_SAMPLING_H_

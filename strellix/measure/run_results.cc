@@ -19,14 +19,21 @@ void RunResults::Reset() {
     std::lock_guard<std::mutex> lock(timesMutex_);
     start_ = ShiftedNow();
     end_ = start_;
+    endRunUs_ = 0;
     ended_ = false;
 }
 
-void RunResults::MarkEnded() {
+void RunResults::MarkEnded(int64_t runUs) {
     std::lock_guard<std::mutex> lock(timesMutex_);
     if (ended_) return;
     ended_ = true;
     end_ = ShiftedNow();
+    endRunUs_ = runUs;
+}
+
+int64_t RunResults::DurationUs() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return endRunUs_;
 }
 
 LocalMoment RunResults::StartTime() const {

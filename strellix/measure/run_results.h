@@ -41,8 +41,10 @@ public:
 
     // Start of a run: every histogram, count and row cleared, the start time taken.
     void Reset();
-    // End of a run (after Stop): the end time taken, once per run.
-    void MarkEnded();
+    // End of a run (after Stop): the end time and the run clock `runUs` taken, once per run.
+    void MarkEnded(int64_t runUs);
+    // The run clock at MarkEnded; 0 before.
+    int64_t DurationUs() const;
     LocalMoment StartTime() const;
     LocalMoment EndTime() const;
     bool Ended() const;
@@ -87,6 +89,7 @@ private:
     mutable std::mutex timesMutex_;  // guards the three below
     LocalMoment start_;
     LocalMoment end_;
+    int64_t endRunUs_ = 0;
     bool ended_ = false;
 };
 
