@@ -8,26 +8,36 @@ namespace {
 
 constexpr int kMaxSeconds = 86400;
 
-// A whole number 1..kMaxSeconds written with digits only.
-bool ParseSeconds(const std::string& text, int& seconds) {
-    if (text.empty() || text.size() > 5) return false;
+constexpr int kMaxRate = 30000;
+
+// A whole number 1..`most` written with digits only.
+bool ParseWhole(const std::string& text, int most, int& result) {
+    if (text.empty() || text.size() > 9) return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > kMaxSeconds) return false;
-    seconds = value;
+    if (value < 1 || value > most) return false;
+    result = value;
     return true;
 }
 
 }  // namespace
 
 std::string HeadlessUsage() {
-    return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max]\n"
+    return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N]\n"
+           "                         [--json FILE] [--csv FILE] [--report FILE]\n"
+           "                         [--fail-if CONDITION]...\n"
            "  --settings FILE  settings file to use (default: settings.ini beside the program)\n"
            "  --seconds N      run for N seconds (default 10); with --max: at most N seconds\n"
            "  --max            switch max mode on at once and stop when it has ended\n"
+           "  --rate N         target rate of this run, 1 to 30000 (settings.ini keeps its own)\n"
+           "  --json FILE      write the results as JSON\n"
+           "  --csv FILE       write one line a second as CSV\n"
+           "  --report FILE    write the report page (HTML with charts)\n"
+           "  --fail-if COND   exit with status 3 when COND holds after the run, e.g.\n"
+           "                   placed.p99>50ms, errors>0, achieved<0.99 (may be repeated)\n"
            "  --help           show this text\n";
 }
 
@@ -47,13 +57,15 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 hasValue = true;
             }
         }
-        const bool takesValue = name == "--settings" || name == "--seconds";
+        const bool takesValue = name == "--settings" || name == "--seconds" || name == "--rate" ||
+                                name == "--json" || name == "--csv" || name == "--report" ||
+                                name == "--fail-if";
         const bool isFlag = name == "--max" || name == "--help" || name == "-h";
         if (!takesValue && !isFlag) {
             error = "unknown argument '" + args[i] + "'";
             return false;
         }
-        if (!seen.insert(name == "-h" ? "--help" : name).second) {
+        if (name != "--fail-if" && !seen.insert(name == "-h" ? "--help" : name).second) {
             error = "option " + name + " given twice";
             return false;
         }
@@ -82,9 +94,34 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 return false;
             }
             options.settingsPath = value;
-        } else if (!ParseSeconds(value, options.seconds)) {
-            error = "option --seconds needs a whole number from 1 to 86400, not '" + value + "'";
-            return false;
+        } else if (name == "--seconds") {
+            if (!ParseWhole(value, kMaxSeconds, options.seconds)) {
+                error =
+                    "option --seconds needs a whole number from 1 to 86400, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--rate") {
+            if (!ParseWhole(value, kMaxRate, options.rate)) {
+                error = "option --rate needs a whole number from 1 to 30000, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--fail-if") {
+            FailCondition condition;
+            std::string why;
+            if (!ParseFailCondition(value, condition, why)) {
+                error = "option --fail-if: " + why;
+                return false;
+            }
+            options.failIf.push_back(condition);
+        } else {
+            if (value.empty()) {
+                error = "option " + name + " needs a file name";
+                return false;
+            }
+            std::string& path = name == "--json"  ? options.jsonPath
+                                : name == "--csv" ? options.csvPath
+                                                  : options.reportPath;
+            path = value;
         }
     }
     return true;

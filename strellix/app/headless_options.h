@@ -1,5 +1,6 @@
 // The command line of the headless program:
-//   strellix-headless [--settings FILE] [--seconds N] [--max] [--help]
+//   strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N] [--json FILE]
+//                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--help]
 //
 // Thread safety: plain functions on plain values.
 #ifndef STRELLIX_APP_HEADLESS_OPTIONS_H_
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "strellix/app/fail_conditions.h"
+
 namespace strellix {
 
 struct HeadlessOptions {
@@ -15,6 +18,11 @@ struct HeadlessOptions {
     int seconds = 10;          // how long the run lasts (with --max: at most)
     bool max = false;          // switch MAX on right after Start, end when max mode has ended
     bool help = false;         // print the usage and do nothing else
+    int rate = 0;              // the target rate of this run only; 0: the settings' rate
+    std::string jsonPath;      // results as JSON; empty: none
+    std::string csvPath;       // the per-second series as CSV; empty: none
+    std::string reportPath;    // the report page; empty: none
+    std::vector<FailCondition> failIf;  // exit status 3 when any of them holds after the run
 };
 
 // The usage text (ends with a line break).
@@ -22,8 +30,10 @@ std::string HeadlessUsage();
 
 // Parses the arguments after the program name. Options take their value as the next
 // argument or after '=' ("--seconds 5", "--seconds=5"). N is a whole number from 1 to
-// 86400. Returns false with `error` set to the operator's message on an unknown option, a
-// missing or bad value, or an option given twice.
+// 86400; the rate 1 to 30000 (the window's range). --fail-if may be given again and again;
+// each condition is parsed here, so a bad one stops the program before the run. Returns false
+// with `error` set to the operator's message on an unknown option, a missing or bad value, or
+// an option other than --fail-if given twice.
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error);
 

@@ -38,6 +38,26 @@ TEST(HeadlessOptionsTest, AcceptedCommandLines) {
     }
 }
 
+TEST(HeadlessOptionsTest, ResultsOptions) {
+    HeadlessOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        ParseHeadlessOptions({"--rate", "250", "--json=r.json", "--csv", "r.csv", "--report",
+                              "r.html", "--fail-if", "errors>0", "--fail-if=placed.p99>50ms"},
+                             options, error))
+        << error;
+    EXPECT_EQ(options.rate, 250);
+    EXPECT_EQ(options.jsonPath, "r.json");
+    EXPECT_EQ(options.csvPath, "r.csv");
+    EXPECT_EQ(options.reportPath, "r.html");
+    ASSERT_EQ(options.failIf.size(), 2u);
+    EXPECT_EQ(options.failIf[1].figure, "placed.p99");
+    EXPECT_EQ(options.failIf[1].value, 50000);
+    ASSERT_TRUE(ParseHeadlessOptions({}, options, error));
+    EXPECT_EQ(options.rate, 0);
+    EXPECT_TRUE(options.failIf.empty());
+}
+
 TEST(HeadlessOptionsTest, RefusedCommandLinesSayWhy) {
     struct Case {
         std::vector<std::string> args;
@@ -59,6 +79,11 @@ TEST(HeadlessOptionsTest, RefusedCommandLinesSayWhy) {
         {{"--max", "--max"}, "option --max given twice"},
         {{"--seconds=2", "--seconds", "3"}, "option --seconds given twice"},
         {{"--max=1"}, "option --max takes no value"},
+        {{"--rate", "0"}, "option --rate needs a whole number from 1 to 30000, not '0'"},
+        {{"--rate", "30001"}, "option --rate needs a whole number from 1 to 30000, not '30001'"},
+        {{"--json="}, "option --json needs a file name"},
+        {{"--csv", "a", "--csv", "b"}, "option --csv given twice"},
+        {{"--fail-if", "p99>5ms"}, "option --fail-if: condition 'p99>5ms': unknown figure 'p99'"},
     };
     for (const Case& c : cases) {
         HeadlessOptions options;

@@ -11,6 +11,9 @@
 #include "strellix/app/console_text.h"
 #include "strellix/app/headless_options.h"
 #include "strellix/app/main_window_state.h"
+#include "strellix/app/results_data.h"
+#include "strellix/app/results_writer.h"
+#include "strellix/engine/results_sampling.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
@@ -22,6 +25,7 @@
 #include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/terminal_link.h"
+#include "strellix/tracking/order_registry.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -165,6 +169,7 @@ private:
     Clock::time_point started_;
     std::vector<std::string> startMessages_;  // message boxes seen while Start ran
     bool collectStartMessages_ = false;
+    int32_t settingsRate_ = 0;  // the rate of settings.ini, kept while --rate runs
 };
 
 void HeadlessProgram::Handle(const Notification& n) {
@@ -236,7 +241,10 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
     } else {
         control_.EndRunEndedByItself();
     }
+    FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
     DrainNotifications();
+    // --rate is for this run only: settings.ini keeps the rate it had.
+    if (options_.rate > 0) GlobalSettings().transPerSecond.store(settingsRate_);
     SaveSettings();
     WriteStatReport();
     DrainNotifications();
@@ -286,12 +294,18 @@ int HeadlessProgram::Run() {
         ConsoleLine(stderr, "strellix-headless: " + text);
     });
     InitialiseMainWindowModel(model_, GlobalSettings());
+    if (options_.rate > 0) {
+        settingsRate_ = GlobalSettings().transPerSecond.load();
+        GlobalSettings().transPerSecond.store(options_.rate);
+        model_.SetNumber(control_id::kTransPerSecond, options_.rate);
+    }
 
     std::string title = GlobalSettings().appTitle;
-    ConsoleLine(stdout, "Strellix headless" + (title.empty() ? "" : " (" + title + ")") +
-                            ": settings " + SettingsPath() + ", " +
-                            std::to_string(options_.seconds) + " s" +
-                            (options_.max ? ", max mode" : ""));
+    ConsoleLine(stdout,
+                "Strellix headless" + (title.empty() ? "" : " (" + title + ")") + ": settings " +
+                    SettingsPath() + ", " + std::to_string(options_.seconds) + " s" +
+                    (options_.max ? ", max mode" : "") +
+                    (options_.rate > 0 ? ", rate " + std::to_string(options_.rate) + "/s" : ""));
 
     interrupted = false;
     std::signal(SIGINT, OnInterrupt);
@@ -374,13 +388,36 @@ int HeadlessProgram::Run() {
     const std::string runError = control_.LastRunError();
     StopAndClose(pressStop);
 
-    std::fputs(FormatSummary(Summary(end, ending)).c_str(), stdout);
+    const HeadlessSummary summary = Summary(end, ending);
+    MaxModeOutcome outcome;
+    outcome.used = options_.max;
+    ParseCapacityReport(summary.capacityReport, outcome);
+    if (summary.held) {
+        outcome.heldRate = summary.heldRate;
+        if (summary.holdSeconds > 0) {
+            outcome.replyThroughput =
+                static_cast<double>(summary.holdReplies) / summary.holdSeconds;
+        }
+    }
+    const ResultsData results = CollectResults(GlobalRunStatistics(), GlobalSettings(), outcome);
+    std::fputs((FormatSummary(summary) + FormatResultsSummary(results)).c_str(), stdout);
     std::fflush(stdout);
+
+    bool filesWritten = true;
+    for (const std::string& error :
+         WriteResultsFiles(results, {options_.jsonPath, options_.csvPath, options_.reportPath})) {
+        ConsoleLine(stderr, "strellix-headless: " + error);
+        filesWritten = false;
+    }
+    const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
+    for (const std::string& line : failed) ConsoleLine(stdout, "failed: " + line);
     if (endedByItself) {
         ConsoleLine(stderr, "strellix-headless: the run ended by itself" +
                                 (runError.empty() ? std::string() : ": " + runError));
         return kExitFailed;
     }
+    if (!filesWritten) return kExitFailed;
+    if (!failed.empty()) return kExitConditionFailed;
     return kExitCompleted;
 }
 
@@ -445,6 +482,45 @@ std::string FormatSummary(const HeadlessSummary& s) {
             static_cast<long long>(s.holdQueueStart), static_cast<long long>(s.holdQueueEnd));
         out += buffer;
     }
+    return out;
+}
+
+namespace {
+
+std::string MsText(uint64_t us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us) / 1000.0);
+    return text;
+}
+
+std::string PercentileLine(const char* label, const TimeFigures& t) {
+    if (t.count == 0) return std::string(label) + "none\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%-9s%-9s%-9s%-9s%s\n", label, MsText(t.p50Us).c_str(),
+                  MsText(t.p90Us).c_str(), MsText(t.p99Us).c_str(), MsText(t.p99_9Us).c_str(),
+                  MsText(t.maxUs).c_str());
+    return line;
+}
+
+}  // namespace
+
+std::string FormatResultsSummary(const ResultsData& d) {
+    char buffer[256];
+    std::string out;
+    std::snprintf(buffer, sizeof buffer, "  achieved rate:       %.1f/s (target %.1f/s, %.1f%%)\n",
+                  d.achievedRate, d.targetRate, d.AchievedRatio() * 100);
+    out += buffer;
+    out += "  behind schedule:     " + std::to_string(d.lateSends);
+    if (d.lateSends > 0) {
+        out += " (by " + MsText(d.lateness.p50Us) + " ms at the median, at most " +
+               MsText(d.lateness.maxUs) + " ms)";
+    }
+    out += "\n";
+    out += "  percentiles in ms:   p50      p90      p99      p99.9    max\n";
+    out += PercentileLine("    with an order:     ", d.placedTime);
+    out += PercentileLine("    from intended:     ", d.placedIntended);
+    out += PercentileLine("    error reply:       ", d.errorTime);
+    out += PercentileLine("    placement:         ", d.placementTime);
     return out;
 }
 

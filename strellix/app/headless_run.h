@@ -26,9 +26,10 @@ struct HeadlessOptions;
 class TerminalLink;
 
 // Exit codes of the program.
-constexpr int kExitCompleted = 0;     // the run completed (time up, max mode ended, Ctrl-C)
-constexpr int kExitFailed = 1;        // Start failed, or the run ended by itself
-constexpr int kExitBadArguments = 2;  // the command line could not be used
+constexpr int kExitCompleted = 0;        // the run completed (time up, max mode ended, Ctrl-C)
+constexpr int kExitFailed = 1;           // Start failed, or the run ended by itself
+constexpr int kExitBadArguments = 2;     // the command line could not be used
+constexpr int kExitConditionFailed = 3;  // a --fail-if condition held after the run
 
 // Installs `link` as the terminal link and runs the program. Returns the exit code. Status
 // lines and the summary go to stdout, message boxes and errors to stderr.
@@ -63,6 +64,11 @@ struct HeadlessSummary {
 
 // The summary as printed: one figure a line, ending with a line break.
 std::string FormatSummary(const HeadlessSummary& summary);
+
+struct ResultsData;
+// The lines the summary adds from the results: achieved rate, late sends and the percentiles
+// of the three times (and of the placed time from the intended send time).
+std::string FormatResultsSummary(const ResultsData& data);
 
 }  // namespace strellix
 

@@ -3,6 +3,9 @@
 #include <atomic>
 
 #include "strellix/app/main_window_state.h"
+#include "strellix/app/results_data.h"
+#include "strellix/app/results_writer.h"
+#include "strellix/engine/results_sampling.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stat_report.h"
@@ -11,6 +14,7 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/trans_sender.h"
+#include "strellix/tracking/order_registry.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -102,13 +106,16 @@ void MainDialogController::OnButton(int id) {
     }
     switch (id) {
         case c::kStart:
+            maxUsed_ = false;
             control_.Start();
             break;
         case c::kStop:
             control_.Stop();
+            if (settings.writeResults.load(std::memory_order_relaxed)) WriteResults();
             break;
         case c::kMax:
             control_.OnMaxClicked();
+            maxUsed_ = maxUsed_ || control_.MaxModeOn();
             break;
         case c::kPause:
             control_.OnPauseClicked();
@@ -206,6 +213,17 @@ void MainDialogController::Close() {
 OrdersQueueColour MainDialogController::QueueColour() const {
     if (!control_.MaxModeOn()) return OrdersQueueColour::kDefault;
     return control_.MaxSearching() ? OrdersQueueColour::kSearching : OrdersQueueColour::kHolding;
+}
+
+void MainDialogController::WriteResults() {
+    FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
+    MaxModeOutcome outcome;
+    outcome.used = maxUsed_;
+    if (maxUsed_) ParseCapacityReport(control_.CapacityReport(), outcome);
+    const ResultsData data = CollectResults(GlobalRunStatistics(), GlobalSettings(), outcome);
+    // Files that cannot be written are left out quietly: the window shows no new message for
+    // them, and stat.log and the journal are written as before.
+    WriteResultsFiles(data, DialogResultsPaths());
 }
 
 void MainDialogController::WriteReport() {

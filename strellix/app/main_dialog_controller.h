@@ -90,6 +90,8 @@ public:
 
 private:
     void OnButton(int id);
+    // With write-results=1, at Stop: results.json, results.csv and report.html.
+    void WriteResults();
     void OnNewOrderOrKillBox(int id);
     // The statistics report of timer 1, the button and the close; never two at once (a
     // report's message box lets the timer fire again).
@@ -107,6 +109,7 @@ private:
     BoundIntEdit thresholdEdit_;
     bool initialising_ = true;
     bool writingReport_ = false;
+    bool maxUsed_ = false;             // MAX was on during the current run (for the results files)
     bool rateCommitDue_ = false;       // timer 2 runs
     bool thresholdCommitDue_ = false;  // timer 3 runs
 };

@@ -399,6 +399,25 @@ TEST_F(MainDialogControllerTest, RunButtonsGoToRunControlWithTheirTimersAndJourn
     EXPECT_EQ(journal, Journal());
 }
 
+TEST_F(MainDialogControllerTest, StopWritesTheResultsFilesOnlyWithWriteResults) {
+    const char* const kFiles[] = {"results.json", "results.csv", "report.html"};
+    for (const char* write : {"0", "1"}) {
+        for (const char* file : kFiles) std::filesystem::remove(file);
+        Open(std::string("trans-per-second=5\nwrite-results=") + write + "\n");
+        controller_->OnCommand(id::kStart, kClicked);
+        ASSERT_TRUE(controller_->Running());
+        controller_->OnCommand(id::kStop, kClicked);
+        for (const char* file : kFiles) {
+            EXPECT_EQ(std::filesystem::exists(file), write[0] == '1') << file << " " << write;
+        }
+    }
+    const std::string json = ReadFile("results.json");
+    EXPECT_NE(json.find("\"trans-per-second\": 5"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"used\": false"), std::string::npos) << json;
+    EXPECT_EQ(ReadFile("results.csv").rfind("time_s,target_rate,", 0), 0u);
+    EXPECT_NE(ReadFile("report.html").find("id=\"chart-percentiles\""), std::string::npos);
+}
+
 TEST_F(MainDialogControllerTest, StatisticsButtonAppendsAReportAndJournalsIt) {
     Open("trans-per-second=321\n");
     controller_->OnCommand(id::kWriteStatReport, kClicked);

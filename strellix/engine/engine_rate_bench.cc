@@ -8,6 +8,9 @@
 //     ratio to the target (target: within 1%).
 //   BM_Sustained/<rate>: the same at high rates, with the orders queue at the end (a queue
 //     that stays small shows that the terminal and the callbacks keep up).
+//   BM_RecordingCost/<0|1>: the highest sustained rate (the rate achieved at a target the
+//     loop cannot reach) with the results recording (latency histograms, send details,
+//     per-second series, counts by code) off (0) and on (1), alternating in one process.
 //   BM_PeakMemory: a 60-second run at 30,000 a second; the process's peak resident memory.
 //     Run it alone (--benchmark_filter=PeakMemory), since the peak is the process's.
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include <thread>
 
 #include "strellix/engine/run_control.h"
+#include "strellix/measure/run_results.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
@@ -125,6 +129,27 @@ BENCHMARK(BM_Sustained)
     ->Arg(100000)
     ->Arg(150000)
     ->Arg(200000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_RecordingCost(benchmark::State& state) {
+    RunResults::SetRecording(state.range(0) != 0);
+    for (auto _ : state) {
+        const RunFigures f = Run(400000, 2.1, 10.0);
+        state.SetIterationTime(10.0);
+        state.counters["achieved_per_s"] = f.achieved;
+        state.counters["queue_end"] = static_cast<double>(f.queue);
+    }
+    RunResults::SetRecording(true);
+}
+BENCHMARK(BM_RecordingCost)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -7,13 +7,16 @@
 #include <utility>
 
 #include "strellix/engine/engine_texts.h"
+#include "strellix/engine/results_sampling.h"
 #include "strellix/engine/run_session.h"
+#include "strellix/engine/send_schedule.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stopwatch.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/load_settings.h"
+#include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/trans_sender.h"
 #include "strellix/terminal/terminal_link.h"
@@ -33,6 +36,9 @@ std::atomic<int> liveWorkers{0};
 // before it asks again, instead of spinning a core on the registry lock that the reply
 // callbacks need to make an order active.
 constexpr unsigned kEmptyTurnsBeforePause = 64;
+
+// With even pacing, the shortest wait before a send that is worth a pause.
+constexpr int64_t kShortestPacingPauseUs = 100;
 
 // Everything one run works on.
 struct Loop {
@@ -173,13 +179,13 @@ struct Loop {
 
     enum class SendOutcome { kSent, kAbandoned, kOffline };
 
-    // Sends `text` with TRANS_ID `transId` and records it.
-    SendOutcome Send(const std::string& text, uint32_t transId) {
+    // Sends `text` with TRANS_ID `transId`, intended for run-clock `intendedUs`, and records it.
+    SendOutcome Send(const std::string& text, uint32_t transId, int64_t intendedUs) {
         sender.message[0] = '\0';
         // The send time is stored before the call: the reply and the order events may be
         // handled before the call returns, and each is measured from this send.
         RunStatistics::SendStamp stamp;
-        if (!session.IfCurrent([&] { stamp = stats.StampSend(transId); })) {
+        if (!session.IfCurrent([&] { stamp = stats.StampSend(transId, intendedUs); })) {
             return SendOutcome::kAbandoned;
         }
         const int32_t result = link.SendAsyncTransaction(text.c_str(), &sender.extendedErrorCode,
@@ -190,6 +196,7 @@ struct Loop {
             sender.lastResult = result;
             stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
+            if (result != 0 && RunResults::Recording()) stats.Results().rejectedSends.Add(result);
             if (result == 0) {
                 NextTransId().store(transId + 1, std::memory_order_relaxed);
                 return;
@@ -287,6 +294,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     text.reserve(1024);
     unsigned emptyTurns = 0;
     size_t queueSeen = 0;  // the orders queue after the latest Next
+    SendSchedule schedule(int64_t{kSliceMs} * 1000);
 
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
@@ -317,8 +325,10 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         std::optional<BurstPoint> beforeBurst;
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
+            SampleRunSeries(loop.stats, loop.registry, false);
             if (!session.IsActive()) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
+                schedule.Break();
                 session.Pause(kSliceMs);
                 overheadWatch.Start();
                 continue;
@@ -336,6 +346,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 beforeBurst = loop.Point();
             }
             sliceWatch.Start();
+            schedule.BeginSlice(loop.stats.NowUs(), plan[s]);
+            const bool even = settings.pacing.load(std::memory_order_relaxed) ==
+                              static_cast<int32_t>(Pacing::kEven);
             uint32_t sentInSlice = 0;
             while (sentInSlice < plan[s]) {
                 refreshApproach();
@@ -344,6 +357,15 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 // would have kept the slice from starting: nothing is sent while paused.
                 if (!loop.Sending()) break;
                 if (!loop.WaitForQueueRoom(queueSeen)) return false;
+                if (even) {
+                    // Shorter waits than this are left out: a timer cannot keep them, and
+                    // the sends they would space go out together.
+                    const int64_t waitUs = schedule.IntendedUs(sentInSlice) - loop.stats.NowUs();
+                    if (waitUs >= kShortestPacingPauseUs) {
+                        session.PauseMicroseconds(waitUs);
+                        continue;  // the run or the options may have changed meanwhile
+                    }
+                }
                 const CClassInfo& classEntry =
                     sender.classes[static_cast<unsigned>(platform::Rand()) %
                                    static_cast<unsigned>(sender.classes.size())];
@@ -361,8 +383,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                     continue;
                 }
                 emptyTurns = 0;
+                const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
                 ++sentInSlice;
-                switch (loop.Send(text, transId)) {
+                switch (loop.Send(text, transId, intendedUs)) {
                     case Loop::SendOutcome::kSent:
                         break;
                     case Loop::SendOutcome::kAbandoned:

@@ -50,9 +50,12 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
         placementStat_ = ResponseStat();
         if (calcOrdersStat) {
             sendTimes_.Clear();
+            sendDetails_.Clear();
         } else {
             sendTimes_.ReleaseBelow(nextTransId);
+            sendDetails_.ReleaseBelow(nextTransId);
         }
+        results_.Reset();
         receivedCount.store(0, std::memory_order_relaxed);
         sentCount.store(0, std::memory_order_relaxed);
         placedCount.store(0, std::memory_order_relaxed);
@@ -82,14 +85,17 @@ void RunStatistics::StartRunClock() {
     runClock_.Start();
 }
 
-RunStatistics::SendStamp RunStatistics::StampSend(uint32_t transId) {
+RunStatistics::SendStamp RunStatistics::StampSend(uint32_t transId, int64_t intendedUs) {
     SendStamp stamp;
     stamp.transId = transId;
     MutexLock lock(timingLock_);
-    stamp.runClockMs = static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Milliseconds));
+    // One reading for both figures, so that the microseconds beyond the millisecond agree.
+    stamp.runClockUs = static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Microseconds));
+    stamp.runClockMs = stamp.runClockUs / 1000;
     if (transId < SendTimeTable::Capacity()) {
         sendTimes_.Store(transId, ClampToTableTime(stamp.runClockMs));
     }
+    if (RunResults::Recording()) KeepSendDetailsLocked(stamp, intendedUs);
     return stamp;
 }
 
@@ -97,6 +103,7 @@ RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std:
                                                     bool logText) {
     SendRecord record;
     record.runClockMs = stamp.runClockMs;
+    record.runClockUs = stamp.runClockUs;
     if (logText) {
         // Under timingLock, so that the text lines keep the order of the sends; the run clock
         // is never stopped, so the time of the write still counts in every response time.
@@ -116,8 +123,8 @@ RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std:
 }
 
 RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
-                                                    bool logText) {
-    return RecordSend(StampSend(transId), text, logText);
+                                                    bool logText, int64_t intendedUs) {
+    return RecordSend(StampSend(transId, intendedUs), text, logText);
 }
 
 void RunStatistics::RaiseMaxRates(int32_t rate) {
@@ -134,12 +141,42 @@ void RunStatistics::RaiseMaxRates(int32_t rate) {
 }
 
 int64_t RunStatistics::NowMsLocked() {
-    return static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Milliseconds) + 0.5);
+    lastReadingUs_ = runClock_.Elapsed(TimeUnit::Microseconds);
+    return static_cast<int64_t>(lastReadingUs_ / 1000.0 + 0.5);
 }
 
 int64_t RunStatistics::NowMs() {
     MutexLock lock(timingLock_);
     return NowMsLocked();
+}
+
+int64_t RunStatistics::NowUs() {
+    MutexLock lock(timingLock_);
+    return static_cast<int64_t>(runClock_.Elapsed(TimeUnit::Microseconds));
+}
+
+void RunStatistics::KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs) {
+    const int64_t fraction = stamp.runClockUs - stamp.runClockMs * 1000;
+    const uint64_t lateness = intendedUs >= 0 && stamp.runClockUs > intendedUs
+                                  ? static_cast<uint64_t>(stamp.runClockUs - intendedUs)
+                                  : 0;
+    if (stamp.transId < SendTimeDetails::kCapacity) {
+        sendDetails_.Store(stamp.transId, static_cast<uint32_t>(fraction), lateness);
+    }
+    results_.RecordLateness(lateness);
+}
+
+// Called right after NowMsLocked, so the microseconds come from the same reading as the
+// milliseconds of the dialog's statistic.
+void RunStatistics::RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs) {
+    if (!RunResults::Recording()) return;
+    const double nowUs = lastReadingUs_;
+    const SendTimeDetails::Entry details = sendDetails_.Get(transId);
+    const double sendUs = static_cast<double>(sendMs) * 1000.0 + details.fractionUs;
+    const uint64_t fromSend = nowUs > sendUs ? static_cast<uint64_t>(nowUs - sendUs + 0.5) : 0;
+    // From the intended time, which is never later than the real send: a send that went out
+    // early (a burst) is measured from when it really went out.
+    results_.RecordTime(kind, fromSend, fromSend + details.latenessUs);
 }
 
 ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
@@ -149,6 +186,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
     SetUnsigned(texts, control_id::kReceivedCount,
                 static_cast<uint32_t>(receivedCount.fetch_add(1, std::memory_order_relaxed) + 1));
     const int64_t now = NowMsLocked();
+    if (RunResults::Recording()) results_.replyCodes.Add(retCode);
     if (transId > 0 && transId < SendTimeTable::Capacity()) {
         int32_t sendMs = 0;
         const bool timed = sendTimes_.Get(transId, &sendMs);
@@ -161,6 +199,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             if (timed) {
                 placedStat_.Add(response, transId, orderNum, control_id::kPlacedAverage,
                                 control_id::kPlacedMin, control_id::kPlacedMax, texts);
+                RecordTimeLocked(TimeKind::kPlaced, transId, sendMs);
             }
         } else if (retCode == 3) {
             outcome = ReplyOutcome::kKillReply;
@@ -172,6 +211,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             if (timed) {
                 errorStat_.Add(response, transId, orderNum, control_id::kErrorAverage,
                                control_id::kErrorMin, control_id::kErrorMax, texts);
+                RecordTimeLocked(TimeKind::kError, transId, sendMs);
             }
         }
     }
@@ -189,6 +229,7 @@ bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
     const int32_t placement = ClampToInt32(NowMsLocked() - sendMs);
     placementStat_.Add(placement, transId, orderNum, control_id::kPlacementAverage,
                        control_id::kPlacementMin, control_id::kPlacementMax, texts);
+    RecordTimeLocked(TimeKind::kPlacement, transId, sendMs);
     texts.WriteTo(Model());
     return true;
 }

@@ -23,6 +23,8 @@
 
 #include "strellix/measure/locks.h"
 #include "strellix/measure/response_stat.h"
+#include "strellix/measure/run_results.h"
+#include "strellix/measure/send_time_details.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/stopwatch.h"
 
@@ -84,19 +86,26 @@ public:
     // The run clock is never stopped once started: every reading (sends, replies, order
     // events) is the time since StartRunClock, whatever was written to a log meanwhile.
 
+    // `intendedUs` of StampSend when the send had no intended time.
+    static constexpr int64_t kNoIntendedTime = -1;
     struct SendStamp {
         uint32_t transId = 0;
         int64_t runClockMs = 0;  // run-clock milliseconds when the send began (truncated)
+        int64_t runClockUs = 0;  // the same reading in microseconds (truncated)
     };
     // Right before the send call of `transId`: under timingLock, the run clock's reading is
     // stored as the send time of `transId` (when below the capacity; a later stamp of the same
     // id replaces it). A reply or an order event handled before RecordSend is therefore
-    // measured from its own send too.
-    SendStamp StampSend(uint32_t transId) STRELLIX_EXCLUDES(timingLock_);
+    // measured from its own send too. For the results (RunResults), the send's microseconds
+    // and its lateness against `intendedUs` (run-clock microseconds) are kept too, and a late
+    // send is counted.
+    SendStamp StampSend(uint32_t transId, int64_t intendedUs = kNoIntendedTime)
+        STRELLIX_EXCLUDES(timingLock_);
 
     struct SendRecord {
         int64_t runClockMs;  // run-clock milliseconds of this send (truncated)
         int32_t sentCount;   // sentCount after this send
+        int64_t runClockUs;  // run-clock microseconds of this send (truncated)
     };
     // Right after the send call of `stamp` returned, whatever its result: writes
     // "<stamp> <text>\n" to the transaction log when `logText` (the run clock goes on
@@ -105,8 +114,8 @@ public:
     SendRecord RecordSend(const SendStamp& stamp, std::string_view text, bool logText)
         STRELLIX_EXCLUDES(timingLock_);
     // StampSend and RecordSend at once, for a send whose callbacks cannot come in between.
-    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText)
-        STRELLIX_EXCLUDES(timingLock_);
+    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText,
+                          int64_t intendedUs = kNoIntendedTime) STRELLIX_EXCLUDES(timingLock_);
 
     // A send that waited for room in the orders queue (max-orders-queue): lateSendCount += 1.
     void RecordLateSend() { lateSendCount.fetch_add(1, std::memory_order_relaxed); }
@@ -141,6 +150,13 @@ public:
 
     // The run clock now, in milliseconds rounded to the nearest.
     int64_t NowMs() STRELLIX_EXCLUDES(timingLock_);
+    // The run clock now, in whole microseconds.
+    int64_t NowUs() STRELLIX_EXCLUDES(timingLock_);
+    // The histograms, counts and series of the run for the results files. Each response
+    // time added to a ResponseStat above is recorded there too, in microseconds, from the
+    // same clock readings.
+    RunResults& Results() { return results_; }
+    const RunResults& Results() const { return results_; }
     StatisticsSnapshot Snapshot() const STRELLIX_EXCLUDES(timingLock_);
     // The stored send time of `id`; false when none.
     bool SendTimeOf(uint32_t id, int32_t* sendMs) const STRELLIX_EXCLUDES(timingLock_);
@@ -160,15 +176,23 @@ private:
     DialogModel& Model() const;
     TransactionLog& Log() const;
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
+    void KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs)
+        STRELLIX_REQUIRES(timingLock_);
+    void RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs)
+        STRELLIX_REQUIRES(timingLock_);
 
     DialogModel* const model_;
     TransactionLog* const log_;
     mutable Mutex timingLock_{LockLevel::kTiming};
     Stopwatch runClock_ STRELLIX_GUARDED_BY(timingLock_);
+    // The latest reading of NowMsLocked, in microseconds: the results take their times from it.
+    double lastReadingUs_ STRELLIX_GUARDED_BY(timingLock_) = 0;
     SendTimeTable sendTimes_ STRELLIX_GUARDED_BY(timingLock_);
     ResponseStat placedStat_ STRELLIX_GUARDED_BY(timingLock_);
     ResponseStat errorStat_ STRELLIX_GUARDED_BY(timingLock_);
     ResponseStat placementStat_ STRELLIX_GUARDED_BY(timingLock_);
+    SendTimeDetails sendDetails_ STRELLIX_GUARDED_BY(timingLock_);
+    RunResults results_;
 };
 
 // The process-wide statistics (main dialog model, process-wide transaction log). Never

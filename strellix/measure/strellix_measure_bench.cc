@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "strellix/measure/latency_histogram.h"
+#include "strellix/measure/run_results.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/transaction_log.h"
@@ -115,6 +117,36 @@ void BM_RecordReply(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordReply);
+
+// One time into a latency histogram, on 1 thread and on 2 at once (the reply and order
+// callbacks record concurrently). Times spread over a few octaves, as replies are.
+void BM_HistogramRecord(benchmark::State& state) {
+    static LatencyHistogram histogram;
+    uint64_t us = 1000 + static_cast<uint64_t>(state.thread_index()) * 7;
+    for (auto _ : state) {
+        histogram.Record(us);
+        us = us * 1103515245 % 1000003 + 100;
+    }
+}
+BENCHMARK(BM_HistogramRecord)->Threads(1)->Threads(2);
+
+// A send and its reply, with the results recording off (0) and on (1).
+void BM_RecordSendAndReply(benchmark::State& state) {
+    InMemoryDialogModel model;
+    TransactionLog log("bench_transactions.log", "bench_search.log");
+    RunStatistics stats(&model, &log);
+    stats.ResetForRun(1, true);
+    stats.StartRunClock();
+    RunResults::SetRecording(state.range(0) != 0);
+    uint32_t id = 1;
+    for (auto _ : state) {
+        stats.RecordSend(id, "", false, 0);
+        stats.RecordReply(id, id, 0);
+        if (++id == kRunIds) id = 1;
+    }
+    RunResults::SetRecording(true);
+}
+BENCHMARK(BM_RecordSendAndReply)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace strellix

@@ -9,6 +9,7 @@
 #include "strellix/platform/profile.h"
 #include "strellix/platform/program_path.h"
 #include "strellix/settings/instrument_table.h"
+#include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
@@ -160,6 +161,15 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
     s.maxOrdersQueue = ReadCheckedInt(path, "max-orders-queue", kDefaultMaxOrdersQueue,
                                       {1, INT32_MAX, false, kDefaultMaxOrdersQueue});
+    GetPrivateProfileStringA(kGeneral, "pacing", "", work.get(), kWorkBufferSize, path.c_str());
+    const std::optional<strellix::Pacing> pacing = strellix::ParsePacing(work.get());
+    s.pacing = static_cast<int32_t>(pacing.value_or(strellix::Pacing::kBurst));
+    if (pacing.has_value() || work[0] == '\0') {
+        SettingIsFine("pacing");
+    } else {
+        WarnSetting("pacing", work.get(), "is neither burst nor even", "burst");
+    }
+    s.writeResults = ReadFlag(path, "write-results", false);
 
     double killOrderPercent = s.killOrderPercent;
     if (!ReadMandatoryNumber(path, kGeneral, "kill-order-percent", killOrderPercent)) {

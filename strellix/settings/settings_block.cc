@@ -26,6 +26,8 @@ void SettingsBlock::Reset() {
     cancelOrdersAfterMax = true;
     maxOrdersQueue = kDefaultMaxOrdersQueue;
     killOrderPercent = 0.0;
+    pacing = 0;
+    writeResults = false;
 }
 
 SettingsBlock& GlobalSettings() {

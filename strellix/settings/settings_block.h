@@ -59,6 +59,8 @@ struct SettingsBlock {
     std::atomic<bool> cancelOrdersAfterMax;               // cancel-orders-after-max
     std::atomic<int32_t> maxOrdersQueue;                  // max-orders-queue, >= 1
     std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
+    std::atomic<int32_t> pacing;                          // pacing: a strellix::Pacing value
+    std::atomic<bool> writeResults;                       // write-results: files at Stop
 };
 
 // The process-wide settings block.

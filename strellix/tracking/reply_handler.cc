@@ -98,6 +98,7 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
         ShowRegistrySizes();
     }
     if (earlierRun) return;
+    if (RunResults::Recording()) statistics_.Results().CountOrderEvent(status);
 
     if (settings_.writeOrdersToLog.load(std::memory_order_relaxed)) {
         char line[1024];

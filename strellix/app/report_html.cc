@@ -1,0 +1,274 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "strellix/app/results_data.h"
+#include "strellix/app/results_files.h"
+
+namespace strellix {
+
+namespace {
+
+struct Line {
+    std::string name;
+    std::string colour;
+    std::vector<std::pair<double, double>> points;  // (x, y)
+};
+
+struct Tick {
+    double x;
+    std::string label;
+};
+
+std::string Fmt(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                // Bytes of another code page than UTF-8 would make the page unreadable.
+                if (c >= 0x80)
+                    out += "&#" + std::to_string(c) + ";";
+                else
+                    out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// A round step of about range/5.
+double NiceStep(double range) {
+    if (range <= 0) return 1;
+    const double raw = range / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (raw <= m * power) return m * power;
+    }
+    return 10 * power;
+}
+
+// A line chart as inline SVG. Without `xTicks`, round ticks of the x range are drawn.
+std::string Chart(const std::string& id, const std::string& title, const std::string& xLabel,
+                  const std::string& yLabel, const std::vector<Line>& lines,
+                  std::vector<Tick> xTicks = {}, bool xFromZero = false) {
+    constexpr double W = 720, H = 270, L = 70, R = 20, T = 42, B = 45;
+    double minX = xFromZero ? 0 : 1e300, maxX = -1e300, maxY = 0;
+    for (const Line& line : lines) {
+        for (const auto& [x, y] : line.points) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (minX > maxX) minX = 0, maxX = 1;
+    if (maxX == minX) maxX = minX + 1;
+    const double yStep = NiceStep(maxY > 0 ? maxY : 1);
+    const double topY = std::max(yStep, std::ceil(maxY / yStep) * yStep);
+    const auto px = [&](double x) { return L + (x - minX) / (maxX - minX) * (W - L - R); };
+    const auto py = [&](double y) { return H - B - y / topY * (H - T - B); };
+
+    std::string s = "<svg class=\"chart\" id=\"" + id + "\" xmlns=\"http://www.w3.org/2000/svg\" " +
+                    "width=\"" + Fmt("%.0f", W) + "\" height=\"" + Fmt("%.0f", H) +
+                    "\" viewBox=\"0 0 " + Fmt("%.0f", W) + " " + Fmt("%.0f", H) + "\">\n";
+    s += "<text x=\"" + Fmt("%.0f", L) + "\" y=\"16\" class=\"title\">" + Escape(title) +
+         "</text>\n";
+    s += "<rect x=\"" + Fmt("%.0f", L) + "\" y=\"" + Fmt("%.0f", T) + "\" width=\"" +
+         Fmt("%.0f", W - L - R) + "\" height=\"" + Fmt("%.0f", H - T - B) +
+         "\" fill=\"none\" stroke=\"#999\"/>\n";
+    for (double y = 0; y <= topY + yStep / 2; y += yStep) {
+        s += "<line x1=\"" + Fmt("%.1f", L) + "\" x2=\"" + Fmt("%.1f", W - R) + "\" y1=\"" +
+             Fmt("%.1f", py(y)) + "\" y2=\"" + Fmt("%.1f", py(y)) + "\" stroke=\"#e4e4e4\"/>\n";
+        s += "<text x=\"" + Fmt("%.1f", L - 6) + "\" y=\"" + Fmt("%.1f", py(y) + 4) +
+             "\" text-anchor=\"end\">" + Fmt("%g", y) + "</text>\n";
+    }
+    if (xTicks.empty()) {
+        const double step = NiceStep(maxX - minX);
+        for (double x = std::ceil(minX / step) * step; x <= maxX + step / 1e6; x += step) {
+            xTicks.push_back({x, Fmt("%g", x)});
+        }
+    }
+    for (const Tick& tick : xTicks) {
+        s += "<text x=\"" + Fmt("%.1f", px(tick.x)) + "\" y=\"" + Fmt("%.0f", H - B + 16) +
+             "\" text-anchor=\"middle\">" + Escape(tick.label) + "</text>\n";
+    }
+    s += "<text x=\"" + Fmt("%.0f", (L + W - R) / 2) + "\" y=\"" + Fmt("%.0f", H - 6) +
+         "\" text-anchor=\"middle\">" + Escape(xLabel) + "</text>\n";
+    s += "<text transform=\"translate(14," + Fmt("%.0f", (T + H - B) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">" + Escape(yLabel) + "</text>\n";
+    double legendX = L;
+    for (const Line& line : lines) {
+        std::string points;
+        for (const auto& [x, y] : line.points) {
+            points += Fmt("%.1f", px(x)) + "," + Fmt("%.1f", py(y)) + " ";
+        }
+        s += "<polyline class=\"series\" data-name=\"" + Escape(line.name) + "\" points=\"" +
+             points + "\" fill=\"none\" stroke=\"" + line.colour + "\" stroke-width=\"2\"/>\n";
+        if (line.points.size() == 1) {
+            s += "<circle cx=\"" + Fmt("%.1f", px(line.points[0].first)) + "\" cy=\"" +
+                 Fmt("%.1f", py(line.points[0].second)) + "\" r=\"3\" fill=\"" + line.colour +
+                 "\"/>\n";
+        }
+        s += "<rect x=\"" + Fmt("%.1f", legendX) +
+             "\" y=\"25\" width=\"10\" height=\"10\" fill=\"" + line.colour + "\"/><text x=\"" +
+             Fmt("%.1f", legendX + 13) + "\" y=\"34\">" + Escape(line.name) + "</text>\n";
+        legendX += 24 + 6.2 * static_cast<double>(line.name.size());
+    }
+    s += "</svg>\n";
+    return s;
+}
+
+std::string Ms(uint64_t us) { return Fmt("%.3f", static_cast<double>(us) / 1000.0); }
+
+std::string TimeRow(const std::string& name, const TimeFigures& t) {
+    if (t.count == 0)
+        return "<tr><td>" + name + "</td><td>0</td><td colspan=\"8\">none</td></tr>\n";
+    return "<tr><td>" + name + "</td><td>" + std::to_string(t.count) + "</td><td>" +
+           Fmt("%.3f", t.meanUs / 1000.0) + "</td><td>" + Ms(t.minUs) + "</td><td>" + Ms(t.p50Us) +
+           "</td><td>" + Ms(t.p90Us) + "</td><td>" + Ms(t.p99Us) + "</td><td>" + Ms(t.p99_9Us) +
+           "</td><td>" + Ms(t.maxUs) + "</td></tr>\n";
+}
+
+std::string Codes(const std::map<int32_t, uint64_t>& counts) {
+    if (counts.empty()) return "none";
+    std::string out;
+    for (const auto& [code, n] : counts) {
+        if (!out.empty()) out += ", ";
+        out += std::to_string(code) + ": " + std::to_string(n);
+    }
+    return out;
+}
+
+// x of a percentile on a scale of nines: 90% is 1, 99% is 2, 99.9% is 3.
+double Nines(double percent) { return -std::log10(1 - std::min(percent, 99.99) / 100); }
+
+}  // namespace
+
+std::string ReportHtml(const ResultsData& d) {
+    std::vector<Line> rate = {
+        {"target", "#888888", {}}, {"sent", "#1f77b4", {}}, {"replies", "#2ca02c", {}}};
+    std::vector<Line> queue = {{"orders queue", "#d62728", {}}};
+    std::vector<Line> placed = {{"p50", "#1f77b4", {}}, {"p99", "#ff7f0e", {}}};
+    for (const SeriesRow& r : d.rows) {
+        const double span = r.spanS > 0 ? r.spanS : 1;
+        rate[0].points.push_back({r.endS, static_cast<double>(r.targetRate)});
+        rate[1].points.push_back({r.endS, static_cast<double>(r.sent) / span});
+        rate[2].points.push_back({r.endS, static_cast<double>(r.replies) / span});
+        queue[0].points.push_back({r.endS, static_cast<double>(r.queue)});
+        if (r.placedCount > 0) {
+            placed[0].points.push_back({r.endS, static_cast<double>(r.placedP50Us) / 1000});
+            placed[1].points.push_back({r.endS, static_cast<double>(r.placedP99Us) / 1000});
+        }
+    }
+    static const double kPercents[] = {0, 50, 75, 90, 95, 99, 99.5, 99.9, 99.95, 99.99, 100};
+    std::vector<Line> percentiles;
+    const struct {
+        const char* name;
+        const char* colour;
+        const TimeFigures* t;
+    } times[] = {{"reply with an order", "#1f77b4", &d.placedTime},
+                 {"error reply", "#d62728", &d.errorTime},
+                 {"order placement", "#2ca02c", &d.placementTime},
+                 {"reply with an order, from the intended time", "#9467bd", &d.placedIntended}};
+    for (const auto& time : times) {
+        if (time.t->count == 0) continue;
+        Line line{time.name, time.colour, {}};
+        for (double p : kPercents) {
+            // The maximum sits one step beyond the last percentile, where it can be seen.
+            const double x = p == 100 ? Nines(99.99) + 0.5 : Nines(p);
+            line.points.push_back({x, static_cast<double>(time.t->counts.Percentile(p)) / 1000});
+        }
+        percentiles.push_back(line);
+    }
+    const std::vector<Tick> nineTicks = {{Nines(0), "0%"},         {Nines(90), "90%"},
+                                         {Nines(99), "99%"},       {Nines(99.9), "99.9%"},
+                                         {Nines(99.99), "99.99%"}, {Nines(99.99) + 0.5, "max"}};
+
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Strellix run report</title>\n<style>\n"
+        "body{font-family:sans-serif;margin:24px;color:#222;max-width:780px}\n"
+        "h1{font-size:22px}h2{font-size:17px;margin-top:28px}\n"
+        "table{border-collapse:collapse;font-size:13px}\n"
+        "td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}\n"
+        "td:first-child,th:first-child{text-align:left}\n"
+        "svg.chart{font-size:11px;font-family:sans-serif;display:block;margin:8px 0}\n"
+        "svg .title{font-size:13px;font-weight:bold}\n"
+        "</style>\n</head>\n<body>\n<h1>Strellix run report</h1>\n";
+    h += "<p>" + Escape(d.startTime) + " to " + Escape(d.endTime) + ", " +
+         Fmt("%.1f", d.durationS) + " s of sending.</p>\n";
+
+    h += "<h2>Summary</h2>\n<table id=\"summary\">\n";
+    const auto row = [&h](const std::string& name, const std::string& value) {
+        h += "<tr><td>" + name + "</td><td>" + value + "</td></tr>\n";
+    };
+    row("target rate", Fmt("%.1f", d.targetRate) + " /s");
+    row("achieved rate", Fmt("%.1f", d.achievedRate) + " /s (" +
+                             Fmt("%.1f", d.AchievedRatio() * 100) + "% of the target)");
+    row("sent", std::to_string(d.sent));
+    row("received", std::to_string(d.received));
+    row("placed", std::to_string(d.placed));
+    row("errors", std::to_string(d.errors));
+    row("late sends", std::to_string(d.lateSends) +
+                          (d.lateSends > 0 ? " (p50 " + Ms(d.lateness.p50Us) + " ms, max " +
+                                                 Ms(d.lateness.maxUs) + " ms late)"
+                                           : ""));
+    row("rejected sends by result code", Codes(d.rejectedSends));
+    row("replies by reply code", Codes(d.replyCodes));
+    row("order events by status", Codes(d.orderStatuses));
+    if (d.maxMode.used) {
+        row("capacity found", d.maxMode.capacity > 0
+                                  ? std::to_string(d.maxMode.capacity) + " /s (search " +
+                                        Escape(d.maxMode.searchInterval) + ")"
+                                  : "none");
+        if (d.maxMode.heldRate > 0) {
+            row("held rate", std::to_string(d.maxMode.heldRate) + " /s");
+            if (d.maxMode.replyThroughput >= 0) {
+                row("reply throughput while holding",
+                    Fmt("%.1f", d.maxMode.replyThroughput) + " replies/s");
+            }
+        }
+    }
+    h += "</table>\n";
+
+    h += "<h2>Response times (ms)</h2>\n<table id=\"times\">\n<tr><th>time</th><th>count</th>"
+         "<th>mean</th><th>min</th><th>p50</th><th>p90</th><th>p99</th><th>p99.9</th>"
+         "<th>max</th></tr>\n";
+    h += TimeRow("reply with an order", d.placedTime);
+    h += TimeRow("error reply", d.errorTime);
+    h += TimeRow("order placement", d.placementTime);
+    h += TimeRow("reply with an order, from the intended time", d.placedIntended);
+    h += TimeRow("error reply, from the intended time", d.errorIntended);
+    h += TimeRow("order placement, from the intended time", d.placementIntended);
+    h += "</table>\n";
+
+    h += "<h2>Charts</h2>\n";
+    h += Chart("chart-rate", "Rate", "run time, s", "per second", rate, {}, true);
+    h += Chart("chart-queue", "Orders queue", "run time, s", "transactions", queue, {}, true);
+    h += Chart("chart-placed", "Reply with an order: p50 and p99 of each second", "run time, s",
+               "ms", placed, {}, true);
+    h += Chart("chart-percentiles", "Percentiles of the response times", "percentile", "ms",
+               percentiles, nineTicks);
+    h += "</body>\n</html>\n";
+    return h;
+}
+
+}  // namespace strellix

@@ -1,0 +1,78 @@
+// The figures of a finished run as the results files present them (JSON, CSV, the report page
+// and the --fail-if conditions), gathered once from the run statistics, their RunResults and
+// the settings.
+//
+// Thread safety: CollectResults reads atomics and takes copies under the statistics' locks;
+// call it after FinishRunResults. The data itself is a plain value.
+#ifndef STRELLIX_APP_RESULTS_DATA_H_
+#define STRELLIX_APP_RESULTS_DATA_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "strellix/measure/latency_histogram.h"
+#include "strellix/measure/per_second_series.h"
+
+struct SettingsBlock;
+
+namespace strellix {
+
+class RunStatistics;
+
+// One response time: its histogram and the figures read from it (microseconds).
+struct TimeFigures {
+    HistogramCounts counts;
+    uint64_t count = 0;
+    double meanUs = 0;
+    uint64_t minUs = 0, p50Us = 0, p90Us = 0, p99Us = 0, p99_9Us = 0, maxUs = 0;
+
+    static TimeFigures From(const HistogramCounts& counts);
+};
+
+// What max mode found; filled by the front end, which sees its events.
+struct MaxModeOutcome {
+    bool used = false;            // MAX was switched on in this run
+    int32_t capacity = 0;         // the capacity report's rate; 0: none
+    std::string searchInterval;   // the capacity report's interval, e.g. "08:24:15-08:24:17"
+    int32_t heldRate = 0;         // the rate held after the search; 0: none
+    double replyThroughput = -1;  // replies a second while holding; below 0: not measured
+};
+
+struct ResultsData {
+    // The settings in force (name as in settings.ini, value as text; numbers stay numbers).
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string startTime, endTime;  // "2024/03/05 14:07:09.042", local time with time-shift
+    double durationS = 0;            // run clock from the start of sending to the end
+    double targetRate = 0;           // sends a second asked for, on average over the run
+    double achievedRate = 0;         // sends a second made
+    int64_t sent = 0, received = 0, placed = 0, errors = 0;
+    int64_t lateSends = 0;
+    TimeFigures lateness;  // of the late sends
+    std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
+    int64_t orderEvents = 0;
+    MaxModeOutcome maxMode;
+    TimeFigures placedTime, errorTime, placementTime;              // from the send
+    TimeFigures placedIntended, errorIntended, placementIntended;  // from the intended time
+    std::vector<SeriesRow> rows;
+
+    // Achieved over target; 0 when nothing was asked for.
+    double AchievedRatio() const { return targetRate > 0 ? achievedRate / targetRate : 0.0; }
+    uint64_t RejectedTotal() const;
+};
+
+ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& settings,
+                           const MaxModeOutcome& maxMode);
+
+// A capacity report text ("...:\t<first>-<last>\t<rate>") into `outcome`; false when it has
+// no rate.
+bool ParseCapacityReport(const std::string& report, MaxModeOutcome& outcome);
+
+// Writes `text` to `path` as a whole (replacing the file); false with `error` on failure.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace strellix
+
+#endif  // STRELLIX_APP_RESULTS_DATA_H_

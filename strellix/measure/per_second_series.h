@@ -1,0 +1,70 @@
+// The per-second series of a run: for every second of the run clock, the target rate, what
+// was sent, answered and placed in it, the orders queue at its end and the percentiles of the
+// placed time within it.
+//
+// The series is fed cumulative figures (counters and a copy of the placed-time histogram)
+// and stores the differences between two rows, so the hot paths keep nothing per second.
+//
+// Thread safety: every member may be called from any thread; a mutex guards the rows.
+#ifndef STRELLIX_MEASURE_PER_SECOND_SERIES_H_
+#define STRELLIX_MEASURE_PER_SECOND_SERIES_H_
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "strellix/measure/latency_histogram.h"
+
+namespace strellix {
+
+// Cumulative figures of the run at one moment of the run clock.
+struct SeriesSample {
+    int64_t runUs = 0;  // run-clock microseconds
+    int32_t targetRate = 0;
+    int64_t sent = 0;
+    int64_t replies = 0;
+    int64_t orderEvents = 0;
+    int64_t errors = 0;
+    int64_t queue = 0;       // orders queue now (not cumulative)
+    HistogramCounts placed;  // the placed-time histogram so far
+};
+
+// One row: the figures between the previous row (or the start) and `endS`.
+struct SeriesRow {
+    double endS = 0;   // run-clock seconds at the end of the row
+    double spanS = 0;  // its length (about one second)
+    int32_t targetRate = 0;
+    int64_t sent = 0;
+    int64_t replies = 0;
+    int64_t orderEvents = 0;
+    int64_t errors = 0;
+    int64_t queue = 0;
+    uint64_t placedCount = 0;
+    uint64_t placedP50Us = 0;  // 0 when nothing was placed in the row
+    uint64_t placedP99Us = 0;
+};
+
+class PerSecondSeries {
+public:
+    // Forgets every row; the next row starts at run-clock 0 with all figures 0.
+    void Clear();
+    // The run-clock time from which the next row is due: a cheap check before building a sample.
+    int64_t NextDueUs() const { return nextDueUs_.load(std::memory_order_relaxed); }
+    // Adds a row ending at `sample` when the sample reaches the next whole second of the run
+    // clock; with `final` (the end of the run) when at least half a second has passed since
+    // the last row, so a run of N seconds has N rows.
+    // Returns whether a row was added. Samples older than the last row are ignored.
+    bool Add(const SeriesSample& sample, bool final);
+    std::vector<SeriesRow> Rows() const;
+
+private:
+    mutable std::mutex mutex_;  // guards everything below except nextDueUs_
+    std::vector<SeriesRow> rows_;
+    SeriesSample last_;
+    std::atomic<int64_t> nextDueUs_{1000000};
+};
+
+}  // namespace strellix
+
+#endif  // STRELLIX_MEASURE_PER_SECOND_SERIES_H_

@@ -1,0 +1,54 @@
+#include "strellix/measure/run_results.h"
+
+namespace strellix {
+
+std::atomic<bool> RunResults::recording_{true};
+
+void RunResults::SetRecording(bool on) { recording_.store(on, std::memory_order_relaxed); }
+
+void RunResults::Reset() {
+    for (auto& h : fromSend_) h.Reset();
+    for (auto& h : fromIntended_) h.Reset();
+    lateness_.Reset();
+    lateSends_.store(0, std::memory_order_relaxed);
+    orderEvents_.store(0, std::memory_order_relaxed);
+    rejectedSends.Reset();
+    replyCodes.Reset();
+    orderStatuses.Reset();
+    series.Clear();
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    start_ = ShiftedNow();
+    end_ = start_;
+    endRunUs_ = 0;
+    ended_ = false;
+}
+
+void RunResults::MarkEnded(int64_t runUs) {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    if (ended_) return;
+    ended_ = true;
+    end_ = ShiftedNow();
+    endRunUs_ = runUs;
+}
+
+int64_t RunResults::DurationUs() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return endRunUs_;
+}
+
+LocalMoment RunResults::StartTime() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return start_;
+}
+
+LocalMoment RunResults::EndTime() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return ended_ ? end_ : ShiftedNow();
+}
+
+bool RunResults::Ended() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return ended_;
+}
+
+}  // namespace strellix

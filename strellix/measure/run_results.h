@@ -1,0 +1,98 @@
+// What a run records for its results files beyond the dialog's figures: histograms of the
+// three response times (from the real send and from the intended send time), the lateness of
+// late sends, counts by code (rejected sends, replies, order events) and the per-second series.
+//
+// RunStatistics owns one and feeds the times from the same clock readings as its averages;
+// the sending loop and the order callback add the counts and samples.
+//
+// Thread safety: every member may be used from any thread; recording is lock-free except for
+// the per-second series (a mutex taken once a second). Reset is for run control at Start.
+#ifndef STRELLIX_MEASURE_RUN_RESULTS_H_
+#define STRELLIX_MEASURE_RUN_RESULTS_H_
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "strellix/measure/code_counts.h"
+#include "strellix/measure/latency_histogram.h"
+#include "strellix/measure/per_second_series.h"
+#include "strellix/measure/time_stamp.h"
+
+namespace strellix {
+
+enum class TimeKind : int { kPlaced = 0, kError = 1, kPlacement = 2 };
+constexpr int kTimeKindCount = 3;
+
+class RunResults {
+public:
+    // A send later than this after its intended time counts as late: the timers of the
+    // systems the program runs on wake up to a millisecond late.
+    static constexpr uint64_t kLateAfterUs = 1000;
+
+    RunResults() = default;
+    RunResults(const RunResults&) = delete;
+    RunResults& operator=(const RunResults&) = delete;
+
+    // Whether times and samples are recorded at all (on by default). Only the engine
+    // benchmark switches it off, to measure what recording costs.
+    static void SetRecording(bool on);
+    static bool Recording() { return recording_.load(std::memory_order_relaxed); }
+
+    // Start of a run: every histogram, count and row cleared, the start time taken.
+    void Reset();
+    // End of a run (after Stop): the end time and the run clock `runUs` taken, once per run.
+    void MarkEnded(int64_t runUs);
+    // The run clock at MarkEnded; 0 before.
+    int64_t DurationUs() const;
+    LocalMoment StartTime() const;
+    LocalMoment EndTime() const;
+    bool Ended() const;
+
+    // A send went out `latenessUs` after its intended time (0: on time or early).
+    void RecordLateness(uint64_t latenessUs) {
+        if (latenessUs <= kLateAfterUs) return;
+        lateSends_.fetch_add(1, std::memory_order_relaxed);
+        lateness_.Record(latenessUs);
+    }
+    void RecordTime(TimeKind kind, uint64_t fromSendUs, uint64_t fromIntendedUs) {
+        fromSend_[static_cast<int>(kind)].Record(fromSendUs);
+        fromIntended_[static_cast<int>(kind)].Record(fromIntendedUs);
+    }
+    void CountOrderEvent(int32_t status) {
+        orderEvents_.fetch_add(1, std::memory_order_relaxed);
+        orderStatuses.Add(status);
+    }
+
+    const LatencyHistogram& FromSend(TimeKind kind) const {
+        return fromSend_[static_cast<int>(kind)];
+    }
+    const LatencyHistogram& FromIntended(TimeKind kind) const {
+        return fromIntended_[static_cast<int>(kind)];
+    }
+    const LatencyHistogram& Lateness() const { return lateness_; }
+    int64_t LateSends() const { return lateSends_.load(std::memory_order_relaxed); }
+    int64_t OrderEvents() const { return orderEvents_.load(std::memory_order_relaxed); }
+
+    CodeCounts rejectedSends;  // by the library's result code
+    CodeCounts replyCodes;     // replies of the run by reply code
+    CodeCounts orderStatuses;  // order events of the run by status
+    PerSecondSeries series;
+
+private:
+    static std::atomic<bool> recording_;
+    LatencyHistogram fromSend_[kTimeKindCount];
+    LatencyHistogram fromIntended_[kTimeKindCount];
+    LatencyHistogram lateness_;
+    std::atomic<int64_t> lateSends_{0};
+    std::atomic<int64_t> orderEvents_{0};
+    mutable std::mutex timesMutex_;  // guards the three below
+    LocalMoment start_;
+    LocalMoment end_;
+    int64_t endRunUs_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace strellix
+
+#endif  // STRELLIX_MEASURE_RUN_RESULTS_H_

@@ -1,0 +1,119 @@
+#include "strellix/measure/run_results.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/transaction_log.h"
+#include "strellix/ui/dialog_model.h"
+
+namespace strellix {
+namespace {
+
+// A run clock in microseconds, moved by the test.
+std::atomic<int64_t> fakeUs{0};
+int64_t FakeCounter() { return fakeUs.load(); }
+LocalMoment FixedMoment() { return LocalMoment{0, 5}; }
+
+class RunResultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakeUs = 0;
+        stats_.ResetForRun(1, true);
+        stats_.StartRunClock();
+    }
+    InMemoryDialogModel model_;
+    TransactionLog log_{"rr_transactions.log", "rr_search.log", &FixedMoment};
+    RunStatistics stats_{&model_, &log_, Stopwatch(&FakeCounter, 1000000)};
+};
+
+TEST_F(RunResultsTest, TimesInMicrosecondsFromTheSendAndFromTheIntendedTime) {
+    fakeUs = 1234;
+    stats_.RecordSend(1, "", false, 1000);  // 234 µs late: not counted as late
+    fakeUs = 5000;
+    stats_.RecordSend(2, "", false, 1500);  // 3.5 ms late
+    stats_.RecordSend(3, "", false, 9000);  // early (a burst): measured from the real send
+    stats_.RecordSend(4, "", false);        // no intended time
+    fakeUs = 8000;
+    stats_.RecordReply(1, 77, 3);  // placed: 6766 µs, 7000 from the intended time
+    stats_.RecordReply(2, 0, 5);   // error: 3000 µs, 6500 from the intended time
+    EXPECT_TRUE(stats_.RecordPlacement(3, 78));
+    stats_.RecordReply(4, 0, 3);  // a kill reply: no time
+
+    const RunResults& r = stats_.Results();
+    const StatisticsSnapshot s = stats_.Snapshot();
+    const HistogramCounts placed = r.FromSend(TimeKind::kPlaced).Snapshot();
+    ASSERT_EQ(placed.Count(), static_cast<uint64_t>(s.placedStat.count));
+    EXPECT_EQ(placed.Max(), 6766u);
+    EXPECT_EQ(r.FromIntended(TimeKind::kPlaced).Snapshot().Max(), 7000u);
+    const HistogramCounts error = r.FromSend(TimeKind::kError).Snapshot();
+    ASSERT_EQ(error.Count(), static_cast<uint64_t>(s.errorStat.count));
+    EXPECT_EQ(error.Max(), 3000u);
+    EXPECT_EQ(r.FromIntended(TimeKind::kError).Snapshot().Max(), 6500u);
+    EXPECT_EQ(r.FromSend(TimeKind::kPlacement).Snapshot().Max(), 3000u);
+    EXPECT_EQ(r.FromIntended(TimeKind::kPlacement).Snapshot().Max(), 3000u);
+
+    EXPECT_EQ(r.LateSends(), 1);
+    EXPECT_EQ(r.Lateness().Snapshot().Max(), 3500u);
+    const std::map<int32_t, uint64_t> codes = {{3, 2}, {5, 1}};
+    EXPECT_EQ(r.replyCodes.Counts(), codes);
+
+    // Start of the next run forgets it all.
+    stats_.ResetForRun(10, true);
+    EXPECT_EQ(stats_.Results().FromSend(TimeKind::kPlaced).Snapshot().Count(), 0u);
+    EXPECT_EQ(stats_.Results().LateSends(), 0);
+    EXPECT_TRUE(stats_.Results().replyCodes.Counts().empty());
+}
+
+TEST_F(RunResultsTest, NothingIsRecordedWhileRecordingIsOff) {
+    RunResults::SetRecording(false);
+    fakeUs = 1000;
+    stats_.RecordSend(1, "", false, 0);
+    fakeUs = 3000;
+    stats_.RecordReply(1, 77, 3);
+    RunResults::SetRecording(true);
+    EXPECT_EQ(stats_.Snapshot().placedStat.count, 1);
+    EXPECT_EQ(stats_.Results().FromSend(TimeKind::kPlaced).Snapshot().Count(), 0u);
+    EXPECT_EQ(stats_.Results().LateSends(), 0);
+}
+
+TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
+    PerSecondSeries series;
+    SeriesSample s;
+    s.targetRate = 100;
+    for (int i = 1; i <= 50; ++i) {
+        s.runUs = i * 100000 + 20000;  // every 100 ms, a little after the tenth
+        s.sent += 10;
+        s.replies += 9;
+        s.errors += i % 10 == 0 ? 1 : 0;
+        s.placed.Add(static_cast<uint64_t>(i <= 10 ? 1000 : 2000));
+        series.Add(s, false);
+    }
+    // A last part-second of 0.4 s is dropped; 0.6 s is kept.
+    s.runUs = 5420000;
+    EXPECT_FALSE(series.Add(s, true));
+    s.runUs = 5620000;
+    s.sent += 5;
+    EXPECT_TRUE(series.Add(s, true));
+
+    const std::vector<SeriesRow> rows = series.Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_DOUBLE_EQ(rows[0].endS, 1.02);
+    EXPECT_EQ(rows[0].sent, 100);
+    EXPECT_EQ(rows[0].replies, 90);
+    EXPECT_EQ(rows[0].errors, 1);
+    EXPECT_EQ(rows[0].placedCount, 10u);
+    EXPECT_EQ(rows[0].placedP50Us, 1000u);
+    EXPECT_EQ(rows[1].placedP99Us, 2000u);
+    EXPECT_NEAR(rows[1].spanS, 1.0, 1e-9);
+    EXPECT_EQ(rows[5].sent, 5);
+    EXPECT_EQ(rows[5].placedCount, 0u);
+    EXPECT_EQ(rows[5].placedP50Us, 0u);
+    series.Clear();
+    EXPECT_TRUE(series.Rows().empty());
+}
+
+}  // namespace
+}  // namespace strellix
