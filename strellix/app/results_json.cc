@@ -56,7 +56,12 @@ std::string CodeObject(const std::map<int32_t, uint64_t>& counts) {
     std::string out = "{";
     for (const auto& [code, n] : counts) {
         if (out.size() > 1) out += ", ";
-        out += "\"" + std::to_string(code) + "\": " + Num(n);
+        // Appended piece by piece: the MinGW g++ 12 at -O3 takes "\"" + std::to_string(...)
+        // for an overlapping copy (-Wrestrict) and stops the Windows build.
+        out += '"';
+        out += std::to_string(code);
+        out += "\": ";
+        out += Num(n);
     }
     return out + "}";
 }
