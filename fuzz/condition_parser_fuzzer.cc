@@ -12,8 +12,8 @@
 
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/ini/ini_reader.h"
+#include "morvane/patterns/condition.h"
 #include "morvane/platform/console.h"
-#include "morvane/scheme/condition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

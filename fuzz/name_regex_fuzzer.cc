@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "morvane/scheme/cp1251_regex_traits.h"
-#include "morvane/scheme/name_regex.h"
+#include "morvane/patterns/cp1251_regex_traits.h"
+#include "morvane/patterns/name_regex.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/placeholders.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/name_pattern.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //
 // Each action is built from one Section element of the scheme. It selects its sections by
 // name: a plain name (looked up ignoring letter case) or a pattern (see
-// morvane/scheme/name_pattern.h) that selects every section whose name matches, in the
+// morvane/patterns/name_pattern.h) that selects every section whose name matches, in the
 // image's name order. Before it changes anything, Execute checks the action's gate: IsValid
 // (false when a name that must be plain is a pattern; prints a warning) and then the action's
 // conditions against the whole image. Problems met on the way are printed as warnings
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morvane/scheme/condition.h"
+#include "morvane/patterns/condition.h"
 
 class CIniFileImage;
 

@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "morvane/actions/action_test_util.h"
+#include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/name_pattern.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "morvane/actions/section_action.h"
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/patterns/name_pattern.h"
+#include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/placeholders.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/name_pattern.h"
-#include "morvane/scheme/name_regex.h"
 
 namespace {
 

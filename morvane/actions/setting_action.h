@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "morvane/scheme/condition.h"
-#include "morvane/scheme/optional.h"
+#include "morvane/patterns/condition.h"
+#include "morvane/platform/optional.h"
 
 class CIniFileImage;
 class CSectionContAction;

@@ -4,8 +4,8 @@
 
 #include "morvane/actions/action_test_util.h"
 #include "morvane/actions/section_cont_action.h"
+#include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/name_pattern.h"
 
 namespace {
 

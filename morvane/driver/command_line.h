@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "morvane/scheme/optional.h"
+#include "morvane/platform/optional.h"
 
 // What the command line gave; every field is unset until given.
 struct CommandLineOptions {

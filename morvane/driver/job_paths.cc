@@ -4,11 +4,11 @@
 #include <regex>
 #include <stdexcept>
 
+#include "morvane/patterns/cp1251_regex_traits.h"
+#include "morvane/patterns/name_pattern.h"
+#include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/cp1251_regex_traits.h"
-#include "morvane/scheme/name_pattern.h"
-#include "morvane/scheme/name_regex.h"
 
 namespace {
 

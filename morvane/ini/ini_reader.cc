@@ -100,6 +100,8 @@ public:
 private:
     // The position of the next `c` at or after `from`, or the text's size.
     std::size_t Find(char c, std::size_t from) const {
+        // An empty view may have no bytes behind it at all, and memchr must not see that.
+        if (from >= text_.size()) return text_.size();
         const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
         return found ? static_cast<const char*>(found) - text_.data() : text_.size();
     }

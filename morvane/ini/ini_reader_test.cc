@@ -217,6 +217,15 @@ TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
     EXPECT_FALSE(UnreadableEncoding("\xEF\xBB\xBF[S]\n\xFF\xFE"));
 }
 
+// A view of nothing (no buffer behind it, as an empty input can give) reads as an empty file.
+TEST(ParseIniTextEmptyViewTest, ReadsAsAnEmptyFile) {
+    morvane::ConsoleCapture console;
+    CIniFileImage image;
+    ParseIniText(image, std::string_view());
+    EXPECT_EQ(Dump(image), "");
+    EXPECT_EQ(console.Text(), "");
+}
+
 TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
     const std::string text = "[S] ; note\n = v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
     morvane::ConsoleCapture console;

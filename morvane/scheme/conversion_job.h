@@ -12,7 +12,7 @@
 
 #include "morvane/actions/action_executor.h"
 #include "morvane/ini/ini_file_image.h"
-#include "morvane/scheme/optional.h"
+#include "morvane/platform/optional.h"
 
 struct ConversionJob {
     // The input INI specification and the output file as the scheme (or the command line)

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "morvane/ini/ini_reader.h"
+#include "morvane/patterns/condition.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/condition.h"
 #include "morvane/scheme/scheme_parser.h"
 #include "morvane/xml/xml_buffer.h"
 

@@ -6,8 +6,8 @@
 
 #include "morvane/actions/section_action.h"
 #include "morvane/actions/section_cont_action.h"
+#include "morvane/patterns/condition.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/condition.h"
 #include "morvane/xml/xml_buffer.h"
 #include "morvane/xml/xml_file_buffer.h"
 #include "morvane/xml/xml_node.h"

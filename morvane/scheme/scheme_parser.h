@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "morvane/actions/action_executor.h"
+#include "morvane/platform/optional.h"
 #include "morvane/scheme/conversion_job.h"
-#include "morvane/scheme/optional.h"
 #include "morvane/xml/xml_visitor.h"
 
 namespace Library::Xml {

@@ -10,10 +10,10 @@
 #include "morvane/actions/section_action.h"
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/actions/setting_action.h"
+#include "morvane/patterns/condition.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/warnings.h"
-#include "morvane/scheme/condition.h"
 #include "morvane/xml/xml_buffer.h"
 
 namespace {

@@ -39,7 +39,7 @@ public:
     // Builds a random NEW_ORDER transaction for this class with the given TRANS_ID into
     // `text` (at most 1023 characters), drawing from the calling thread's generator
     // (strellix/platform/crt_random.h). Requires at least one security and one account.
-    // Defined in strellix/engine/new_order.cc (library strellix_engine).
+    // Defined in new_order.cc beside this header.
     void BuildNewOrder(uint32_t transId, std::string& text) const;
 
     std::string code;

@@ -8,8 +8,8 @@
 // expression.
 //
 // Compiled expressions are cached by their text; the functions may be called from any thread.
-#ifndef MORVANE_SCHEME_NAME_PATTERN_H_
-#define MORVANE_SCHEME_NAME_PATTERN_H_
+#ifndef MORVANE_PATTERNS_NAME_PATTERN_H_
+#define MORVANE_PATTERNS_NAME_PATTERN_H_
 
 #include <memory>
 #include <string>
@@ -41,4 +41,4 @@ std::vector<std::string> NamesMatching(std::string_view pattern,
 // True when `name`, lower-cased, wholly matches the compiled pattern.
 bool NameMatches(const morvane::NameRegex& pattern, std::string_view name);
 
-#endif  // MORVANE_SCHEME_NAME_PATTERN_H_
+#endif  // MORVANE_PATTERNS_NAME_PATTERN_H_

@@ -1,10 +1,10 @@
-#include "morvane/scheme/name_pattern.h"
+#include "morvane/patterns/name_pattern.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "morvane/scheme/name_regex.h"
+#include "morvane/patterns/name_regex.h"
 
 namespace {
 

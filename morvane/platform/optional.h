@@ -5,8 +5,8 @@
 // raises an exception whose text is the whole message (never undefined behaviour).
 //
 // A COptional is a plain value type: copy it freely; one thread at a time per object.
-#ifndef MORVANE_SCHEME_OPTIONAL_H_
-#define MORVANE_SCHEME_OPTIONAL_H_
+#ifndef MORVANE_PLATFORM_OPTIONAL_H_
+#define MORVANE_PLATFORM_OPTIONAL_H_
 
 #include <stdexcept>
 #include <type_traits>
@@ -53,4 +53,4 @@ private:
     bool isSet_ = false;
 };
 
-#endif  // MORVANE_SCHEME_OPTIONAL_H_
+#endif  // MORVANE_PLATFORM_OPTIONAL_H_

@@ -1,4 +1,4 @@
-#include "morvane/scheme/condition.h"
+#include "morvane/patterns/condition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/ini/ini_reader.h"
+#include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/console.h"
-#include "morvane/scheme/name_pattern.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 // own (std::regex_error, code error_space).
 //
 // FullMatch may be called from several threads at once (the cache has its own lock).
-#ifndef MORVANE_SCHEME_NAME_REGEX_H_
-#define MORVANE_SCHEME_NAME_REGEX_H_
+#ifndef MORVANE_PATTERNS_NAME_REGEX_H_
+#define MORVANE_PATTERNS_NAME_REGEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -94,4 +94,4 @@ private:
 
 }  // namespace morvane
 
-#endif  // MORVANE_SCHEME_NAME_REGEX_H_
+#endif  // MORVANE_PATTERNS_NAME_REGEX_H_

@@ -5,8 +5,8 @@
 // as well as the Latin ones, from fixed tables, whatever locale the process runs in.
 //
 // All functions are pure; any thread may call them.
-#ifndef MORVANE_SCHEME_CP1251_REGEX_TRAITS_H_
-#define MORVANE_SCHEME_CP1251_REGEX_TRAITS_H_
+#ifndef MORVANE_PATTERNS_CP1251_REGEX_TRAITS_H_
+#define MORVANE_PATTERNS_CP1251_REGEX_TRAITS_H_
 
 #include <cstdint>
 #include <regex>
@@ -68,4 +68,4 @@ public:
 
 }  // namespace morvane
 
-#endif  // MORVANE_SCHEME_CP1251_REGEX_TRAITS_H_
+#endif  // MORVANE_PATTERNS_CP1251_REGEX_TRAITS_H_

@@ -1,4 +1,4 @@
-#include "morvane/scheme/name_regex.h"
+#include "morvane/patterns/name_regex.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "morvane/scheme/cp1251_regex_traits.h"
+#include "morvane/patterns/cp1251_regex_traits.h"
 
 namespace morvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "morvane/scheme/name_regex.h"
+#include "morvane/patterns/name_regex.h"
 
 #include <algorithm>
 #include <bitset>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "morvane/scheme/cp1251_regex_traits.h"
+#include "morvane/patterns/cp1251_regex_traits.h"
 
 namespace morvane {
 

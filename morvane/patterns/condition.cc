@@ -1,9 +1,9 @@
-#include "morvane/scheme/condition.h"
+#include "morvane/patterns/condition.h"
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/patterns/name_pattern.h"
+#include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
-#include "morvane/scheme/name_pattern.h"
-#include "morvane/scheme/name_regex.h"
 
 namespace {
 

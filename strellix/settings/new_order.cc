@@ -1,5 +1,4 @@
-// The new-order generator: CClassInfo::BuildNewOrder (declared in
-// strellix/settings/class_info.h).
+// The new-order generator: CClassInfo::BuildNewOrder (declared in class_info.h).
 //
 // The text is the one the C formats "%lu", "%s", "%.ld" and "%.*lf" give, written here piece
 // by piece: formatting through snprintf cost most of the generator's time. A price or

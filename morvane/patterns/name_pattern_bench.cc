@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "morvane/scheme/name_pattern.h"
-#include "morvane/scheme/name_regex.h"
+#include "morvane/patterns/name_pattern.h"
+#include "morvane/patterns/name_regex.h"
 
 namespace {
 

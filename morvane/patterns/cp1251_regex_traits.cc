@@ -1,4 +1,4 @@
-#include "morvane/scheme/cp1251_regex_traits.h"
+#include "morvane/patterns/cp1251_regex_traits.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "morvane/scheme/name_pattern.h"
+#include "morvane/patterns/name_pattern.h"
 
 #include <mutex>
 #include <unordered_map>
 
+#include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
-#include "morvane/scheme/name_regex.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 //
 // Conditions are parsed once, when the scheme is loaded, and evaluated each time an action is
 // about to run. All functions are reentrant; a ConditionList is a plain value.
-#ifndef MORVANE_SCHEME_CONDITION_H_
-#define MORVANE_SCHEME_CONDITION_H_
+#ifndef MORVANE_PATTERNS_CONDITION_H_
+#define MORVANE_PATTERNS_CONDITION_H_
 
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "morvane/scheme/optional.h"
+#include "morvane/platform/optional.h"
 
 class CIniFileImage;
 
@@ -79,4 +79,4 @@ bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image);
 // for an "and" clause and (result OR clause) for an "or" clause. Every clause is evaluated.
 bool EvaluateConditions(const ConditionList& conditions, const CIniFileImage& image);
 
-#endif  // MORVANE_SCHEME_CONDITION_H_
+#endif  // MORVANE_PATTERNS_CONDITION_H_
