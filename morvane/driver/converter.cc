@@ -65,7 +65,7 @@ JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
 // share its backup) and writes the output. The original's path holds the original or the
 // converted file at every moment: the backup is a second name of the original (or a copy),
 // and the output replaces its target atomically. When the output goes elsewhere, the
-// original leaves its path only after the output is written (the Parts' move into the
+// original leaves its path only after the output is written (the move into the
 // backup). A failed write removes the backup it made, so a failed job leaves its files as
 // they were.
 void ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
