@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <limits>
 
 #include "talvolink/platform.h"
@@ -156,12 +155,10 @@ bool Terminal::StartOrders(OrderHandler handler) {
             }
             Delivery filling;
             filling.due = Clock::time_point::min();  // ahead of everything queued
-            filling.sequence = nextSequence_++;
             filling.isReply = false;
             filling.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
             filling.event.mode = TALVOLINK_ORDER_MODE_INITIAL_FILLING;
-            deliveries_.push_back(std::move(filling));
-            std::push_heap(deliveries_.begin(), deliveries_.end(), DueLater());
+            deliveries_.Push(Clock::time_point::min(), std::move(filling));
         }
         orderHandler_.swap(handler);
         deliveryWakeAt_ = Clock::time_point::min();
@@ -206,8 +203,12 @@ void Terminal::WaitForRunningHandlers() {
 }
 
 void Terminal::ProcessLoop() {
+    // Every buffer here keeps its storage from batch to batch: under a steady load the loop
+    // allocates nothing for them.
     std::vector<Transaction> incoming;
-    std::deque<Transaction> backlog;
+    // Transactions not processed yet: those from backlogHead on.
+    std::vector<Transaction> backlog;
+    std::size_t backlogHead = 0;
     std::vector<Delivery> out;
     RatePacer pacer(0);
     std::uint64_t seenVersion = 0;
@@ -222,14 +223,27 @@ void Terminal::ProcessLoop() {
         }
         incoming.swap(pending_);
         // Taken transactions stay counted until processed, so Backlog() never dips meanwhile.
-        processorBacklog_.store(backlog.size() + incoming.size());
+        processorBacklog_.store(backlog.size() - backlogHead + incoming.size());
         lock.unlock();
 
-        for (Transaction& transaction : incoming) backlog.push_back(std::move(transaction));
-        incoming.clear();
+        if (backlogHead == backlog.size()) {
+            // All done before: the batch becomes the backlog, and the emptied buffer goes back
+            // to take the next one.
+            backlog.clear();
+            backlogHead = 0;
+            backlog.swap(incoming);
+        } else {
+            if (backlogHead > backlog.size() / 2) {
+                backlog.erase(backlog.begin(),
+                              backlog.begin() + static_cast<std::ptrdiff_t>(backlogHead));
+                backlogHead = 0;
+            }
+            for (Transaction& transaction : incoming) backlog.push_back(std::move(transaction));
+            incoming.clear();
+        }
         if (reconfigure) pacer = RatePacer(config.capacity);
         const Clock::time_point now = Clock::now();
-        const std::size_t count = pacer.Take(now, backlog.size());
+        const std::size_t count = pacer.Take(now, backlog.size() - backlogHead);
         Clock::time_point wakeAt;
         {
             std::lock_guard<std::mutex> book(bookMutex_);
@@ -238,20 +252,18 @@ void Terminal::ProcessLoop() {
                 random_.Seed(config.seed);
             }
             FillDueOrders(now, out);
-            for (std::size_t i = 0; i < count; ++i) {
-                Process(backlog.front(), now, out);
-                backlog.pop_front();
-            }
-            processorBacklog_.store(backlog.size());  // before the replies are out
+            for (std::size_t i = 0; i < count; ++i) Process(backlog[backlogHead++], now, out);
+            processorBacklog_.store(backlog.size() - backlogHead);  // before the replies are out
             Publish(out);
             wakeAt = fills_.empty() ? Clock::time_point::max() : fills_.top().first;
         }
-        if (!backlog.empty()) wakeAt = std::min(wakeAt, pacer.NextAllowed(Clock::now()));
+        const bool behind = backlogHead != backlog.size();
+        if (behind) wakeAt = std::min(wakeAt, pacer.NextAllowed(Clock::now()));
 
         lock.lock();
         const auto stopOrReconfigure = [&] { return stopping_ || configVersion_ != seenVersion; };
         if (stopOrReconfigure()) continue;
-        if (!backlog.empty()) {
+        if (behind) {
             WaitUntil(queueChanged_, lock, wakeAt, stopOrReconfigure);
         } else if (pending_.empty()) {
             // A light load is taken as it comes, adding no delay. Under a heavy load (a large
@@ -381,10 +393,9 @@ void Terminal::Publish(std::vector<Delivery>& out) {
     {
         std::lock_guard<std::mutex> lock(deliveryMutex_);
         for (Delivery& delivery : out) {
-            delivery.sequence = nextSequence_++;
             if (delivery.due < deliveryWakeAt_) wake = true;
-            deliveries_.push_back(std::move(delivery));
-            std::push_heap(deliveries_.begin(), deliveries_.end(), DueLater());
+            const Clock::time_point due = delivery.due;
+            deliveries_.Push(due, std::move(delivery));
         }
         if (wake) deliveryWakeAt_ = Clock::time_point::min();
     }
@@ -428,9 +439,9 @@ void Terminal::DeliverLoop() {
             std::unique_lock<std::mutex> lock(deliveryMutex_);
             for (;;) {
                 if (deliveryStopping_) return;
-                if (!deliveries_.empty() && deliveries_.front().due <= Clock::now()) break;
+                if (!deliveries_.Empty() && deliveries_.FrontDue() <= Clock::now()) break;
                 deliveryWakeAt_ =
-                    deliveries_.empty() ? Clock::time_point::max() : deliveries_.front().due;
+                    deliveries_.Empty() ? Clock::time_point::max() : deliveries_.FrontDue();
                 const Clock::time_point wakeAt = deliveryWakeAt_;
                 WaitUntil(deliveryChanged_, lock, wakeAt,
                           [&] { return deliveryStopping_ || deliveryWakeAt_ != wakeAt; });
@@ -448,10 +459,8 @@ void Terminal::DeliverLoop() {
                 subscriptions = subscriptions_;
             }
             const Clock::time_point now = Clock::now();
-            while (!deliveries_.empty() && deliveries_.front().due <= now) {
-                std::pop_heap(deliveries_.begin(), deliveries_.end(), DueLater());
-                batch.push_back(std::move(deliveries_.back()));
-                deliveries_.pop_back();
+            while (!deliveries_.Empty() && deliveries_.FrontDue() <= now) {
+                batch.push_back(deliveries_.Pop());
             }
         }
         for (Delivery& delivery : batch) {

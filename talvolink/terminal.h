@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "talvolink/due_queue.h"
 #include "talvolink/terminal_config.h"
 #include "talvolink/transaction_text.h"
 
@@ -133,18 +134,12 @@ private:
 
     struct Delivery {
         Clock::time_point due;
-        std::uint64_t sequence = 0;  // keeps output of equal due time in creation order
         bool isReply = true;
         ReplyText text = ReplyText::kOrderPlaced;
         std::int32_t replyCode = 0;
         std::uint64_t subjectOrder = 0;  // the order a reply's message names
         Reply reply;                     // without its message
         OrderEvent event;
-    };
-    struct DueLater {
-        bool operator()(const Delivery& a, const Delivery& b) const {
-            return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
-        }
     };
 
     // A tiny seedable generator, so that a seed gives the same run on every platform.
@@ -196,8 +191,8 @@ private:
     // Guards the delivery queue, the handlers and the subscriptions.
     std::mutex deliveryMutex_;
     std::condition_variable deliveryChanged_;
-    std::vector<Delivery> deliveries_;  // a heap ordered by DueLater
-    std::uint64_t nextSequence_ = 0;
+    // By due time; output of equal due time in creation order.
+    DueQueue<Delivery, Clock::time_point> deliveries_;
     Clock::time_point deliveryWakeAt_ = Clock::time_point::max();
     std::atomic<bool> deliveryStopping_{false};  // written under deliveryMutex_
     ReplyHandler replyHandler_;
