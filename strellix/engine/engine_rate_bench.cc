@@ -6,8 +6,13 @@
 //
 //   BM_AchievedRate/<rate>: the rate achieved over whole cycles after a warm-up, and its
 //     ratio to the target (target: within 1%).
-//   BM_Sustained/<rate>: the same at high rates, with the orders queue at the end (a queue
-//     that stays small shows that the terminal and the callbacks keep up).
+//   BM_Sustained/<rate>: the same at high rates, with the orders queue: its largest reading,
+//     and how much its floor (the lowest reading of a second) grew from the first second of
+//     the span to the last. Sustained (counter 1): achieved within 1% and a growth of at most
+//     1% of the rate. The run at 300,000/s, the target, ends the output with a verdict line.
+//   Every run also reports the CPU time of the whole process a send (every thread: the
+//   worker, the terminal stand-in's threads, the callbacks) and the busiest thread's share of
+//   a core: figures that a loaded machine changes much less than the rates.
 //   BM_RecordingCost/<0|1>: the highest sustained rate (the rate achieved at a target the
 //     loop cannot reach) with the results recording (latency histograms, send details,
 //     per-second series, counts by code) off (0) and on (1), alternating in one process.
@@ -15,12 +20,20 @@
 //     Run it alone (--benchmark_filter=PeakMemory), since the peak is the process's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "strellix/engine/run_control.h"
 #include "strellix/measure/run_results.h"
@@ -71,11 +84,54 @@ void Prepare(int32_t rate) {
 }
 
 struct RunFigures {
-    double achieved = 0;  // transactions a second over the measured span
-    size_t queue = 0;     // orders queue at the end of the span
+    double achieved = 0;       // transactions a second over the measured span
+    size_t queue = 0;          // orders queue at the end of the span
+    size_t queueMax = 0;       // the largest orders queue seen during the span
+    double queueGrowth = 0;    // the queue's floor in the last second less that of the first
+    double cpuUsPerSend = 0;   // CPU time of the whole process (every thread) a send
+    double busiestThread = 0;  // CPU time of the busiest thread over the span, 0..1
 };
 
-// Starts a run at `rate`, waits `warmupSeconds`, measures over `seconds`, stops.
+// CPU time (user + system) of every thread of this process now, by thread id.
+std::map<std::string, double> ThreadCpuSeconds() {
+    std::map<std::string, double> seconds;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the command name, which is in parentheses and may hold blanks:
+        // state is field 3, utime 14 and stime 15.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        double utime = 0;
+        double stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) stime = std::stod(field);
+        }
+        seconds[task.path().filename().string()] = (utime + stime) / tick;
+    }
+    return seconds;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+size_t QueueNow() {
+    ExclusiveLock lock(GlobalOrderRegistry());
+    return GlobalOrderRegistry().SentCount();
+}
+
+// Starts a run at `rate`, waits `warmupSeconds`, measures over `seconds`, stops. During the
+// span the orders queue is read every 5 ms: its floor (the lowest reading) in each second
+// shows what the terminal has not caught up with, whatever the phase of the bursts.
 RunFigures Run(int32_t rate, double warmupSeconds, double seconds) {
     Prepare(rate);
     RunControl control;
@@ -83,19 +139,66 @@ RunFigures Run(int32_t rate, double warmupSeconds, double seconds) {
     control.Start();
     std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
     const int32_t sent0 = stats.sentCount.load();
+    const double cpu0 = ProcessCpuSeconds();
+    const std::map<std::string, double> threads0 = ThreadCpuSeconds();
     const Clock::time_point t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const int32_t sent1 = stats.sentCount.load();
-    const Clock::time_point t1 = Clock::now();
     RunFigures figures;
-    {
-        ExclusiveLock lock(GlobalOrderRegistry());
-        figures.queue = GlobalOrderRegistry().SentCount();
+    std::vector<size_t> floors;
+    size_t floor = SIZE_MAX;
+    Clock::time_point secondEnds = t0 + std::chrono::seconds(1);
+    const Clock::time_point end =
+        t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (Clock::time_point now = t0; now < end; now = Clock::now()) {
+        const size_t queue = QueueNow();
+        figures.queueMax = std::max(figures.queueMax, queue);
+        floor = std::min(floor, queue);
+        if (now >= secondEnds) {
+            floors.push_back(floor);
+            floor = SIZE_MAX;
+            secondEnds += std::chrono::seconds(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const int32_t sent1 = stats.sentCount.load();
+    const double cpu1 = ProcessCpuSeconds();
+    const std::map<std::string, double> threads1 = ThreadCpuSeconds();
+    const Clock::time_point t1 = Clock::now();
+    figures.queue = QueueNow();
     control.Stop();
-    figures.achieved = (sent1 - sent0) / std::chrono::duration<double>(t1 - t0).count();
+    const double span = std::chrono::duration<double>(t1 - t0).count();
+    figures.achieved = (sent1 - sent0) / span;
+    figures.cpuUsPerSend = sent1 > sent0 ? (cpu1 - cpu0) * 1e6 / (sent1 - sent0) : 0;
+    for (const auto& [thread, cpu] : threads1) {
+        const auto before = threads0.find(thread);
+        const double used = cpu - (before != threads0.end() ? before->second : 0.0);
+        figures.busiestThread = std::max(figures.busiestThread, used / span);
+    }
+    if (floors.size() >= 2) {
+        figures.queueGrowth =
+            static_cast<double>(floors.back()) - static_cast<double>(floors.front());
+    }
     return figures;
 }
+
+void Report(benchmark::State& state, int32_t rate, const RunFigures& f) {
+    state.counters["achieved_per_s"] = f.achieved;
+    state.counters["ratio"] = f.achieved / rate;
+    state.counters["queue_end"] = static_cast<double>(f.queue);
+    state.counters["queue_max"] = static_cast<double>(f.queueMax);
+    state.counters["queue_growth"] = f.queueGrowth;
+    state.counters["cpu_us_per_send"] = f.cpuUsPerSend;
+    state.counters["busiest_thread"] = f.busiestThread;
+}
+
+// Sustained: the achieved rate within 1% of the target, and the queue's floor grew by no
+// more than 1% of a second's sends over the span (a terminal that answers 99.9% of what it
+// gets adds 0.1% a second).
+bool Sustained(int32_t rate, const RunFigures& f) {
+    return f.achieved >= 0.99 * rate && f.queueGrowth <= 0.01 * rate;
+}
+
+constexpr int32_t kTargetRate = 300000;
+std::optional<RunFigures> targetRun;
 
 void BM_AchievedRate(benchmark::State& state) {
     const int32_t rate = static_cast<int32_t>(state.range(0));
@@ -103,9 +206,7 @@ void BM_AchievedRate(benchmark::State& state) {
         // Whole cycles: the span covers 20 cycles of about one second.
         const RunFigures f = Run(rate, 2.1, 20.0);
         state.SetIterationTime(20.0);
-        state.counters["achieved_per_s"] = f.achieved;
-        state.counters["ratio"] = f.achieved / rate;
-        state.counters["queue_end"] = static_cast<double>(f.queue);
+        Report(state, rate, f);
     }
 }
 BENCHMARK(BM_AchievedRate)
@@ -120,15 +221,17 @@ void BM_Sustained(benchmark::State& state) {
     for (auto _ : state) {
         const RunFigures f = Run(rate, 2.1, 10.0);
         state.SetIterationTime(10.0);
-        state.counters["achieved_per_s"] = f.achieved;
-        state.counters["ratio"] = f.achieved / rate;
-        state.counters["queue_end"] = static_cast<double>(f.queue);
+        Report(state, rate, f);
+        state.counters["sustained"] = Sustained(rate, f) ? 1 : 0;
+        if (rate == kTargetRate) targetRun = f;
     }
 }
 BENCHMARK(BM_Sustained)
     ->Arg(100000)
     ->Arg(150000)
     ->Arg(200000)
+    ->Arg(250000)
+    ->Arg(kTargetRate)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -138,8 +241,7 @@ void BM_RecordingCost(benchmark::State& state) {
     for (auto _ : state) {
         const RunFigures f = Run(400000, 2.1, 10.0);
         state.SetIterationTime(10.0);
-        state.counters["achieved_per_s"] = f.achieved;
-        state.counters["queue_end"] = static_cast<double>(f.queue);
+        Report(state, 400000, f);
     }
     RunResults::SetRecording(true);
 }
@@ -166,7 +268,26 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The verdict on the target, when its run was among those made.
+void PrintVerdict() {
+    if (!targetRun) return;
+    const RunFigures& f = *targetRun;
+    std::printf(
+        "Engine: %d/s attempted, %.0f/s achieved (ratio %.3f), orders queue floor grew by %.0f "
+        "over the span (largest queue %zu), %.2f us of CPU a send, busiest thread %.0f%% of a "
+        "core; target %d/s sustained with a flat queue: %s\n",
+        kTargetRate, f.achieved, f.achieved / kTargetRate, f.queueGrowth, f.queueMax,
+        f.cpuUsPerSend, f.busiestThread * 100, kTargetRate,
+        Sustained(kTargetRate, f) ? "met" : "MISSED");
+}
+
 }  // namespace
 }  // namespace strellix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    strellix::PrintVerdict();
+    benchmark::Shutdown();
+    return 0;
+}

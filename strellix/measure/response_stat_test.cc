@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,21 @@ TEST(DurationTextTest, FormatsMinutesSecondsMilliseconds) {
         {60000, "01:00.000"}, {3660000, "61:00.000"}, {86400000, "1440:00.000"},
     };
     for (const Case& c : cases) EXPECT_EQ(DurationText(c.ms).view(), c.text) << c.ms;
+}
+
+// The text is written digit by digit where it can be; every value keeps the bytes of the
+// format, also around the edges of that path and for negative times.
+TEST(DurationTextTest, KeepsTheBytesOfTheFormat) {
+    std::vector<int32_t> values = {INT32_MIN, -6000000, -60001,  -1000,    -1,
+                                   5999999,   6000000,  6000001, INT32_MAX};
+    for (int32_t ms = 0; ms < 6000000; ms += 997) values.push_back(ms);
+    for (int32_t ms = 0; ms < 2000; ++ms) values.push_back(ms);
+    for (const int32_t ms : values) {
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%02d:%02d.%03d", static_cast<int>(ms / 60000),
+                      static_cast<int>((ms / 1000) % 60), static_cast<int>(ms % 1000));
+        ASSERT_EQ(DurationText(ms).view(), expected) << ms;
+    }
 }
 
 TEST(ResponseStatTest, FirstZeroSampleSetsOnlyTheMinimum) {

@@ -1,5 +1,6 @@
 #include "strellix/measure/run_statistics.h"
 
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -25,8 +26,8 @@ int32_t ClampToTableTime(int64_t ms) {
 
 void SetUnsigned(ControlTexts& texts, int id, uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-    texts.Set(id, text);
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    texts.Set(id, std::string_view(text, static_cast<size_t>(end.ptr - text)));
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
         errorCount.store(0, std::memory_order_relaxed);
         lateSendCount.store(0, std::memory_order_relaxed);
         firstRunTransId.store(nextTransId, std::memory_order_release);
+        speedRendered_ = false;  // the control is emptied below
     }
     static constexpr int kEmptied[] = {
         control_id::kSentCount,    control_id::kReceivedCount,    control_id::kPlacedAverage,
@@ -112,14 +114,53 @@ RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std:
     }
     // Only the sending thread writes sentCount, so the count and the speed text are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    char speed[48];
-    const double perSecond = record.runClockMs > 0
-                                 ? static_cast<double>(record.sentCount) * 1000.0 /
-                                       static_cast<double>(record.runClockMs)
-                                 : 0.0;
-    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
-    Model().SetText(control_id::kAverageSpeed, speed);
+    latestSend_->Publish(record.sentCount, record.runClockMs);
+    ShowSpeed();
     return record;
+}
+
+void RunStatistics::LatestSend::Publish(int32_t count, int64_t ms) {
+    const uint32_t s = sequence.load(std::memory_order_relaxed);
+    sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    sentCount.store(count, std::memory_order_relaxed);
+    runClockMs.store(ms, std::memory_order_relaxed);
+    // Sequentially consistent with the check of `announced` that follows and with a reader's
+    // clearing of it: a reader that cleared it after that check sees this send.
+    sequence.store(s + 2, std::memory_order_seq_cst);
+}
+
+std::string RunStatistics::LatestSend::SpeedText() {
+    // Cleared before the reading: a send after it announces itself again.
+    announced.store(false, std::memory_order_seq_cst);
+    int32_t count = 0;
+    int64_t ms = 0;
+    for (;;) {
+        const uint32_t before = sequence.load(std::memory_order_seq_cst);
+        count = sentCount.load(std::memory_order_relaxed);
+        ms = runClockMs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && sequence.load(std::memory_order_relaxed) == before) break;
+    }
+    const double perSecond =
+        ms > 0 ? static_cast<double>(count) * 1000.0 / static_cast<double>(ms) : 0.0;
+    char speed[48];
+    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
+    return speed;
+}
+
+void RunStatistics::ShowSpeed() {
+    if (!speedRendered_) {
+        speedRendered_ = true;
+        latestSend_->announced.store(true, std::memory_order_seq_cst);
+        Model().SetTextRenderer(control_id::kAverageSpeed,
+                                [latest = latestSend_] { return latest->SpeedText(); });
+        return;
+    }
+    if (latestSend_->announced.load(std::memory_order_seq_cst)) return;
+    if (!latestSend_->announced.exchange(true, std::memory_order_seq_cst)) {
+        Model().TouchText(control_id::kAverageSpeed);
+    }
 }
 
 RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,73 @@ TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
     EXPECT_EQ(beyond.sentCount, 4);
     EXPECT_FALSE(stats_.SendTimeOf(SendTimeTable::kCapacity, &ms));
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");
+}
+
+// The speed's text is made when read. A window that mirrors the model only when woken sees,
+// once the sends stop, exactly the text of the last send, and a send after a reading makes
+// the control changed again.
+TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSend) {
+    std::mutex mutex;  // guards wakes, stop, mirror
+    std::condition_variable wakeSignal;
+    int wakes = 0;
+    bool stop = false;
+    std::string mirror;
+    model_.SetWakeListener([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++wakes;
+        wakeSignal.notify_one();
+    });
+    std::thread window([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wakeSignal.wait(lock, [&] { return wakes > 0 || stop; });
+            if (wakes == 0) return;
+            wakes = 0;
+            lock.unlock();
+            std::vector<ControlState> changed = model_.TakeChangedControls();
+            lock.lock();
+            for (const ControlState& c : changed) {
+                if (c.id == id::kAverageSpeed) mirror = c.text;
+            }
+        }
+    });
+    for (uint32_t transId = 1; transId <= 20000; ++transId) {
+        if (transId % 7 == 0) fakeMs += 1;
+        stats_.RecordSend(transId, "", false);
+    }
+    // 20,000 sends in 2,857 ms.
+    auto caughtUp = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return mirror == "7000.35";
+    };
+    // Up to a minute: the window's thread may wait long for its turn on a loaded machine.
+    for (int i = 0; i < 6000 && !caughtUp(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(caughtUp());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        wakeSignal.notify_one();
+    }
+    window.join();
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "7000.35");
+
+    model_.TakeChangedControls();
+    fakeMs += 3;
+    stats_.RecordSend(20001, "", false);
+    const std::vector<ControlState> changed = model_.TakeChangedControls();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].id, id::kAverageSpeed);
+    EXPECT_EQ(changed[0].text, "6993.36");  // 20,001 sends in 2,860 ms
+
+    // Start empties the control; the next run's first send shows its own speed.
+    stats_.ResetForRun(30000, true);
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "");
+    stats_.StartRunClock();
+    fakeMs += 500;
+    stats_.RecordSend(30000, "", false);
+    EXPECT_EQ(model_.Text(id::kAverageSpeed), "2.00");
 }
 
 TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenAfterTheSendTimeIsTaken) {

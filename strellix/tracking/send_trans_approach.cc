@@ -1,7 +1,8 @@
 #include "strellix/tracking/send_trans_approach.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/class_info.h"
@@ -11,14 +12,18 @@
 namespace strellix {
 
 void FormatKillOrder(uint32_t transId, const ActiveOrder& order, std::string& out) {
-    char buffer[1024];
-    int length = std::snprintf(buffer, sizeof buffer,
-                               "TRANS_ID=%lu; ACTION=KILL_ORDER; CLASSCODE=%s; ORDER_KEY=%lld",
-                               static_cast<unsigned long>(transId), order.classCode,
-                               static_cast<long long>(order.orderNum));
-    if (length < 0) length = 0;
-    if (length > static_cast<int>(sizeof buffer) - 1) length = sizeof buffer - 1;
-    out.assign(buffer, static_cast<size_t>(length));
+    // Piece by piece, one kill for every other send: the bytes of
+    // "TRANS_ID=%lu; ACTION=KILL_ORDER; CLASSCODE=%s; ORDER_KEY=%lld".
+    char number[24];
+    out.assign("TRANS_ID=");
+    out.append(number, static_cast<size_t>(
+                           std::to_chars(number, number + sizeof number, transId).ptr - number));
+    out.append("; ACTION=KILL_ORDER; CLASSCODE=");
+    out.append(order.classCode, strnlen(order.classCode, sizeof order.classCode));
+    out.append("; ORDER_KEY=");
+    const long long key = static_cast<long long>(order.orderNum);
+    out.append(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, key).ptr -
+                                           number));
 }
 
 }  // namespace strellix

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,32 @@ TEST_F(ApproachTest, KillOfAnOrderWithoutClassCodeHasAnEmptyClassCode) {
     std::string text;
     strellix::FormatKillOrder(4294967295u, order, text);
     EXPECT_EQ(text, "TRANS_ID=4294967295; ACTION=KILL_ORDER; CLASSCODE=; ORDER_KEY=9");
+}
+
+// Written piece by piece; the bytes stay those of the format, for the extremes too (an order
+// number beyond 2^63 reads as a negative key, as the format always wrote it).
+TEST_F(ApproachTest, KillTextKeepsTheBytesOfTheFormat) {
+    const struct {
+        uint32_t transId;
+        const char* classCode;
+        uint64_t orderNum;
+    } cases[] = {{0, "TQBR", 0},
+                 {1, "ABCDEFGHIJKLMNOP", 5000000001ull},
+                 {4294967295u, "SPBFUT", 18446744073709551615ull},
+                 {77, "X", 9223372036854775808ull}};
+    for (const auto& c : cases) {
+        ActiveOrder order;
+        order.orderNum = c.orderNum;
+        strellix::SetClassCode(order.classCode, c.classCode);
+        char expected[1024];
+        std::snprintf(expected, sizeof expected,
+                      "TRANS_ID=%lu; ACTION=KILL_ORDER; CLASSCODE=%s; ORDER_KEY=%lld",
+                      static_cast<unsigned long>(c.transId), order.classCode,
+                      static_cast<long long>(c.orderNum));
+        std::string text = "left over";
+        strellix::FormatKillOrder(c.transId, order, text);
+        EXPECT_EQ(text, expected) << c.classCode;
+    }
 }
 
 // The draw r gives x = r * 100 / 32767; the turn kills when x <= kill-order-percent.

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 
 namespace strellix {
 
+std::string InMemoryDialogModel::TextOf(const Control& control) {
+    return control.render ? control.render() : control.text;
+}
+
 std::string InMemoryDialogModel::Text(int id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = controls_.find(id);
-    return it == controls_.end() ? std::string() : it->second.text;
+    return it == controls_.end() ? std::string() : TextOf(it->second);
 }
 
 bool InMemoryDialogModel::MarkChanged(int id, Control& control) {
@@ -36,9 +41,35 @@ void InMemoryDialogModel::SetText(int id, std::string_view text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Control& control = controls_[id];
-        if (control.text == text) return;
+        if (control.render) {
+            control.render = nullptr;
+        } else if (control.text == text) {
+            return;
+        }
         control.text.assign(text);
         wake = MarkChanged(id, control);
+    }
+    Notify(wake);
+}
+
+void InMemoryDialogModel::SetTextRenderer(int id, std::function<std::string()> render) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Control& control = controls_[id];
+        control.render = std::move(render);
+        wake = MarkChanged(id, control);
+    }
+    Notify(wake);
+}
+
+void InMemoryDialogModel::TouchText(int id) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = controls_.find(id);
+        if (it == controls_.end() || !it->second.render) return;
+        wake = MarkChanged(id, it->second);
     }
     Notify(wake);
 }
@@ -67,9 +98,11 @@ int32_t InMemoryDialogModel::Number(int id, bool* ok) const {
 }
 
 void InMemoryDialogModel::SetNumber(int id, int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    SetText(id, text);
+    // The bytes of "%lld", at a fraction of its cost: the worker and the callbacks set
+    // numbers for every transaction.
+    char text[24];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    SetText(id, std::string_view(text, static_cast<size_t>(end.ptr - text)));
 }
 
 bool InMemoryDialogModel::Checked(int id) const {
@@ -145,7 +178,7 @@ std::vector<ControlState> InMemoryDialogModel::TakeChangedControls() {
     for (int id : changedIds_) {
         Control& control = controls_[id];
         control.dirty = false;
-        changed.push_back(ControlState{id, control.text, control.checked, control.enabled});
+        changed.push_back(ControlState{id, TextOf(control), control.checked, control.enabled});
     }
     changedIds_.clear();
     wakeSent_ = false;
@@ -157,7 +190,7 @@ std::vector<ControlState> InMemoryDialogModel::AllControls() const {
     std::vector<ControlState> all;
     all.reserve(controls_.size());
     for (const auto& [id, control] : controls_) {
-        all.push_back(ControlState{id, control.text, control.checked, control.enabled});
+        all.push_back(ControlState{id, TextOf(control), control.checked, control.enabled});
     }
     return all;
 }

@@ -181,7 +181,19 @@ public:
 
     // The text of a control; empty for an id never set.
     virtual std::string Text(int id) const = 0;
+    // Sets a plain text; ends a renderer of `id` (below).
     virtual void SetText(int id, std::string_view text) = 0;
+
+    // A text that is made only when it is read: for values that change with every
+    // transaction, which a window reads far less often. From now on every reading of `id`
+    // (Text, and what a front end mirrors) is `render()` at that moment, until SetText gives
+    // it a plain text again. The control counts as changed now; later changes of the value
+    // are announced with TouchText. `render` runs under the model's lock, on the reading
+    // thread: it must not call the model, take a lock or wait (it reads atomics).
+    virtual void SetTextRenderer(int id, std::function<std::string()> render) = 0;
+    // The value behind the renderer of `id` changed: the control counts as changed (nothing
+    // for a control without a renderer).
+    virtual void TouchText(int id) = 0;
 
     // The text read as a signed decimal integer (leading blanks, optional '-', digits), as
     // the Windows GetDlgItemInt does; `ok` (when given) tells whether the text was a number
@@ -241,6 +253,8 @@ public:
 
     std::string Text(int id) const override;
     void SetText(int id, std::string_view text) override;
+    void SetTextRenderer(int id, std::function<std::string()> render) override;
+    void TouchText(int id) override;
     int32_t Number(int id, bool* ok = nullptr) const override;
     void SetNumber(int id, int64_t value) override;
     bool Checked(int id) const override;
@@ -280,11 +294,14 @@ public:
 private:
     struct Control {
         std::string text;
+        std::function<std::string()> render;  // when set, the text is what it returns
         bool checked = false;
         bool enabled = true;
         bool dirty = false;  // changed since the last TakeChangedControls
     };
 
+    // The control's text now. Requires mutex_.
+    static std::string TextOf(const Control& control);
     // Marks `id` changed; returns whether the wake listener is due. Requires mutex_.
     bool MarkChanged(int id, Control& control);
     // Returns whether the wake listener is due. Requires mutex_.

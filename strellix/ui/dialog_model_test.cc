@@ -168,6 +168,48 @@ TEST(DialogModelTest, WakeListenerRunsOncePerBatchAndChangesAreTakenOnce) {
     EXPECT_EQ(model.AllControls().size(), 4u);  // 1000, 1027, 1028, 1034
 }
 
+TEST(DialogModelTest, RenderedTextIsMadeWhenReadAndAnnouncedByTouch) {
+    InMemoryDialogModel model;
+    int wakes = 0;
+    model.SetWakeListener([&wakes] { ++wakes; });
+    int value = 1;
+    int renders = 0;
+    model.TouchText(1030);  // no renderer yet: nothing
+    EXPECT_TRUE(model.TakeChangedControls().empty());
+
+    model.SetTextRenderer(1030, [&] {
+        ++renders;
+        return std::to_string(value);
+    });
+    EXPECT_EQ(renders, 0);
+    value = 2;  // changed before the first reading: the reading shows it
+    std::vector<ControlState> changed = model.TakeChangedControls();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].text, "2");
+    EXPECT_EQ(wakes, 1);
+
+    value = 3;
+    EXPECT_EQ(model.Text(1030), "3");
+    EXPECT_TRUE(model.TakeChangedControls().empty());  // not announced
+    model.TouchText(1030);
+    model.TouchText(1030);
+    EXPECT_EQ(wakes, 2);
+    changed = model.TakeChangedControls();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].text, "3");
+    EXPECT_EQ(model.AllControls()[0].text, "3");
+
+    // A plain text ends the rendering, even when it equals the last rendered one.
+    const int rendersBefore = renders;
+    model.SetText(1030, "3");
+    ASSERT_EQ(model.TakeChangedControls().size(), 1u);
+    value = 4;
+    model.TouchText(1030);
+    EXPECT_EQ(model.Text(1030), "3");
+    EXPECT_TRUE(model.TakeChangedControls().empty());
+    EXPECT_EQ(renders, rendersBefore);
+}
+
 // A window thread that mirrors the model only when woken, while writers change it: the mirror
 // must reach the final values without any further wake-up.
 TEST(DialogModelTest, MirrorDrivenByWakeUpsMissesNoChange) {
