@@ -29,16 +29,29 @@ void WriteCounts(const KillOrdersAfterMaxContext& c, TransactionLog::KillPhase p
     c.log.WriteKillOrdersAfterMax(phase, AsInt(total), AsInt(active));
 }
 
-// One pass: the kill of every active order, under the registry lock.
+// Takes the oldest active order out and files its kill with `transId` in the orders queue,
+// under the registry lock, so that a reply that comes before the send returns finds it.
+// False when no order is active.
+bool TakeOldestForKill(const KillOrdersAfterMaxContext& c, uint32_t transId, std::string& text) {
+    ExclusiveLock lock(c.registry);
+    ActiveOrder order;
+    if (!c.registry.PopOldestActive(order)) return false;
+    FormatKillOrder(transId, order, text);
+    SentTransaction kill;
+    kill.transId = transId;
+    kill.kind = KillOrder;
+    c.registry.AddSent(kill);
+    return true;
+}
+
+// One pass: the kill of every active order. The registry lock is held only to take an order
+// and file its kill, never across the send, so the callbacks go on meanwhile.
 void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
     std::string text;
     char message[1024];
-    ExclusiveLock lock(c.registry);
-    while (c.registry.ActiveCount() > 0 && c.run.IsActive()) {
-        ActiveOrder order;
-        c.registry.PopOldestActive(order);
+    while (c.run.IsActive()) {
         const uint32_t transId = c.nextTransId.load(std::memory_order_relaxed);
-        FormatKillOrder(transId, order, text);
+        if (!TakeOldestForKill(c, transId, text)) break;
         int32_t extendedErrorCode = 0;
         message[0] = '\0';
         RunStatistics::SendStamp stamp;
@@ -47,11 +60,11 @@ void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
             c.link.SendAsyncTransaction(text.c_str(), &extendedErrorCode, message, sizeof message);
         if (c.statistics != nullptr) c.statistics->RecordSend(stamp, text, false);
         if (result == 0) {
-            SentTransaction kill;
-            kill.transId = transId;
-            kill.kind = KillOrder;
-            c.registry.AddSent(kill);
             c.nextTransId.store(transId + 1, std::memory_order_relaxed);
+        } else {
+            // A refused kill gets no reply: it leaves the queue, and its TRANS_ID is used again.
+            ExclusiveLock lock(c.registry);
+            c.registry.WithdrawSent(transId);
         }
         if (c.settings.writeTransactionsToLog.load(std::memory_order_relaxed)) {
             c.log.WriteTransactionText(text);

@@ -29,10 +29,13 @@ struct KillOrdersAfterMaxContext {
     RunStatistics* statistics = nullptr;
 };
 
-// In passes, while the run is active and the registry is not empty: each pass takes every
-// active order out under the registry lock, oldest first, and sends its kill with the next
-// TRANS_ID; an accepted kill is filed as awaiting its reply and advances the id, a refused one
-// files nothing and the id is reused. Between passes it pauses 1000 ms while orders are active
+// In passes, while the run is active and the registry is not empty: each pass takes the
+// active orders out one by one, oldest first, until none is active, and sends the kill of
+// each with the next TRANS_ID. The registry lock is held only to take an order and file its
+// kill as awaiting its reply (before the send, as its reply may come first), never across the
+// send: the callbacks go on meanwhile, and an order they make active during a pass is killed
+// in that pass. An accepted kill advances the id; a refused one leaves the queue again and the
+// id is reused. Between passes it pauses 1000 ms while orders are active
 // and 10 ms while only replies are awaited. Every pause and every kill of a pass ends early
 // when the run is stopped. With write-transactions-to-log on, writes the Start, Process (each
 // pass) and Stop lines and the text of each kill to transactions.log.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,52 @@ TEST_F(KillOrdersAfterMaxTest, RefusedKillRegistersNothingAndReusesItsId) {
     EXPECT_EQ(w_.registry.TotalCountLocked(), 0u);  // the popped orders are dropped
     EXPECT_TRUE(run_.pauses.empty());
     EXPECT_EQ(w_.statistics.Snapshot().sentCount, 2);  // every send call, as the loop counts
+}
+
+// A terminal whose reply to each kill comes on its own thread before the send returns, as
+// the library may do. The reply needs the registry lock: the cancellation must not hold it
+// across the send, and must have filed the kill before it.
+class ReplyDuringSendLink : public FakeTerminalLink {
+public:
+    explicit ReplyDuringSendLink(World& world) : world_(world) {}
+    int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
+                                 char* errorMessage, uint32_t errorMessageSize) override {
+        const int32_t result = FakeTerminalLink::SendAsyncTransaction(
+            transaction, extendedErrorCode, errorMessage, errorMessageSize);
+        const uint32_t transId = static_cast<uint32_t>(std::stoul(transaction + 9));
+        std::promise<void> done;
+        std::thread reply([&] {
+            world_.handler.OnTransactionReply(0, 3, transId, 0, "killed");
+            done.set_value();
+        });
+        // A minute, for a loaded machine; a lock held across the send never lets it finish.
+        if (done.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            ++repliesBlocked;
+        }
+        reply.join();
+        return result;
+    }
+
+    int repliesBlocked = 0;
+
+private:
+    World& world_;
+};
+
+TEST_F(KillOrdersAfterMaxTest, RepliesDuringTheSendAreHandledAndFindTheirKill) {
+    w_.AddActive(1, 11);
+    w_.AddActive(2, 12);
+    ReplyDuringSendLink link(w_);
+    KillOrdersAfterMaxContext context{w_.registry,  link, w_.log,        w_.settings,
+                                      nextTransId_, run_, &w_.statistics};
+    KillOrdersAfterMax(context);
+    EXPECT_EQ(link.repliesBlocked, 0);
+    EXPECT_EQ(link.Calls().size(), 2u);
+    // Each reply found its kill in the queue, so nothing is left to wait for.
+    EXPECT_EQ(w_.registry.TotalCountLocked(), 0u);
+    EXPECT_TRUE(run_.pauses.empty());
+    EXPECT_EQ(nextTransId_.load(), 102u);
+    EXPECT_EQ(w_.statistics.Snapshot().receivedCount, 2);
 }
 
 TEST_F(KillOrdersAfterMaxTest, OrdersThatBecomeActiveMeanwhileAreKilledInTheNextPass) {
