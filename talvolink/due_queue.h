@@ -6,7 +6,7 @@
 // earlier than the newest one in the ring (jitter, fills, the initial filling) go to a heap.
 // Both hold small keys; the items stay in slots of their own and are moved once in and once
 // out. Slots, ring and heap keep their storage when they empty, so a steady load allocates
-// nothing.
+// nothing, and slots grow in chunks, so a growing queue never moves the items it holds.
 //
 // Thread safety: none; the caller locks.
 #ifndef TALVOLINK_DUE_QUEUE_H_
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,13 @@ public:
         if (!freeSlots_.empty()) {
             slot = freeSlots_.back();
             freeSlots_.pop_back();
-            slots_[slot] = std::move(item);
         } else {
-            slot = static_cast<std::uint32_t>(slots_.size());
-            slots_.push_back(std::move(item));
+            if (slotCount_ == chunks_.size() * kChunk) {
+                chunks_.push_back(std::make_unique<T[]>(kChunk));
+            }
+            slot = static_cast<std::uint32_t>(slotCount_++);
         }
+        SlotAt(slot) = std::move(item);
         const Key key{due, nextSequence_++, slot};
         // A later sequence orders after every key in the ring when its due time is not earlier.
         if (count_ == 0 || !(due < RingAt(count_ - 1).due)) {
@@ -62,7 +65,7 @@ public:
             heap_.pop_back();
         }
         freeSlots_.push_back(slot);
-        return std::move(slots_[slot]);
+        return std::move(SlotAt(slot));
     }
 
 private:
@@ -76,6 +79,10 @@ private:
             return a.due != b.due ? b.due < a.due : a.sequence > b.sequence;
         }
     };
+
+    // Slots come in chunks that never move: growing never relocates the items.
+    static constexpr std::size_t kChunk = 1024;
+    T& SlotAt(std::uint32_t slot) { return chunks_[slot / kChunk][slot % kChunk]; }
 
     const Key& RingAt(std::size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
 
@@ -99,7 +106,8 @@ private:
         ++count_;
     }
 
-    std::vector<T> slots_;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t slotCount_ = 0;  // slots ever used; those not in freeSlots_ hold items
     std::vector<std::uint32_t> freeSlots_;
     std::vector<Key> ring_;  // size a power of two (or 0)
     std::size_t head_ = 0;
