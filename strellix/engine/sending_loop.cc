@@ -375,7 +375,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                     ExclusiveLock lock(loop.registry);
                     approach->Next(classEntry, transId, text);
                     queueSeen = loop.registry.SentCount();
-                    loop.model.SetNumber(control_id::kOrdersQueue, static_cast<int32_t>(queueSeen));
+                    loop.registry.ShowQueue(loop.model);
                 }
                 loop.WatchQueue(queueSeen);
                 if (text.empty()) {

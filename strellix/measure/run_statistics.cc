@@ -24,16 +24,30 @@ int32_t ClampToTableTime(int64_t ms) {
     return static_cast<int32_t>(ms);
 }
 
-void SetUnsigned(ControlTexts& texts, int id, uint32_t value) {
-    char text[16];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-    texts.Set(id, std::string_view(text, static_cast<size_t>(end.ptr - text)));
+// "%.2lf" of the average speed: `count` sends by run-clock ms `ms`.
+std::string SpeedText(int64_t count, int64_t ms) {
+    const double perSecond =
+        ms > 0 ? static_cast<double>(count) * 1000.0 / static_cast<double>(ms) : 0.0;
+    char speed[48];
+    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
+    return speed;
+}
+
+// "%u" of a count (int32 counters shown as unsigned).
+std::string UnsignedText(int64_t value, int64_t /*unused*/) {
+    return LiveText::Number(static_cast<uint32_t>(value), 0);
 }
 
 }  // namespace
 
 RunStatistics::RunStatistics(DialogModel* model, TransactionLog* log, Stopwatch runClock)
-    : model_(model), log_(log), runClock_(std::move(runClock)) {}
+    : model_(model),
+      log_(log),
+      runClock_(std::move(runClock)),
+      speedText_(control_id::kAverageSpeed, &SpeedText),
+      receivedText_(control_id::kReceivedCount, &UnsignedText),
+      placedText_(control_id::kPlacedCount, &UnsignedText),
+      errorText_(control_id::kErrorCount, &UnsignedText) {}
 
 DialogModel& RunStatistics::Model() const {
     return model_ != nullptr ? *model_ : MainDialogModel();
@@ -63,7 +77,6 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
         errorCount.store(0, std::memory_order_relaxed);
         lateSendCount.store(0, std::memory_order_relaxed);
         firstRunTransId.store(nextTransId, std::memory_order_release);
-        speedRendered_ = false;  // the control is emptied below
     }
     static constexpr int kEmptied[] = {
         control_id::kSentCount,    control_id::kReceivedCount,    control_id::kPlacedAverage,
@@ -114,53 +127,8 @@ RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std:
     }
     // Only the sending thread writes sentCount, so the count and the speed text are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    latestSend_->Publish(record.sentCount, record.runClockMs);
-    ShowSpeed();
+    speedText_.Publish(Model(), record.sentCount, record.runClockMs);
     return record;
-}
-
-void RunStatistics::LatestSend::Publish(int32_t count, int64_t ms) {
-    const uint32_t s = sequence.load(std::memory_order_relaxed);
-    sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    sentCount.store(count, std::memory_order_relaxed);
-    runClockMs.store(ms, std::memory_order_relaxed);
-    // Sequentially consistent with the check of `announced` that follows and with a reader's
-    // clearing of it: a reader that cleared it after that check sees this send.
-    sequence.store(s + 2, std::memory_order_seq_cst);
-}
-
-std::string RunStatistics::LatestSend::SpeedText() {
-    // Cleared before the reading: a send after it announces itself again.
-    announced.store(false, std::memory_order_seq_cst);
-    int32_t count = 0;
-    int64_t ms = 0;
-    for (;;) {
-        const uint32_t before = sequence.load(std::memory_order_seq_cst);
-        count = sentCount.load(std::memory_order_relaxed);
-        ms = runClockMs.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) == 0 && sequence.load(std::memory_order_relaxed) == before) break;
-    }
-    const double perSecond =
-        ms > 0 ? static_cast<double>(count) * 1000.0 / static_cast<double>(ms) : 0.0;
-    char speed[48];
-    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
-    return speed;
-}
-
-void RunStatistics::ShowSpeed() {
-    if (!speedRendered_) {
-        speedRendered_ = true;
-        latestSend_->announced.store(true, std::memory_order_seq_cst);
-        Model().SetTextRenderer(control_id::kAverageSpeed,
-                                [latest = latestSend_] { return latest->SpeedText(); });
-        return;
-    }
-    if (latestSend_->announced.load(std::memory_order_seq_cst)) return;
-    if (!latestSend_->announced.exchange(true, std::memory_order_seq_cst)) {
-        Model().TouchText(control_id::kAverageSpeed);
-    }
 }
 
 RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
@@ -224,8 +192,8 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
     ControlTexts texts;
     ReplyOutcome outcome = ReplyOutcome::kIgnored;
     MutexLock lock(timingLock_);
-    SetUnsigned(texts, control_id::kReceivedCount,
-                static_cast<uint32_t>(receivedCount.fetch_add(1, std::memory_order_relaxed) + 1));
+    DialogModel& model = Model();
+    receivedText_.Publish(model, receivedCount.fetch_add(1, std::memory_order_relaxed) + 1);
     const int64_t now = NowMsLocked();
     if (RunResults::Recording()) results_.replyCodes.Add(retCode);
     if (transId > 0 && transId < SendTimeTable::Capacity()) {
@@ -234,9 +202,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
         const int32_t response = ClampToInt32(now - sendMs);
         if (orderNum != 0) {
             outcome = ReplyOutcome::kPlaced;
-            SetUnsigned(
-                texts, control_id::kPlacedCount,
-                static_cast<uint32_t>(placedCount.fetch_add(1, std::memory_order_relaxed) + 1));
+            placedText_.Publish(model, placedCount.fetch_add(1, std::memory_order_relaxed) + 1);
             if (timed) {
                 placedStat_.Add(response, transId, orderNum, control_id::kPlacedAverage,
                                 control_id::kPlacedMin, control_id::kPlacedMax, texts);
@@ -246,9 +212,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             outcome = ReplyOutcome::kKillReply;
         } else {
             outcome = ReplyOutcome::kError;
-            SetUnsigned(
-                texts, control_id::kErrorCount,
-                static_cast<uint32_t>(errorCount.fetch_add(1, std::memory_order_relaxed) + 1));
+            errorText_.Publish(model, errorCount.fetch_add(1, std::memory_order_relaxed) + 1);
             if (timed) {
                 errorStat_.Add(response, transId, orderNum, control_id::kErrorAverage,
                                control_id::kErrorMin, control_id::kErrorMax, texts);
@@ -257,7 +221,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
         }
     }
     // Written under timingLock so that the last text of each control is the newest value.
-    texts.WriteTo(Model());
+    texts.WriteTo(model);
     return outcome;
 }
 

@@ -19,8 +19,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "strellix/measure/locks.h"
@@ -29,6 +27,7 @@
 #include "strellix/measure/send_time_details.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/stopwatch.h"
+#include "strellix/ui/live_text.h"
 
 namespace strellix {
 
@@ -113,9 +112,9 @@ public:
     // "<stamp> <text>\n" to the transaction log when `logText` (the run clock goes on
     // meanwhile), then sentCount += 1 and control 1030 shows the average speed ("%.2lf",
     // sentCount * 1000 / run-clock ms of the stamp, "0.00" before the first millisecond).
-    // The speed's text is made only when the control is read (a renderer of the model), from
-    // the count and the time of the latest send, so a send costs no formatting; every reading
-    // shows exactly what formatting at each send would have shown.
+    // The speed's text is made only when the control is read (LiveText), from the count and
+    // the time of the latest send, so a send costs no formatting; every reading shows exactly
+    // what formatting at each send would have shown.
     SendRecord RecordSend(const SendStamp& stamp, std::string_view text, bool logText)
         STRELLIX_EXCLUDES(timingLock_);
     // StampSend and RecordSend at once, for a send whose callbacks cannot come in between.
@@ -178,24 +177,7 @@ public:
     std::atomic<int32_t> lateSendCount{0};  // sends that waited for room in the orders queue
 
 private:
-    // The count and the run-clock time of the latest send, for the speed's text. Written by
-    // the sending thread only, read by any thread that reads control 1030 (a sequence lock:
-    // a reader never sees the count of one send with the time of another). Shared with the
-    // model's renderer, which may outlive these statistics.
-    struct LatestSend {
-        std::atomic<uint32_t> sequence{0};  // odd while a write is under way
-        std::atomic<int32_t> sentCount{0};
-        std::atomic<int64_t> runClockMs{0};
-        // Set when a send announced a change (TouchText); cleared by each rendering, so that
-        // a send announces again only after the text was read.
-        std::atomic<bool> announced{false};
-
-        void Publish(int32_t count, int64_t ms);
-        std::string SpeedText();
-    };
-
     DialogModel& Model() const;
-    void ShowSpeed();
     TransactionLog& Log() const;
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
     void KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs)
@@ -215,10 +197,12 @@ private:
     ResponseStat placementStat_ STRELLIX_GUARDED_BY(timingLock_);
     SendTimeDetails sendDetails_ STRELLIX_GUARDED_BY(timingLock_);
     RunResults results_;
-    const std::shared_ptr<LatestSend> latestSend_ = std::make_shared<LatestSend>();
-    // Whether control 1030 has the speed's renderer in this run (sending thread; reset by
-    // ResetForRun, which empties the control).
-    bool speedRendered_ = false;
+    // Control 1030 from the count and the run-clock ms of the latest send (sending thread).
+    LiveText speedText_;
+    // Controls 1028, 1048 and 1049, published under timingLock.
+    LiveText receivedText_ STRELLIX_GUARDED_BY(timingLock_);
+    LiveText placedText_ STRELLIX_GUARDED_BY(timingLock_);
+    LiveText errorText_ STRELLIX_GUARDED_BY(timingLock_);
 };
 
 // The process-wide statistics (main dialog model, process-wide transaction log). Never

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "strellix/ui/dialog_model.h"
+
 namespace strellix {
 
 void SetClassCode(char (&classCode)[16], std::string_view code) {
@@ -12,7 +14,21 @@ void SetClassCode(char (&classCode)[16], std::string_view code) {
     std::memset(classCode + length, 0, sizeof classCode - length);
 }
 
-OrderRegistry::OrderRegistry() : CS(LockLevel::kRegistry) {}
+OrderRegistry::OrderRegistry()
+    : CS(LockLevel::kRegistry),
+      activeText_(control_id::kActiveOrders, &LiveText::Number),
+      queueText_(control_id::kOrdersQueue, &LiveText::Number) {}
+
+void OrderRegistry::ShowSizes(DialogModel& model) {
+    CheckHeld();
+    activeText_.Publish(model, static_cast<int64_t>(activeOrders_.size()));
+    queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
+}
+
+void OrderRegistry::ShowQueue(DialogModel& model) {
+    CheckHeld();
+    queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
+}
 
 OrderRegistry::~OrderRegistry() { Clear(); }
 

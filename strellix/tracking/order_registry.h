@@ -24,8 +24,11 @@
 
 #include "strellix/tracking/critical_section.h"
 #include "strellix/tracking/indexed_list.h"
+#include "strellix/ui/live_text.h"
 
 namespace strellix {
+
+class DialogModel;
 
 enum TransKind : int32_t { NewOrder = 1, KillOrder = 2 };
 
@@ -108,11 +111,20 @@ public:
     std::vector<SentTransaction> SentRecords() const;
     std::vector<ActiveOrder> ActiveRecords() const;
 
+    // Shows ActiveCount() in control 1041 and SentCount() in control 1054 of `model`; with the
+    // lock held, by whoever changed the lists (the callbacks, the sending loop).
+    void ShowSizes(DialogModel& model);
+    // Shows SentCount() in control 1054 only.
+    void ShowQueue(DialogModel& model);
+
 private:
     void CheckHeld() const;
 
     SentList sentTransactions_;
     ActiveList activeOrders_;
+    // The two texts change with every transaction: they are made when the window reads them.
+    LiveText activeText_;
+    LiveText queueText_;
 };
 
 // The registry of the program. Never destroyed: the terminal's callbacks may still arrive

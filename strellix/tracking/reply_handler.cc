@@ -33,11 +33,7 @@ ReplyHandler::ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, T
 
 DialogModel& ReplyHandler::Model() const { return model_ != nullptr ? *model_ : MainDialogModel(); }
 
-void ReplyHandler::ShowRegistrySizes() {
-    DialogModel& model = Model();
-    model.SetNumber(control_id::kActiveOrders, static_cast<int64_t>(registry_.ActiveCount()));
-    model.SetNumber(control_id::kOrdersQueue, static_cast<int64_t>(registry_.SentCount()));
-}
+void ReplyHandler::ShowRegistrySizes() { registry_.ShowSizes(Model()); }
 
 void ReplyHandler::OnTransactionReply(int32_t trRes, int32_t retCode, uint32_t transId,
                                       uint64_t orderNum, const char* resMessage) {
