@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -102,6 +106,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& contents, std::st
         return ReadStatus::kFailed;
     }
     return ReadStatus::kOk;
+}
+
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_pause();
+#endif
 }
 
 }  // namespace talvolink

@@ -31,6 +31,9 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& contents, std::st
 // Windows). Idempotent.
 void UseFineTimers();
 
+// A hint to the processor that the caller is spinning on a lock (the pause instruction on x86).
+void SpinPause();
+
 // Arranges for `stop` to run when the library is unloaded or the process ends normally,
 // where that can be done safely: on Linux from the library's exit handler, which runs before
 // the program's earlier static objects are destroyed. On Windows the library is instead kept

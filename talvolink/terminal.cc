@@ -18,6 +18,21 @@ using Clock = Terminal::Clock;
 // A batch at least this large means a heavy load (see ProcessLoop).
 constexpr std::size_t kGatherAfter = 64;
 
+// The most output the processing thread gathers before publishing it, and the delivery thread
+// takes from the queue before calling the handlers.
+constexpr std::size_t kOutputBatch = 4096;
+
+// Takes `lock`'s mutex, trying again for about a microsecond before sleeping. The hot locks
+// (the send queue, the output queue) are held for a fraction of that by threads on the other
+// core; sleeping and being woken would cost two system calls and a trip through the scheduler.
+void LockSpinning(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < 100; ++i) {
+        if (lock.try_lock()) return;
+        SpinPause();
+    }
+    lock.lock();
+}
+
 constexpr char kNotConnected[] = "The library is not connected to the terminal";
 
 // Waits on `changed` until `wakeAt` (or without a deadline when there is none) or until
@@ -91,7 +106,8 @@ SendResult Terminal::Send(std::string_view text) {
     }
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::unique_lock<std::mutex> lock(queueMutex_, std::defer_lock);
+        LockSpinning(lock);
         if (!connected_.load(std::memory_order_relaxed)) {
             return {TALVOLINK_DLL_NOT_CONNECTED, kNotConnected};
         }
@@ -252,7 +268,15 @@ void Terminal::ProcessLoop() {
                 random_.Seed(config.seed);
             }
             FillDueOrders(now, out);
-            for (std::size_t i = 0; i < count; ++i) Process(backlog[backlogHead++], now, out);
+            for (std::size_t i = 0; i < count; ++i) {
+                Process(backlog[backlogHead++], now, out);
+                // A long backlog goes out in parts: the buffer stays small and warm in the
+                // cache, and the first replies need not wait for the last transaction.
+                if (out.size() >= kOutputBatch) {
+                    processorBacklog_.store(backlog.size() - backlogHead);
+                    Publish(out);
+                }
+            }
             processorBacklog_.store(backlog.size() - backlogHead);  // before the replies are out
             Publish(out);
             wakeAt = fills_.empty() ? Clock::time_point::max() : fills_.top().first;
@@ -260,7 +284,7 @@ void Terminal::ProcessLoop() {
         const bool behind = backlogHead != backlog.size();
         if (behind) wakeAt = std::min(wakeAt, pacer.NextAllowed(Clock::now()));
 
-        lock.lock();
+        LockSpinning(lock);
         const auto stopOrReconfigure = [&] { return stopping_ || configVersion_ != seenVersion; };
         if (stopOrReconfigure()) continue;
         if (behind) {
@@ -391,7 +415,8 @@ void Terminal::Publish(std::vector<Delivery>& out) {
     if (out.empty()) return;
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(deliveryMutex_);
+        std::unique_lock<std::mutex> lock(deliveryMutex_, std::defer_lock);
+        LockSpinning(lock);
         for (Delivery& delivery : out) {
             if (delivery.due < deliveryWakeAt_) wake = true;
             const Clock::time_point due = delivery.due;
@@ -436,7 +461,8 @@ void Terminal::DeliverLoop() {
 
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(deliveryMutex_);
+            std::unique_lock<std::mutex> lock(deliveryMutex_, std::defer_lock);
+            LockSpinning(lock);
             for (;;) {
                 if (deliveryStopping_) return;
                 if (!deliveries_.Empty() && deliveries_.FrontDue() <= Clock::now()) break;
@@ -451,7 +477,8 @@ void Terminal::DeliverLoop() {
 
         std::lock_guard<std::mutex> calling(callMutex_);
         {
-            std::lock_guard<std::mutex> lock(deliveryMutex_);
+            std::unique_lock<std::mutex> lock(deliveryMutex_, std::defer_lock);
+            LockSpinning(lock);
             replyHandler = replyHandler_;
             orderHandler = orderHandler_;
             if (seenSubscriptions != subscriptionsVersion_) {
@@ -459,7 +486,10 @@ void Terminal::DeliverLoop() {
                 subscriptions = subscriptions_;
             }
             const Clock::time_point now = Clock::now();
-            while (!deliveries_.Empty() && deliveries_.FrontDue() <= now) {
+            // At most a batch at a time (the wait above finds the rest due at once), so that
+            // the batch's buffer stays small however far behind the handlers are.
+            while (!deliveries_.Empty() && deliveries_.FrontDue() <= now &&
+                   batch.size() < kOutputBatch) {
                 batch.push_back(deliveries_.Pop());
             }
         }

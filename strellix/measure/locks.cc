@@ -3,7 +3,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#define STRELLIX_SPIN_PAUSE() _mm_pause()
+#else
+#define STRELLIX_SPIN_PAUSE() ((void)0)
+#endif
+
 namespace strellix {
+
+namespace {
+
+// The program's locks are held for well under a microsecond (a table store, a list update,
+// a few counters), by the worker and the terminal's callback thread at up to a few hundred
+// thousand times a second each. A thread that finds one taken tries again this many times
+// (about a microsecond) before it sleeps: sleeping and being woken costs two system calls
+// and a trip through the scheduler, many times the wait itself.
+constexpr int kSpinsBeforeSleep = 100;
+
+}  // namespace
 
 #ifndef NDEBUG
 namespace {
@@ -24,7 +42,14 @@ void Mutex::Lock() {
         std::abort();
     }
 #endif
-    mutex_.lock();
+    if (!mutex_.try_lock()) {
+        bool taken = false;
+        for (int i = 0; i < kSpinsBeforeSleep && !taken; ++i) {
+            STRELLIX_SPIN_PAUSE();
+            taken = mutex_.try_lock();
+        }
+        if (!taken) mutex_.lock();
+    }
 #ifndef NDEBUG
     heldLevels |= 1u << rank;
 #endif

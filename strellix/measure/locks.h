@@ -50,8 +50,8 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    // Waits for the mutex. In debug builds aborts when the calling thread holds a lock of
-    // the same or a later rank.
+    // Waits for the mutex: a short spin (about a microsecond), then asleep. In debug builds
+    // aborts when the calling thread holds a lock of the same or a later rank.
     void Lock() STRELLIX_ACQUIRE();
     void Unlock() STRELLIX_RELEASE();
 
