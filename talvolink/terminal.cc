@@ -1,6 +1,7 @@
 #include "talvolink/terminal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -430,6 +431,18 @@ void Terminal::Publish(std::vector<Delivery>& out) {
 
 void Terminal::FormatMessage(const Delivery& d, char* buffer, std::size_t size) {
     const unsigned long long number = d.subjectOrder;
+    if ((d.text == ReplyText::kOrderPlaced || d.text == ReplyText::kOrderKilled) && size >= 48) {
+        // The two messages of nearly every reply, without snprintf: the same bytes.
+        char* end = buffer;
+        for (const char c : std::string_view("Order ")) *end++ = c;
+        end = std::to_chars(end, buffer + size, number).ptr;
+        for (const char c :
+             std::string_view(d.text == ReplyText::kOrderPlaced ? " placed" : " killed")) {
+            *end++ = c;
+        }
+        *end = '\0';
+        return;
+    }
     switch (d.text) {
         case ReplyText::kOrderPlaced:
             std::snprintf(buffer, size, "Order %llu placed", number);

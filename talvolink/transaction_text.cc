@@ -1,6 +1,7 @@
 #include "talvolink/transaction_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace talvolink {
@@ -29,6 +30,23 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         if (Upper(a[i]) != Upper(b[i])) return false;
     }
     return true;
+}
+
+// The Key named by `key` (any case); kKeyCount for any other key. Only the names of the
+// key's length are compared: most pairs of a text are keys the terminal skips.
+int KeyOf(std::string_view key) {
+    static constexpr Key kByLength[][3] = {
+        /*5*/ {kPrice, kKeyCount, kKeyCount},
+        /*6*/ {kAction, kKeyCount, kKeyCount},
+        /*7*/ {kSecCode, kKeyCount, kKeyCount},
+        /*8*/ {kTransId, kQuantity, kKeyCount},
+        /*9*/ {kClassCode, kOperation, kOrderKey},
+    };
+    if (key.size() < 5 || key.size() > 9) return kKeyCount;
+    for (const Key k : kByLength[key.size() - 5]) {
+        if (k != kKeyCount && EqualsIgnoringCase(key, kKeyNames[k])) return k;
+    }
+    return kKeyCount;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -68,6 +86,28 @@ bool ParseDecimal(std::string_view s, bool allowMinus, double& value) {
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
     }
     if (digits == 0 || i != s.size()) return false;
+    // Every text the program sends takes this path: with the digits as a whole number below
+    // 2^53 and at most 22 of them after the point, both it and the power of ten are exact
+    // doubles, and one division rounds correctly, giving the very value from_chars gives.
+    std::uint64_t whole = 0;
+    int fraction = -1;  // digits after the point, once it is seen
+    bool exact = digits <= 15;
+    for (std::size_t j = s[0] == '-' ? 1 : 0; exact && j < s.size(); ++j) {
+        if (s[j] == '.') {
+            fraction = 0;
+            continue;
+        }
+        whole = whole * 10 + static_cast<std::uint64_t>(s[j] - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    if (exact && fraction <= 22) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double magnitude = static_cast<double>(whole) / kPowers[fraction < 0 ? 0 : fraction];
+        value = s[0] == '-' ? -magnitude : magnitude;
+        return true;
+    }
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     return ec == std::errc() && end == s.data() + s.size();
 }
@@ -93,13 +133,11 @@ bool ParseTransaction(std::string_view text, Transaction& out, std::string& erro
         if (equals == std::string_view::npos) return Fail(error, Quote(pair) + " is not KEY=VALUE");
         const std::string_view key = Trim(pair.substr(0, equals));
         if (key.empty()) return Fail(error, Quote(pair) + " has no key");
-        for (int k = 0; k < kKeyCount; ++k) {
-            if (!EqualsIgnoringCase(key, kKeyNames[k])) continue;
-            if (given[k]) return Fail(error, std::string(kKeyNames[k]) + " is given twice");
-            given[k] = true;
-            values[k] = Trim(pair.substr(equals + 1));
-            break;
-        }
+        const int k = KeyOf(key);
+        if (k == kKeyCount) continue;  // a key the terminal does not use
+        if (given[k]) return Fail(error, std::string(kKeyNames[k]) + " is given twice");
+        given[k] = true;
+        values[k] = Trim(pair.substr(equals + 1));
     }
 
     auto missing = [&](Key k) { return Fail(error, std::string(kKeyNames[k]) + " is missing"); };

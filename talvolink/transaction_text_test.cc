@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace talvolink {
 namespace {
 
@@ -47,6 +53,49 @@ TEST(TransactionText, AcceptsOtherNumberForms) {
     EXPECT_FALSE(t.isSell);
     EXPECT_DOUBLE_EQ(t.price, -0.5);
     EXPECT_DOUBLE_EQ(t.quantity, 2.25);
+}
+
+// Prices and quantities are read without from_chars where the arithmetic is exact; every
+// value must still be the very double from_chars gives, whatever the form.
+TEST(TransactionText, NumbersAreTheDoublesFromChars) {
+    std::vector<std::string> numbers = {"0",
+                                        "-0",
+                                        "-0.0",
+                                        "5.",
+                                        ".5",
+                                        "-.25",
+                                        "101.50",
+                                        "0.1",
+                                        "123456789012345",
+                                        "1234567890123456",
+                                        "9007199254740993",
+                                        "0.0000000000000000000001",
+                                        "0.00000000000000000000001",
+                                        "1.7976931348623157",
+                                        "99999999999999999999999999",
+                                        "3.14159265358979323846"};
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string n = std::to_string(random() % 100000000);
+        const size_t point = random() % (n.size() + 1);
+        if (random() % 4 != 0) n.insert(point, ".");
+        if (random() % 3 == 0) n.insert(0, "-");
+        numbers.push_back(n);
+    }
+    for (const std::string& number : numbers) {
+        Transaction t;
+        std::string error;
+        ASSERT_TRUE(
+            ParseTransaction("TRANS_ID=1; ACTION=NEW_ORDER; CLASSCODE=C; SECCODE=S; "
+                             "OPERATION=B; QUANTITY=1; PRICE=" +
+                                 number,
+                             t, error))
+            << number << ": " << error;
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        EXPECT_EQ(std::memcmp(&t.price, &expected, sizeof expected), 0)
+            << number << " read as " << t.price << ", from_chars gives " << expected;
+    }
 }
 
 struct Malformed {
