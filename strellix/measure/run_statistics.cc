@@ -1,6 +1,5 @@
 #include "strellix/measure/run_statistics.h"
 
-#include <charconv>
 #include <cstdio>
 #include <utility>
 

@@ -18,17 +18,17 @@ struct LiveText::State {
         int64_t second = 0;
         for (;;) {
             const uint32_t before = sequence.load(std::memory_order_seq_cst);
-            first = a.load(std::memory_order_relaxed);
-            second = b.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if ((before & 1) == 0 && sequence.load(std::memory_order_relaxed) == before) break;
+            first = a.load(std::memory_order_seq_cst);
+            second = b.load(std::memory_order_seq_cst);
+            if ((before & 1) == 0 && sequence.load(std::memory_order_seq_cst) == before) break;
         }
         return format(first, second);
     }
 
     const Format format;
-    // A sequence lock over a and b: odd while a write is under way, so that a reader never
-    // mixes the values of two writes.
+    // A sequence lock over a and b: odd while a write of both is under way, so that a reader
+    // never mixes the values of two writes. Every access is sequentially consistent (no
+    // fences, which the thread sanitizer cannot follow); a single value needs no sequence.
     std::atomic<uint32_t> sequence{0};
     std::atomic<int64_t> a{0};
     std::atomic<int64_t> b{0};
@@ -63,17 +63,25 @@ struct Attachment {
 LiveText::LiveText(int controlId, Format format)
     : controlId_(controlId), state_(std::make_shared<State>(format)) {}
 
+void LiveText::Publish(DialogModel& model, int64_t a) {
+    // Sequentially consistent with the check of `announced` below and with a reader's clearing
+    // of it: a reader that cleared it after that check sees this value.
+    state_->a.store(a, std::memory_order_seq_cst);
+    Announce(model);
+}
+
 void LiveText::Publish(DialogModel& model, int64_t a, int64_t b) {
     State& s = *state_;
     const uint32_t before = s.sequence.load(std::memory_order_relaxed);
-    s.sequence.store(before + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    s.a.store(a, std::memory_order_relaxed);
-    s.b.store(b, std::memory_order_relaxed);
-    // Sequentially consistent with the check of `announced` below and with a reader's clearing
-    // of it: a reader that cleared it after that check sees these values.
+    s.sequence.store(before + 1, std::memory_order_seq_cst);
+    s.a.store(a, std::memory_order_seq_cst);
+    s.b.store(b, std::memory_order_seq_cst);
     s.sequence.store(before + 2, std::memory_order_seq_cst);
+    Announce(model);
+}
 
+void LiveText::Announce(DialogModel& model) {
+    State& s = *state_;
     if (s.installed.load(std::memory_order_seq_cst) == 0 ||
         s.model.load(std::memory_order_relaxed) != &model) {
         Install(model);

@@ -34,8 +34,10 @@ public:
     LiveText(const LiveText&) = delete;
     LiveText& operator=(const LiveText&) = delete;
 
-    // The control shows Format(a, b) from now on, in `model`.
-    void Publish(DialogModel& model, int64_t a, int64_t b = 0);
+    // The control shows Format(a, b) from now on, in `model`; the first form keeps b as it
+    // was (use it with a format that reads only a).
+    void Publish(DialogModel& model, int64_t a);
+    void Publish(DialogModel& model, int64_t a, int64_t b);
 
     // "%lld" of a.
     static std::string Number(int64_t a, int64_t b);
@@ -43,6 +45,7 @@ public:
     struct State;  // the values and the renderer's bookkeeping (live_text.cc)
 
 private:
+    void Announce(DialogModel& model);
     void Install(DialogModel& model);
 
     const int controlId_;
