@@ -7,7 +7,10 @@
 // the nodes live in chunks of 4096 (a node never moves, and nodes appended one after another
 // sit side by side, as do their list neighbours), and the index is one flat open-addressing
 // table (linear probing, at most half full) that maps a key to the first and last node of
-// its chain. Removed nodes are reused; the table shrinks again when it is mostly empty.
+// its chain. Removed nodes are reused. The table keeps the size the longest list needed, as
+// the nodes do: the orders queue fills with a burst and drains between bursts five times a
+// second, and a table that shrank when nearly empty grew back through a dozen rehashes for
+// every burst. Clear gives both back.
 //
 // Thread safety: none; the owner guards it.
 #ifndef STRELLIX_TRACKING_INDEXED_LIST_H_
@@ -108,9 +111,6 @@ public:
         if (slot.first == kNone) {
             EraseSlot(i);
             --keys_;
-            if (keys_ * 8 < table_.size() && table_.size() > kMinTable) {
-                Rehash(table_.size() / 2);
-            }
         }
         node.next = free_;
         free_ = h;

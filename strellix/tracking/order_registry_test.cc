@@ -144,7 +144,7 @@ TEST(OrderRegistryTest, CountsAndClear) {
 
 // The index must follow every removal: compare against a plain list through long mixes of
 // operations, with many repeated keys, and with many distinct keys that make the index grow,
-// wrap around and shrink again.
+// wrap around and empty again.
 TEST(OrderRegistryTest, IndexAgreesWithALinearListThroughRandomMixes) {
     struct Phase {
         uint32_t keyRange;

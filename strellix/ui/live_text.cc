@@ -18,17 +18,19 @@ struct LiveText::State {
         int64_t second = 0;
         for (;;) {
             const uint32_t before = sequence.load(std::memory_order_seq_cst);
-            first = a.load(std::memory_order_seq_cst);
-            second = b.load(std::memory_order_seq_cst);
-            if ((before & 1) == 0 && sequence.load(std::memory_order_seq_cst) == before) break;
+            // Acquire: the sequence read after them is at least the one written before the
+            // values they saw.
+            first = a.load(std::memory_order_acquire);
+            second = b.load(std::memory_order_acquire);
+            if ((before & 1) == 0 && sequence.load(std::memory_order_relaxed) == before) break;
         }
         return format(first, second);
     }
 
     const Format format;
     // A sequence lock over a and b: odd while a write of both is under way, so that a reader
-    // never mixes the values of two writes. Every access is sequentially consistent (no
-    // fences, which the thread sanitizer cannot follow); a single value needs no sequence.
+    // never mixes the values of two writes; built from release and acquire accesses, without
+    // fences (which the thread sanitizer cannot follow). A single value needs no sequence.
     std::atomic<uint32_t> sequence{0};
     std::atomic<int64_t> a{0};
     std::atomic<int64_t> b{0};
@@ -73,9 +75,11 @@ void LiveText::Publish(DialogModel& model, int64_t a) {
 void LiveText::Publish(DialogModel& model, int64_t a, int64_t b) {
     State& s = *state_;
     const uint32_t before = s.sequence.load(std::memory_order_relaxed);
-    s.sequence.store(before + 1, std::memory_order_seq_cst);
-    s.a.store(a, std::memory_order_seq_cst);
-    s.b.store(b, std::memory_order_seq_cst);
+    s.sequence.store(before + 1, std::memory_order_relaxed);
+    // Release: a reader that sees either value also sees the odd sequence before it.
+    s.a.store(a, std::memory_order_release);
+    s.b.store(b, std::memory_order_release);
+    // Sequentially consistent, as the single value's store (see there).
     s.sequence.store(before + 2, std::memory_order_seq_cst);
     Announce(model);
 }
