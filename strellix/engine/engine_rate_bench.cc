@@ -52,10 +52,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes the settings and the terminal folder into engine_bench/ and loads them as the window
+// The folder of this process under the system's temporary folder, so that a run leaves nothing
+// where it was started; removed when the benchmarks end.
+std::filesystem::path BenchFolder() {
+    return std::filesystem::temp_directory_path() /
+           ("strellix-engine-bench-" + std::to_string(getpid()));
+}
+
+// Writes the settings and the terminal folder into BenchFolder() and loads them as the window
 // does when it opens.
 void Prepare(int32_t rate) {
-    const std::filesystem::path folder = std::filesystem::absolute("engine_bench");
+    const std::filesystem::path folder = BenchFolder();
     std::filesystem::create_directories(folder / "terminal");
     std::ofstream(folder / "terminal" / "talvolink.ini", std::ios::trunc)
         << "[terminal]\ncapacity=0\nlatency-ms=1\n";
@@ -289,5 +296,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     strellix::PrintVerdict();
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(strellix::BenchFolder(), ignored);
     return 0;
 }
