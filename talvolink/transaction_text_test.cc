@@ -76,10 +76,14 @@ TEST(TransactionText, NumbersAreTheDoublesFromChars) {
                                         "3.14159265358979323846"};
     std::mt19937_64 random(11);
     for (int i = 0; i < 20000; ++i) {
-        std::string n = std::to_string(random() % 100000000);
-        const size_t point = random() % (n.size() + 1);
-        if (random() % 4 != 0) n.insert(point, ".");
-        if (random() % 3 == 0) n.insert(0, "-");
+        const std::string digits = std::to_string(random() % 100000000);
+        const size_t point = random() % (digits.size() + 1);
+        const bool withPoint = random() % 4 != 0;
+        const bool negative = random() % 3 == 0;
+        std::string n = negative ? "-" : "";
+        n.append(digits, 0, point);
+        if (withPoint) n.push_back('.');
+        n.append(digits, point);
         numbers.push_back(n);
     }
     for (const std::string& number : numbers) {
