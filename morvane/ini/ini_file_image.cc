@@ -2,46 +2,107 @@
 
 #include <algorithm>
 
-CParameterImage& CIniParametersImaging::AddParameter(std::unique_ptr<CParameterImage> parameter) {
-    CParameterImage& filed = *parameter;
-    // A multimap inserts after the elements of an equal key, which keeps the insertion order.
-    parameters.emplace(filed.name, std::move(parameter));
-    return filed;
+#include "morvane/platform/cp1251.h"
+
+static_assert(sizeof(void*) > 4 || sizeof(CParameterImage) <= 24,
+              "a parameter stays a few words: a million of them cost about a file's size");
+static_assert(sizeof(void*) == 4 || sizeof(CParameterImage) <= 32,
+              "a parameter stays a few words: a million of them cost about a file's size");
+
+namespace {
+
+bool SameName(const CParameterImage& parameter, std::string_view name) {
+    return morvane::EqualsIgnoreCase1251(parameter.Name(), name);
 }
 
-CIniParametersImaging::Range CIniParametersImaging::FindParameters(std::string_view name) {
-    return parameters.equal_range(name);
+}  // namespace
+
+CParameterImage& CIniParametersImaging::AddParameter(const CParameterImage& parameter) {
+    return parameters.emplace_back(parameter);
 }
 
-CIniParametersImaging::ConstRange CIniParametersImaging::FindParameters(
+std::vector<CParameterImage*> CIniParametersImaging::FindParameters(std::string_view name) {
+    std::vector<CParameterImage*> found;
+    for (CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) found.push_back(&parameter);
+    }
+    return found;
+}
+
+std::vector<const CParameterImage*> CIniParametersImaging::FindParameters(
     std::string_view name) const {
-    return parameters.equal_range(name);
+    std::vector<const CParameterImage*> found;
+    for (const CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) found.push_back(&parameter);
+    }
+    return found;
+}
+
+const CParameterImage* CIniParametersImaging::FindParameter(std::string_view name) const {
+    for (const CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) return &parameter;
+    }
+    return nullptr;
 }
 
 std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
-    const Range range = parameters.equal_range(name);
-    const auto count = static_cast<std::size_t>(std::distance(range.first, range.second));
-    parameters.erase(range.first, range.second);
-    return count;
+    return std::erase_if(
+        parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
 }
 
-CIniParametersImaging::Parameters::iterator CIniParametersImaging::RenameParameter(
-    Parameters::iterator where, std::string newName) {
-    auto node = parameters.extract(where);
-    node.mapped()->name = newName;
-    node.key() = std::move(newName);
-    return parameters.insert(std::move(node));
+CParameterImage& CIniParametersImaging::RenameParameter(CParameterImage* where,
+                                                        std::string_view newName) {
+    const auto at = parameters.begin() + (where - parameters.data());
+    where->SetName(newName);
+    std::rotate(at, at + 1, parameters.end());
+    return parameters.back();
+}
+
+std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
+                                                    std::string_view newName) {
+    // Filing each anew after all others, one after the other, keeps their order among
+    // themselves and puts them all at the end.
+    const auto renamed = std::stable_partition(
+        parameters.begin(), parameters.end(),
+        [name](const CParameterImage& parameter) { return !SameName(parameter, name); });
+    for (auto it = renamed; it != parameters.end(); ++it) it->SetName(newName);
+    return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
 std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() const {
     std::vector<const CParameterImage*> ordered;
     ordered.reserve(parameters.size());
-    for (const auto& entry : parameters) ordered.push_back(entry.second.get());
-    // Stable, so equal ids (copies of one parameter) keep the multimap order.
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const CParameterImage* a, const CParameterImage* b) { return a->id < b->id; });
+    for (const CParameterImage& parameter : parameters) ordered.push_back(&parameter);
+    const auto byId = [](const CParameterImage* a, const CParameterImage* b) {
+        return a->id < b->id;
+    };
+    // Stable, so equal ids (copies of one parameter) keep the filing order. Most sections are
+    // already in order (nothing was renamed or copied into them).
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byId)) {
+        std::stable_sort(ordered.begin(), ordered.end(), byId);
+    }
     return ordered;
+}
+
+std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
+    return files_.emplace_back(std::move(bytes)).View();
+}
+
+std::string_view CIniFileImage::KeepText(std::string_view text) {
+    if (text.empty()) return {};
+    return texts_.emplace_back(text);
+}
+
+std::uint32_t CIniFileImage::AddComments(CommentLines lines) {
+    if (lines.empty()) return 0;
+    commentGroups_.push_back(std::move(lines));
+    return static_cast<std::uint32_t>(commentGroups_.size() - 1);
+}
+
+const CIniFileImage::CommentLines& CIniFileImage::CommentsOf(
+    const CParameterImage& parameter) const {
+    return parameter.comments < commentGroups_.size() ? commentGroups_[parameter.comments]
+                                                      : commentGroups_.front();
 }
 
 CIniSectionsImaging* CIniFileImage::FindSection(std::string_view name) {

@@ -4,10 +4,10 @@
 
 namespace {
 
-std::vector<std::string> NamesOf(const CIniParametersImaging::ConstRange& range) {
+std::vector<std::string> NamesOf(const std::vector<const CParameterImage*>& found) {
     std::vector<std::string> names;
-    for (auto it = range.first; it != range.second; ++it) {
-        names.push_back(it->second->name + "=" + it->second->value);
+    for (const CParameterImage* parameter : found) {
+        names.push_back(std::string(parameter->Name()) + "=" + std::string(parameter->Value()));
     }
     return names;
 }
@@ -67,16 +67,16 @@ TEST(CIniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
 
 TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
     CIniSectionsImaging section(1, "S");
-    section.AddParameter(std::make_unique<CParameterImage>(2, "a", "1", true));
-    section.AddParameter(std::make_unique<CParameterImage>(3, "b", "x", true));
-    section.AddParameter(std::make_unique<CParameterImage>(4, "A", "2", true));
-    section.AddParameter(std::make_unique<CParameterImage>(5, "a", "3", true));
+    section.AddParameter(CParameterImage(2, "a", "1", true));
+    section.AddParameter(CParameterImage(3, "b", "x", true));
+    section.AddParameter(CParameterImage(4, "A", "2", true));
+    section.AddParameter(CParameterImage(5, "a", "3", true));
     const CIniSectionsImaging& constSection = section;
     EXPECT_EQ(NamesOf(constSection.FindParameters("A")),
               (std::vector<std::string>{"a=1", "A=2", "a=3"}));
 
     // Renaming the first "a" to "B" files it after the existing "b".
-    section.RenameParameter(section.FindParameters("a").first, "B");
+    section.RenameParameter(section.FindParameters("a").front(), "B");
     EXPECT_EQ(NamesOf(constSection.FindParameters("b")), (std::vector<std::string>{"b=x", "B=1"}));
     EXPECT_EQ(NamesOf(constSection.FindParameters("a")), (std::vector<std::string>{"A=2", "a=3"}));
 

@@ -52,17 +52,16 @@ std::string Dump(const CIniFileImage& image) {
         out += " [";
         out += section->Name();
         out += "]\n";
-        for (const auto& [key, parameter] : section->parameters) EXPECT_EQ(key, parameter->name);
         for (const CParameterImage* p : section->ParametersById()) {
-            for (const std::string& c : p->comments) out += c + "\n";
+            for (const std::string_view c : image.CommentsOf(*p)) out += std::string(c) + "\n";
             out += '#';
             out += std::to_string(p->id);
             out += " <";
-            out += p->name;
+            out += p->Name();
             out += '>';
-            if (p->hasValue) {
+            if (p->HasValue()) {
                 out += "=<";
-                out += p->value;
+                out += p->Value();
                 out += '>';
             }
             out += "\n";
