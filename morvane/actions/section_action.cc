@@ -90,6 +90,7 @@ void CopySection(CIniFileImage& image, const std::string& sourceName, const std:
     for (const CParameterImage* parameter : parameters) {
         CParameterImage& added = copy->AddParameter(*parameter);
         added.id = image.TakeId();
+        image.SetComments(added.id, image.CommentsOf(*parameter));
     }
 }
 

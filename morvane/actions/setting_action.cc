@@ -92,7 +92,8 @@ void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const
                 break;
         }
         // An unchanged text keeps its bytes where they are.
-        parameter.SetValue(result.text == old ? old : image.KeepText(result.text));
+        if (result.text != old) image.SetValueCopy(parameter, result.text);
+        parameter.SetValue(parameter.Value());  // an '=' in any case
     }
 }
 
@@ -131,9 +132,9 @@ void AddSetting(CIniFileImage& image, const std::string& section, const std::str
         Warn(kSectionMissingWarning, {section, name});
         return;
     }
-    found->AddParameter(CParameterImage(image.TakeId(), image.KeepText(name),
-                                        value.IsSet() ? image.KeepText(value.Value()) : "",
-                                        value.IsSet()));
+    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
+                                            image.KeepText(value.IsSet() ? value.Value() : ""),
+                                            value.IsSet()));
 }
 
 CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
@@ -205,11 +206,13 @@ bool CSettingRenameAction::IsValid() const {
 void CSettingSetValueAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
     const std::string_view value = image.KeepText(value_);
-    ForEachSelected(*this, image, [value](CIniSectionsImaging& section, const std::string& name) {
-        for (CParameterImage& parameter : section.parameters) {
-            if (morvane::EqualsIgnoreCase1251(parameter.Name(), name)) parameter.SetValue(value);
-        }
-    });
+    ForEachSelected(*this, image,
+                    [value, &image](CIniSectionsImaging& section, const std::string& name) {
+                        for (CParameterImage& parameter : section.parameters) {
+                            if (morvane::EqualsIgnoreCase1251(parameter.Name(), name))
+                                image.SetValue(parameter, value);
+                        }
+                    });
 }
 
 CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::string settingName,

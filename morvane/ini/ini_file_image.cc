@@ -1,13 +1,45 @@
 #include "morvane/ini/ini_file_image.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 #include "morvane/platform/cp1251.h"
 
-static_assert(sizeof(void*) > 4 || sizeof(CParameterImage) <= 24,
+static_assert(sizeof(CParameterImage) <= 3 * sizeof(void*) + 4,
               "a parameter stays a few words: a million of them cost about a file's size");
-static_assert(sizeof(void*) == 4 || sizeof(CParameterImage) <= 32,
-              "a parameter stays a few words: a million of them cost about a file's size");
+
+CParameterImage::CParameterImage(std::int32_t id, std::string_view name, std::string_view value,
+                                 bool hasValue)
+    : id(id) {
+    Hold(name, value, hasValue);
+}
+
+bool CParameterImage::IsNear(std::string_view name, std::string_view value) {
+    const auto from = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data()));
+    const auto to = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data()));
+    const std::intptr_t distance = to - from;
+    return distance >= INT32_MIN && distance <= INT32_MAX;
+}
+
+void CParameterImage::Hold(std::string_view name, std::string_view value, bool hasValue) {
+    // Without a value the empty value stands at the name, which is always near.
+    if (!hasValue) value = name.substr(0, 0);
+    if (!IsNear(name, value)) {
+        throw std::length_error("a parameter's name lies too far from its value");
+    }
+    value_ = value.data();
+    nameOffset_ = static_cast<std::int32_t>(
+        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
+        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data())));
+    nameSize_ = static_cast<std::uint32_t>(name.size());
+    valueSize_ = static_cast<std::uint32_t>(value.size());
+    hasValue_ = hasValue ? 1 : 0;
+}
+
+void CParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasValue()); }
+
+void CParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
 
 namespace {
 
@@ -50,10 +82,18 @@ std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
         parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
 }
 
+void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view name) {
+    if (image_ != nullptr) {
+        image_->SetName(parameter, name);
+    } else {
+        parameter.SetName(name);
+    }
+}
+
 CParameterImage& CIniParametersImaging::RenameParameter(CParameterImage* where,
                                                         std::string_view newName) {
     const auto at = parameters.begin() + (where - parameters.data());
-    where->SetName(newName);
+    SetName(*where, newName);
     std::rotate(at, at + 1, parameters.end());
     return parameters.back();
 }
@@ -65,7 +105,7 @@ std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
     const auto renamed = std::stable_partition(
         parameters.begin(), parameters.end(),
         [name](const CParameterImage& parameter) { return !SameName(parameter, name); });
-    for (auto it = renamed; it != parameters.end(); ++it) it->SetName(newName);
+    for (auto it = renamed; it != parameters.end(); ++it) SetName(*it, newName);
     return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
@@ -93,16 +133,68 @@ std::string_view CIniFileImage::KeepText(std::string_view text) {
     return texts_.emplace_back(text);
 }
 
-std::uint32_t CIniFileImage::AddComments(CommentLines lines) {
-    if (lines.empty()) return 0;
-    commentGroups_.push_back(std::move(lines));
-    return static_cast<std::uint32_t>(commentGroups_.size() - 1);
+namespace {
+
+// Name and value kept in one text of `texts`: they lie near each other.
+CParameterImage KeepTogether(std::deque<std::string>& texts, std::int32_t id,
+                             std::string_view name, std::string_view value) {
+    std::string joined;
+    joined.reserve(name.size() + value.size());
+    joined.append(name).append(value);
+    const std::string_view kept = texts.emplace_back(std::move(joined));
+    return CParameterImage(id, kept.substr(0, name.size()), kept.substr(name.size()), true);
+}
+
+}  // namespace
+
+CParameterImage CIniFileImage::MakeParameter(std::int32_t id, std::string_view name,
+                                             std::string_view value, bool hasValue) {
+    if (!hasValue || CParameterImage::IsNear(name, value)) {
+        return CParameterImage(id, name, value, hasValue);
+    }
+    return KeepTogether(texts_, id, name, value);
+}
+
+void CIniFileImage::SetValueCopy(CParameterImage& parameter, std::string_view value) {
+    parameter = KeepTogether(texts_, parameter.id, parameter.Name(), value);
+}
+
+void CIniFileImage::SetName(CParameterImage& parameter, std::string_view name) {
+    parameter = MakeParameter(parameter.id, name, parameter.Value(), parameter.HasValue());
+}
+
+void CIniFileImage::SetValue(CParameterImage& parameter, std::string_view value) {
+    parameter = MakeParameter(parameter.id, parameter.Name(), value, true);
+}
+
+namespace {
+
+constexpr auto kById = [](const auto& entry, std::int32_t id) { return entry.first < id; };
+
+}  // namespace
+
+void CIniFileImage::SetComments(std::int32_t id, CommentLines lines) {
+    auto place = commentsById_.end();
+    if (!commentsById_.empty() && commentsById_.back().first >= id) {
+        place = std::lower_bound(commentsById_.begin(), commentsById_.end(), id, kById);
+        if (place != commentsById_.end() && place->first == id) {
+            if (lines.empty()) {
+                commentsById_.erase(place);
+            } else {
+                place->second = std::move(lines);
+            }
+            return;
+        }
+    }
+    if (!lines.empty()) commentsById_.emplace(place, id, std::move(lines));
 }
 
 const CIniFileImage::CommentLines& CIniFileImage::CommentsOf(
     const CParameterImage& parameter) const {
-    return parameter.comments < commentGroups_.size() ? commentGroups_[parameter.comments]
-                                                      : commentGroups_.front();
+    static const CommentLines kNone;
+    const auto found =
+        std::lower_bound(commentsById_.begin(), commentsById_.end(), parameter.id, kById);
+    return found != commentsById_.end() && found->first == parameter.id ? found->second : kNone;
 }
 
 CIniSectionsImaging* CIniFileImage::FindSection(std::string_view name) {
@@ -120,6 +212,7 @@ CIniSectionsImaging* CIniFileImage::AddSection(std::string name,
     const auto place = sections.lower_bound(name);
     if (place != sections.end() && !sections.key_comp()(name, place->first)) return nullptr;
     auto section = std::make_unique<CIniSectionsImaging>(TakeId(), name, std::move(comments));
+    section->image_ = this;
     return sections.emplace_hint(place, std::move(name), std::move(section))->second.get();
 }
 

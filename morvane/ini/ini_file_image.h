@@ -33,6 +33,8 @@
 #include "morvane/ini/case_insensitive_less.h"
 #include "morvane/platform/file_bytes.h"
 
+class CIniFileImage;
+
 // What every section of the image carries.
 class CImage {
 public:
@@ -59,49 +61,47 @@ public:
     std::string name;  // without the brackets
 };
 
-// One parameter line. Name and value are views: the bytes behind them must live as long as the
-// image that holds the parameter (the image's own texts, see CIniFileImage::KeepText, or
-// string literals). Names and values are limited to 2 GiB each (files are refused from 2 GiB
-// on, see ReadIniFile).
+// One parameter line: three machine words, so that a million of them cost 24 MB. Name and
+// value are views: the bytes behind them must live as long as the image that holds the
+// parameter (the image's own texts, see CIniFileImage::KeepText, or string literals), and the
+// name must lie less than 2 GiB from the value (IsNear), as the name is held as a distance
+// from the value. A name and value from one line of a file always are; the image's
+// MakeParameter, SetName and SetValue take care of texts from elsewhere. Names and values are
+// limited to 2 GiB each (files are refused from 2 GiB on, see ReadIniFile).
 class CParameterImage {
 public:
     CParameterImage() = default;
-    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue,
-                    std::uint32_t comments = 0)
-        : id(id),
-          comments(comments),
-          name_(name.data()),
-          value_(hasValue ? value.data() : ""),
-          nameSize_(static_cast<std::uint32_t>(name.size())),
-          valueSize_(hasValue ? static_cast<std::uint32_t>(value.size()) : 0),
-          hasValue_(hasValue ? 1 : 0) {}
+    // Raises std::length_error when `name` is not near `value` (see IsNear).
+    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue);
+
+    // Whether `name` lies near enough to `value` to be held with it.
+    static bool IsNear(std::string_view name, std::string_view value);
 
     // The text left of the first '=', trimmed.
-    std::string_view Name() const { return {name_, nameSize_}; }
+    std::string_view Name() const {
+        return {reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(value_) +
+                                              static_cast<std::intptr_t>(nameOffset_)),
+                nameSize_};
+    }
     // The text right of it, unchanged; empty when the line had no '='.
     std::string_view Value() const { return {value_, valueSize_}; }
     // The line had an '=': written as "name=value", else as "name".
     bool HasValue() const { return hasValue_ != 0; }
 
-    // Same rule as the constructor for the bytes behind the views.
-    void SetName(std::string_view name) {
-        name_ = name.data();
-        nameSize_ = static_cast<std::uint32_t>(name.size());
-    }
+    // Both raise std::length_error, changing nothing, when the texts would not be near.
+    void SetName(std::string_view name);
     // Gives the parameter a value (and so an '=').
-    void SetValue(std::string_view value) {
-        value_ = value.data();
-        valueSize_ = static_cast<std::uint32_t>(value.size());
-        hasValue_ = 1;
-    }
+    void SetValue(std::string_view value);
 
-    std::int32_t id = 0;  // creation number from the image's counter
-    // The comment lines before the parameter: a number from the image's AddComments, 0 for
-    // none; read them with CIniFileImage::CommentsOf. Copies share their source's number.
-    std::uint32_t comments = 0;
+    // Creation number from the image's counter. The comment lines before the parameter are
+    // filed in the image under this id (CIniFileImage::CommentsOf), so copies that keep it
+    // share them.
+    std::int32_t id = 0;
 
 private:
-    const char* name_ = "";
+    void Hold(std::string_view name, std::string_view value, bool hasValue);
+
+    std::int32_t nameOffset_ = 0;  // the name's address less the value's (after id: no gap)
     const char* value_ = "";
     std::uint32_t nameSize_ = 0;
     std::uint32_t valueSize_ : 31 = 0;
@@ -136,6 +136,7 @@ public:
     std::size_t RemoveParameters(std::string_view name);
 
     // Gives the parameter `where` (one of this section's) the name `newName` and files it anew,
+    // (through the image the section belongs to, if any, so that any `newName` is held),
     // after all others. Its id, value and comments stay. Returns the parameter at its new
     // place; pointers to parameters filed after it move one place down.
     CParameterImage& RenameParameter(CParameterImage* where, std::string_view newName);
@@ -147,6 +148,12 @@ public:
     std::vector<const CParameterImage*> ParametersById() const;
 
     Parameters parameters;
+
+private:
+    friend class CIniFileImage;
+    void SetName(CParameterImage& parameter, std::string_view name);
+
+    CIniFileImage* image_ = nullptr;  // the image that made the section, if any
 };
 
 // One section: its own image (id, comments, name) and its parameters.
@@ -182,10 +189,20 @@ public:
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
 
-    // Files a group of comment lines (views that live as long as the image) and returns its
-    // number for CParameterImage::comments; 0 for an empty group.
-    std::uint32_t AddComments(CommentLines lines);
-    // The comment lines of a parameter of this image (empty for none).
+    // A parameter with these texts (views that live as long as the image), whether or not
+    // they lie near each other: when not, both are kept together first.
+    CParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
+                                  bool hasValue);
+    // The same for changing the name or the value (and so an '=') of a parameter.
+    void SetName(CParameterImage& parameter, std::string_view name);
+    void SetValue(CParameterImage& parameter, std::string_view value);
+    // Gives the parameter a copy of `value`, which need not outlive the call.
+    void SetValueCopy(CParameterImage& parameter, std::string_view value);
+
+    // Files comment lines (views that live as long as the image) as those of the parameter
+    // `id`, in place of any it had. Cheapest in ascending id, as ids are made.
+    void SetComments(std::int32_t id, CommentLines lines);
+    // The comment lines of a parameter of this image (empty for none): those filed under its id.
     const CommentLines& CommentsOf(const CParameterImage& parameter) const;
 
     // The section whose name equals `name` (ignoring case), or nullptr.
@@ -230,7 +247,8 @@ private:
     // these texts stay valid while more are added.
     std::deque<std::string> texts_;
     std::deque<morvane::FileBytes> files_;
-    std::deque<CommentLines> commentGroups_{CommentLines{}};
+    // Comment lines by parameter id, in ascending id. Few parameters have comments.
+    std::vector<std::pair<std::int32_t, CommentLines>> commentsById_;
 };
 
 #endif  // MORVANE_INI_INI_FILE_IMAGE_H_

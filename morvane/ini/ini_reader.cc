@@ -300,8 +300,9 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             continue;
         }
         const std::string_view value = hasValue ? line.substr(equals + 1) : std::string_view();
-        parameters.Add(CParameterImage(image.TakeId(), name, value, hasValue,
-                                       image.AddComments(std::move(pendingComments))));
+        const std::int32_t id = image.TakeId();
+        parameters.Add(image.MakeParameter(id, name, value, hasValue));
+        if (!pendingComments.empty()) image.SetComments(id, std::move(pendingComments));
         pendingComments.clear();
     }
     parameters.HandTo(current);

@@ -69,7 +69,7 @@ TEST(FormatIniText, PutsTheByteOrderMarkBackFirst) {
 TEST(FormatIniText, WritesLineBreaksInsideTextsAsTheFileLineEnd) {
     CIniFileImage image;
     CIniSectionsImaging* section = image.AddSection("S");
-    section->AddParameter(CParameterImage(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
+    section->AddParameter(image.MakeParameter(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
     EXPECT_EQ(FormatIniText(image, kTime),
               std::string(kStamp) + "\r\n[S]\r\nk=1\r\nnext=2\r\nthird\r\n\r\n");
 }
@@ -95,7 +95,7 @@ TEST(FormatIniText, OrdersSectionsAndParametersById) {
     CIniSectionsImaging* added = image.AddSection("Added");
     added->AddParameter(CParameterImage(image.TakeId(), "new", "", false));
     CIniSectionsImaging* alpha = image.FindSection("alpha");
-    alpha->RenameParameter(alpha->FindParameters("a").front(), "Aa");
+    alpha->RenameParameter(alpha->FindParameters("a").front(), "Aa");  // held through the image
     const CParameterImage& b = *image.FindSection("omega")->FindParameters("b").front();
     alpha->AddParameter(b);  // id 3: before a (5) and c (6)
 
@@ -179,8 +179,8 @@ TEST_F(WriteIniFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
     const std::string path = PathOf("out.ini");
     std::ofstream(path, std::ios::binary) << "old";
     auto* section = image_.FindSection("Main");
-    section->AddParameter(
-        CParameterImage(image_.TakeId(), "big", image_.KeepText(std::string(5000, 'x')), true));
+    section->AddParameter(image_.MakeParameter(image_.TakeId(), "big",
+                                               image_.KeepText(std::string(5000, 'x')), true));
     struct sigaction ignore {
     }, previous{};
     ignore.sa_handler = SIG_IGN;
