@@ -136,8 +136,8 @@ std::string_view CIniFileImage::KeepText(std::string_view text) {
 namespace {
 
 // Name and value kept in one text of `texts`: they lie near each other.
-CParameterImage KeepTogether(std::deque<std::string>& texts, std::int32_t id,
-                             std::string_view name, std::string_view value) {
+CParameterImage KeepTogether(std::deque<std::string>& texts, std::int32_t id, std::string_view name,
+                             std::string_view value) {
     std::string joined;
     joined.reserve(name.size() + value.size());
     joined.append(name).append(value);

@@ -174,7 +174,11 @@ private:
 
 }  // namespace
 
-std::optional<std::string> UnreadableEncoding(std::string_view text) {
+namespace {
+
+// The encodings that a byte-order mark at the top of `text` names, when the converter cannot
+// read them.
+std::optional<std::string> UnreadableMark(std::string_view text) {
     struct Mark {
         std::string_view bytes;
         const char* encoding;
@@ -189,9 +193,20 @@ std::optional<std::string> UnreadableEncoding(std::string_view text) {
     for (const Mark& mark : kMarks) {
         if (text.substr(0, mark.bytes.size()) == mark.bytes) return std::string(mark.encoding);
     }
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
-        return "binary data or a wide-character encoding (it holds NUL bytes)";
-    }
+    return std::nullopt;
+}
+
+constexpr const char* kNulBytes = "binary data or a wide-character encoding (it holds NUL bytes)";
+
+bool HoldsNul(std::string_view text) {
+    return !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> UnreadableEncoding(std::string_view text) {
+    if (std::optional<std::string> mark = UnreadableMark(text)) return mark;
+    if (HoldsNul(text)) return std::string(kNulBytes);
     return std::nullopt;
 }
 
@@ -322,7 +337,9 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
 
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
     morvane::FileBytes bytes;
-    switch (morvane::ReadFileBytes(path, bytes)) {
+    bool nul = false;  // looked for while each piece is fresh from the file
+    const auto onPiece = [&nul](std::string_view piece) { nul = nul || HoldsNul(piece); };
+    switch (morvane::ReadFileBytes(path, bytes, onPiece)) {
         case morvane::FileReadStatus::kOk:
             break;
         case morvane::FileReadStatus::kCannotOpen:
@@ -331,7 +348,9 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
             throw std::runtime_error("Unable to read file \"" + path + "\"");
     }
     const std::string_view contents = bytes.View();
-    if (const std::optional<std::string> encoding = UnreadableEncoding(contents)) {
+    std::optional<std::string> encoding = UnreadableMark(contents);
+    if (!encoding && nul) encoding = kNulBytes;
+    if (encoding) {
         throw std::runtime_error("File \"" + path + "\" is not converted: its encoding is " +
                                  *encoding +
                                  "; only single-byte and UTF-8 text files can be converted. "

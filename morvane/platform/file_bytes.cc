@@ -1,5 +1,6 @@
 #include "morvane/platform/file_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -45,10 +46,12 @@ void FileBytes::Release() noexcept {
     size_ = 0;
 }
 
-FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes) {
+FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
+                             const std::function<void(std::string_view)>& onPiece) {
     std::string text;
     const FileReadStatus status = ReadWholeFile(path, text);
     bytes = FileBytes(std::move(text));
+    if (onPiece) onPiece(bytes.View());
     return status;
 }
 
@@ -58,6 +61,8 @@ namespace {
 
 // Below this a file is read as ReadWholeFile reads it: mapping costs more than it saves.
 constexpr std::size_t kSmallestMapped = std::size_t{1} << 20;
+// Read in pieces this large, so each is still in the cache when onPiece sees it.
+constexpr std::size_t kPiece = std::size_t{256} << 10;
 
 // A writable block of `size` bytes with its pages already in place, or nullptr.
 char* MapBlock(std::size_t size) {
@@ -79,7 +84,8 @@ void FileBytes::Release() noexcept {
     size_ = 0;
 }
 
-FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes) {
+FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
+                             const std::function<void(std::string_view)>& onPiece) {
     bytes = FileBytes();
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -87,6 +93,7 @@ FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes) {
         std::string text;
         const FileReadStatus status = ReadWholeFile(path, text);
         bytes = FileBytes(std::move(text));
+        if (onPiece) onPiece(bytes.View());
         return status;
     }
     int fd;
@@ -116,13 +123,15 @@ FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes) {
             block = larger;
             capacity *= 2;
         }
-        const ssize_t got = read(fd, block + used, capacity - used);
+        const std::size_t want = std::min(capacity - used, kPiece);
+        const ssize_t got = read(fd, block + used, want);
         if (got < 0) {
             if (errno == EINTR) continue;
             failed = true;
         } else if (got == 0) {
             break;
         } else {
+            if (onPiece) onPiece(std::string_view(block + used, static_cast<std::size_t>(got)));
             used += static_cast<std::size_t>(got);
         }
     }

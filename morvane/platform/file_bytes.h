@@ -11,6 +11,7 @@
 #define MORVANE_PLATFORM_FILE_BYTES_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ public:
     std::string_view View() const { return {data_, size_}; }
 
 private:
-    friend FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes);
+    friend FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
+                                        const std::function<void(std::string_view)>& onPiece);
     void Release() noexcept;
 
     const char* data_ = "";
@@ -45,8 +47,11 @@ private:
 };
 
 // Reads the whole file at `path`, bytes unchanged, into `bytes`, with the statuses and rules of
-// ReadWholeFile. On failure `bytes` is left empty.
-FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes);
+// ReadWholeFile. On failure `bytes` is left empty. `onPiece`, when given, sees every piece of
+// the bytes once, in order, as soon as it is read (while it is still in the processor's
+// cache), so a check of every byte costs little more than the reading.
+FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
+                             const std::function<void(std::string_view)>& onPiece = {});
 
 }  // namespace morvane
 
