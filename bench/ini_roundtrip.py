@@ -6,8 +6,9 @@ Generates an INI file of 10,000 sections x 100 lines (1,000,000 lines: a comment
   - Morvane: build/bin/ini_roundtrip (read the file into the image, write it back),
   - configparser (strict=False, interpolation=None): read the file, write it back,
   - a plain file copy, for scale,
-each the best of RUNS runs, and prints the times, the ratio configparser / Morvane and
-Morvane's peak memory.
+each the best of RUNS runs, and prints the times, the ratio configparser / Morvane,
+Morvane's peak memory, and whether the targets are met: at least RATIO_TARGET times faster
+than configparser, a peak memory of at most MEMORY_TARGET times the input's size.
 
     python3 bench/ini_roundtrip.py [--binary build/bin/ini_roundtrip] [--runs 3] [--dir DIR]
 """
@@ -21,6 +22,9 @@ import tempfile
 import time
 
 SECTIONS = 10_000
+# What Morvane is meant to reach; the output says whether it did (the run never fails on it).
+RATIO_TARGET = 20
+MEMORY_TARGET = 3
 KEYS = 98
 
 
@@ -94,8 +98,14 @@ def main():
               f"{figures['parameters']} parameters)")
         print(f"configparser       : {python:.3f} s")
         print(f"file copy          : {copy:.3f} s")
-        print(f"ratio configparser/morvane: {python / morvane:.1f}x (target >= 10x)")
-        print(f"morvane peak memory: {int(figures['peak_rss_kib']) / 1024:.0f} MiB")
+        ratio = python / morvane
+        peak = int(figures["peak_rss_kib"]) / 1024
+        print(f"ratio configparser/morvane: {ratio:.1f}x")
+        print(f"morvane peak memory: {peak:.1f} MiB ({peak / size_mib:.2f}x the input)")
+        print(f"target speed  (>= {RATIO_TARGET}x configparser)   : "
+              f"{'met' if ratio >= RATIO_TARGET else 'NOT MET'}")
+        print(f"target memory (<= {MEMORY_TARGET}x the input's size): "
+              f"{'met' if peak <= MEMORY_TARGET * size_mib else 'NOT MET'}")
     finally:
         if opts.dir is None:
             shutil.rmtree(work, ignore_errors=True)

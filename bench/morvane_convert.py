@@ -11,7 +11,10 @@ conditions). Then times, each the best of RUNS runs:
   - configparser (strict=False, interpolation=None): read the file, make the same edits with
     plain Python loops, write the file,
   - a plain file copy, for scale,
-and prints the times, the ratio configparser / Morvane and Morvane's peak memory. The two
+and prints the times, the ratio configparser / Morvane and Morvane's peak memory, and whether
+the targets are met: at least RATIO_TARGET times faster than configparser, a peak memory of
+at most MEMORY_TARGET times the input's size. Morvane's peak is the largest of its runs: the
+program is the only child process measured before the peak is read. The two
 outputs are checked to hold the same sections and the same values for a sample of settings.
 
     python3 bench/morvane_convert.py [--binary build/bin/morvane] [--runs 3] [--dir DIR]
@@ -29,6 +32,9 @@ import tempfile
 import time
 
 SECTIONS = 10_000
+# What Morvane is meant to reach; the output says whether it did (the run never fails on it).
+RATIO_TARGET = 20
+MEMORY_TARGET = 3
 KINDS = ["Instrument", "Account", "Window", "Route"]
 NAMED = ["Enabled", "Timeout", "Price", "Volume", "Mode", "Name"]
 KEYS = 98 - len(NAMED)  # key0 .. key91
@@ -335,9 +341,14 @@ def main():
         print(f"morvane (whole run)        : {morvane:.3f} s")
         print(f"configparser (read+edit+write): {python:.3f} s")
         print(f"file copy                  : {copy:.3f} s")
-        print(f"ratio configparser/morvane : {python / morvane:.1f}x (target >= 10x)")
+        ratio = python / morvane
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-        print(f"morvane peak memory        : {peak:.0f} MiB")
+        print(f"ratio configparser/morvane : {ratio:.1f}x")
+        print(f"morvane peak memory        : {peak:.1f} MiB ({peak / size_mib:.2f}x the input)")
+        print(f"target speed  (>= {RATIO_TARGET}x configparser)   : "
+              f"{'met' if ratio >= RATIO_TARGET else 'NOT MET'}")
+        print(f"target memory (<= {MEMORY_TARGET}x the input's size): "
+              f"{'met' if peak <= MEMORY_TARGET * size_mib else 'NOT MET'}")
         print(f"outputs agree on {len(ours[0])} sections and {len(SAMPLE)} sampled values: "
               f"{'yes' if same else 'NO'}")
         if not same:

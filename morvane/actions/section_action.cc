@@ -85,10 +85,12 @@ void CopySection(CIniFileImage& image, const std::string& sourceName, const std:
         return;
     }
     CIniSectionsImaging* copy = image.AddSection(newName);
-    for (const CParameterImage* parameter : source->ParametersById()) {
-        copy->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), parameter->name,
-                                                             parameter->value, parameter->hasValue,
-                                                             parameter->comments));
+    const std::vector<const CParameterImage*> parameters = source->ParametersById();
+    copy->parameters.reserve(parameters.size());
+    for (const CParameterImage* parameter : parameters) {
+        CParameterImage& added = copy->AddParameter(*parameter);
+        added.id = image.TakeId();
+        image.SetComments(added.id, image.CommentsOf(*parameter));
     }
 }
 
@@ -97,8 +99,25 @@ CSectionAction::CSectionAction(std::string sectionName, bool sectionNamesAreRege
       sectionPattern_(sectionNamesAreRegex ? sectionName_ : MakeNamePattern(sectionName_)) {}
 
 std::vector<std::string> CSectionAction::SelectSections(const CIniFileImage& image) const {
+    if (heldSelection_) return *heldSelection_;
     if (sectionPattern_.empty()) return {sectionName_};
     return SectionNamesMatching(image, sectionPattern_);
+}
+
+std::vector<CIniSectionsImaging*> CSectionAction::SelectExistingSections(
+    CIniFileImage& image) const {
+    if (heldSelection_) return heldSections_;
+    std::vector<CIniSectionsImaging*> sections;
+    for (const std::string& name : SelectSections(image)) {
+        if (CIniSectionsImaging* section = image.FindSection(name)) sections.push_back(section);
+    }
+    return sections;
+}
+
+void CSectionAction::HoldSelection(CIniFileImage& image) {
+    ReleaseSelection();
+    heldSections_ = SelectExistingSections(image);
+    heldSelection_ = SelectSections(image);
 }
 
 bool CSectionAction::PassesGate(const CIniFileImage& image) const {

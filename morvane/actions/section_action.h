@@ -14,6 +14,7 @@
 #ifndef MORVANE_ACTIONS_SECTION_ACTION_H_
 #define MORVANE_ACTIONS_SECTION_ACTION_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "morvane/patterns/condition.h"
 
 class CIniFileImage;
+class CIniSectionsImaging;
 
 // ---- Image operations used by the section actions.
 
@@ -69,6 +71,8 @@ public:
     // The names the action works on: the sections matching SectionPattern() when it is not
     // empty, otherwise SectionName() alone (whether or not such a section exists).
     std::vector<std::string> SelectSections(const CIniFileImage& image) const;
+    // The sections of those names that exist, in the same order.
+    std::vector<CIniSectionsImaging*> SelectExistingSections(CIniFileImage& image) const;
 
 protected:
     // `sectionNamesAreRegex`: the section name is a regular expression as written (the
@@ -81,10 +85,21 @@ protected:
     // Strict mode: reports a plain section name that names no section of the image.
     void ReportUnmatchedSection(const CIniFileImage& image) const;
 
+    // While the action runs steps that never add, remove or rename a section (its setting
+    // actions), the selection cannot change: SelectSections answers from the selection made
+    // here until ReleaseSelection, instead of matching every section name again each step.
+    void HoldSelection(CIniFileImage& image);
+    void ReleaseSelection() {
+        heldSelection_.reset();
+        heldSections_.clear();
+    }
+
 private:
     std::string sectionName_;
     std::string sectionPattern_;
     ConditionList conditions_;
+    std::optional<std::vector<std::string>> heldSelection_;
+    std::vector<CIniSectionsImaging*> heldSections_;  // those of heldSelection_ that exist
 };
 
 // Adds the section (section_to="+"). The name must be plain, so with -sectionnameregex no

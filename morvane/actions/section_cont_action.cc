@@ -32,6 +32,12 @@ void ReportNotANumber(const char* attribute, const std::string& text,
 void CSectionContAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
     ReportUnmatchedSection(image);
+    // Setting actions change parameters only, never which sections there are.
+    struct Held {
+        CSectionContAction& action;
+        ~Held() { action.ReleaseSelection(); }
+    } held{*this};
+    HoldSelection(image);
     for (const auto& action : settingActions_) action->Execute(image);
 }
 

@@ -1,5 +1,6 @@
 #include "morvane/actions/setting_action.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "morvane/actions/number_spec.h"
@@ -46,8 +47,7 @@ void Warn(std::string_view pattern, std::initializer_list<std::string_view> args
 void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& image,
                             CIniSectionsImaging& section) {
     if (!morvane::StrictChecksOn() || !action.SettingPattern().empty()) return;
-    const auto range = section.FindParameters(action.SettingName());
-    if (range.first != range.second) return;
+    if (section.HasParameter(action.SettingName())) return;
     morvane::StrictWarn(
         "\n[WARNING] File '%s': the scheme names setting '%s' of section [%s], which is not in "
         "the file; the action did nothing there.",
@@ -58,32 +58,26 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // setting name in it.
 template <typename Apply>
 void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
-    for (const std::string& sectionName : action.Owner().SelectSections(image)) {
-        CIniSectionsImaging* section = image.FindSection(sectionName);
-        if (section == nullptr) continue;
+    for (CIniSectionsImaging* section : action.Owner().SelectExistingSections(image)) {
         ReportUnmatchedSetting(action, image, *section);
-        for (const std::string& name : action.SelectSettings(image, sectionName)) {
-            apply(*section, name);
-        }
+        for (const std::string& name : action.SelectSettings(*section)) apply(*section, name);
     }
 }
 
 // Divides or multiplies every parameter `name` of `section`.
-void ConvertParameters(const CIniFileImage& image, CIniSectionsImaging& section,
-                       const std::string& name, std::string_view numberText,
+void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const std::string& name,
+                       const NumberSpec& spec, std::string_view numberText,
                        NumberOperation operation) {
-    const NumberSpec spec = ParseNumberSpec(numberText);
-    const auto range = section.FindParameters(name);
-    for (auto it = range.first; it != range.second; ++it) {
-        CParameterImage& parameter = *it->second;
-        const std::string old = parameter.hasValue ? parameter.value : std::string();
+    for (CParameterImage& parameter : section.parameters) {
+        if (!morvane::EqualsIgnoreCase1251(parameter.Name(), name)) continue;
+        const std::string_view old = parameter.Value();
         const NumberResult result = ConvertNumber(old, spec, operation);
         switch (result.status) {
             case NumberResult::Status::kDivisionByZero:
-                Warn(kDivisionByZeroWarning, {parameter.name, section.Name(), old, numberText});
+                Warn(kDivisionByZeroWarning, {parameter.Name(), section.Name(), old, numberText});
                 break;
             case NumberResult::Status::kOutOfRange:
-                Warn(kOutOfRangeWarning, {parameter.name, section.Name(), old});
+                Warn(kOutOfRangeWarning, {parameter.Name(), section.Name(), old});
                 break;
             case NumberResult::Status::kUnchanged:
                 // A number text that is not a number is reported once, when the scheme loads.
@@ -91,14 +85,15 @@ void ConvertParameters(const CIniFileImage& image, CIniSectionsImaging& section,
                     morvane::StrictWarn(
                         "\n[WARNING] File '%s': the value '%s' of setting '%s' in section [%s] "
                         "is not a number; it was left unchanged.",
-                        {image.fileName, old, parameter.name, section.Name()});
+                        {image.fileName, old, parameter.Name(), section.Name()});
                 }
                 break;
             case NumberResult::Status::kChanged:
                 break;
         }
-        parameter.value = result.text;
-        parameter.hasValue = true;
+        // An unchanged text keeps its bytes where they are.
+        if (result.text != old) image.SetValueCopy(parameter, result.text);
+        parameter.SetValue(parameter.Value());  // an '=' in any case
     }
 }
 
@@ -106,17 +101,27 @@ void ConvertParameters(const CIniFileImage& image, CIniSectionsImaging& section,
 
 std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
                                               std::string_view pattern) {
-    std::vector<std::string> names;
     const CIniSectionsImaging* found = image.FindSection(section);
-    if (found == nullptr || found->parameters.empty()) return names;
+    if (found == nullptr) return {};
+    return SettingNamesMatching(*found, pattern);
+}
+
+std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
+                                              std::string_view pattern) {
+    std::vector<std::string> names;
+    if (found.parameters.empty()) return names;
     const auto compiled = CompileNamePattern(pattern);
-    for (const auto& entry : found->parameters) {
-        const std::string& name = entry.first;
-        // Equal names sit next to each other in the multimap: comparing with the last name
-        // taken is enough to take each name once.
-        if (!names.empty() && morvane::EqualsIgnoreCase1251(names.back(), name)) continue;
-        if (NameMatches(*compiled, name)) names.push_back(name);
+    for (const CParameterImage& parameter : found.parameters) {
+        const std::string_view name = parameter.Name();
+        if (!NameMatches(*compiled, name)) continue;
+        bool taken = false;
+        for (const std::string& earlier : names) {
+            taken = taken || morvane::EqualsIgnoreCase1251(earlier, name);
+        }
+        if (!taken) names.emplace_back(name);
     }
+    // In the order of the names, as the image has always listed them.
+    std::sort(names.begin(), names.end(), CaseInsensitiveLess());
     return names;
 }
 
@@ -127,8 +132,9 @@ void AddSetting(CIniFileImage& image, const std::string& section, const std::str
         Warn(kSectionMissingWarning, {section, name});
         return;
     }
-    found->AddParameter(std::make_unique<CParameterImage>(
-        image.TakeId(), name, value.IsSet() ? value.Value() : std::string(), value.IsSet()));
+    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
+                                            image.KeepText(value.IsSet() ? value.Value() : ""),
+                                            value.IsSet()));
 }
 
 CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
@@ -140,6 +146,11 @@ std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& ima
                                                         std::string_view section) const {
     if (settingPattern_.empty()) return {settingName_};
     return SettingNamesMatching(image, section, settingPattern_);
+}
+
+std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
+    if (settingPattern_.empty()) return {settingName_};
+    return SettingNamesMatching(section, settingPattern_);
 }
 
 bool CSettingAction::PassesGate(const CIniFileImage& image) const {
@@ -178,13 +189,11 @@ CSettingRenameAction::CSettingRenameAction(const CSectionContAction& owner, std:
 
 void CSettingRenameAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
-        // The parameters as found when the step starts: each is renamed exactly once, also
-        // when the new name equals the old one but for letter case.
-        std::vector<CIniParametersImaging::Parameters::iterator> found;
-        const auto range = section.FindParameters(name);
-        for (auto it = range.first; it != range.second; ++it) found.push_back(it);
-        for (const auto& it : found) section.RenameParameter(it, newName_);
+    const std::string_view newName = image.KeepText(newName_);
+    ForEachSelected(*this, image, [newName](CIniSectionsImaging& section, const std::string& name) {
+        // Each is renamed exactly once, also when the new name equals the old one but for
+        // letter case.
+        section.RenameParameters(name, newName);
     });
 }
 
@@ -196,13 +205,14 @@ bool CSettingRenameAction::IsValid() const {
 
 void CSettingSetValueAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [this](CIniSectionsImaging& section, const std::string& name) {
-        const auto range = section.FindParameters(name);
-        for (auto it = range.first; it != range.second; ++it) {
-            it->second->value = value_;
-            it->second->hasValue = true;
-        }
-    });
+    const std::string_view value = image.KeepText(value_);
+    ForEachSelected(*this, image,
+                    [value, &image](CIniSectionsImaging& section, const std::string& name) {
+                        for (CParameterImage& parameter : section.parameters) {
+                            if (morvane::EqualsIgnoreCase1251(parameter.Name(), name))
+                                image.SetValue(parameter, value);
+                        }
+                    });
 }
 
 CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
@@ -237,10 +247,9 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             // The parameters as they are before the first target's turn: every target gets
             // the same copies, and copies added now are never copied again, also when a
             // target is the source itself.
-            std::vector<const CParameterImage*> snapshot;
-            const auto range = source->FindParameters(name);
-            for (auto it = range.first; it != range.second; ++it) {
-                snapshot.push_back(it->second.get());
+            std::vector<CParameterImage> snapshot;
+            for (const CParameterImage* parameter : source->FindParameters(name)) {
+                snapshot.push_back(*parameter);
             }
             if (snapshot.empty()) continue;
             bool copiedElsewhere = false;
@@ -249,11 +258,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
                 if (target == nullptr) continue;
                 // Moving a setting into its own section would only duplicate it.
                 if (removesSource_ && source == target) continue;
-                for (const CParameterImage* parameter : snapshot) {
-                    target->AddParameter(std::make_unique<CParameterImage>(
-                        parameter->id, parameter->name, parameter->value, parameter->hasValue,
-                        parameter->comments));
-                }
+                for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
                 if (source != target) copiedElsewhere = true;
             }
             // Only what now lives somewhere else is removed, so a move never loses a setting.
@@ -264,14 +269,16 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
 
 void CSettingDivideAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    const NumberSpec spec = ParseNumberSpec(divider_);
     ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
-        ConvertParameters(image, section, name, divider_, NumberOperation::kDivide);
+        ConvertParameters(image, section, name, spec, divider_, NumberOperation::kDivide);
     });
 }
 
 void CSettingMultiplyAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    const NumberSpec spec = ParseNumberSpec(multiplier_);
     ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
-        ConvertParameters(image, section, name, multiplier_, NumberOperation::kMultiply);
+        ConvertParameters(image, section, name, spec, multiplier_, NumberOperation::kMultiply);
     });
 }

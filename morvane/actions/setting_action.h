@@ -24,6 +24,7 @@
 #include "morvane/platform/optional.h"
 
 class CIniFileImage;
+class CIniSectionsImaging;
 class CSectionContAction;
 
 // ---- Image operations used by the setting actions.
@@ -32,6 +33,9 @@ class CSectionContAction;
 // `pattern` (a non-empty pattern text), in the section's name order, each name once (names
 // that differ only in letter case count as one). Empty when there is no such section.
 std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
+                                              std::string_view pattern);
+// The same for a section at hand.
+std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& section,
                                               std::string_view pattern);
 
 // Adds a parameter `name` (exactly as given, new id, no comments) to section `section`, with
@@ -65,6 +69,8 @@ public:
     // when it is not empty, otherwise SettingName() alone.
     std::vector<std::string> SelectSettings(const CIniFileImage& image,
                                             std::string_view section) const;
+    // The same for a section at hand.
+    std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
 
 protected:
     // `owner` must outlive the action (it owns it).

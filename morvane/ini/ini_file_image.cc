@@ -1,47 +1,200 @@
 #include "morvane/ini/ini_file_image.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
-CParameterImage& CIniParametersImaging::AddParameter(std::unique_ptr<CParameterImage> parameter) {
-    CParameterImage& filed = *parameter;
-    // A multimap inserts after the elements of an equal key, which keeps the insertion order.
-    parameters.emplace(filed.name, std::move(parameter));
-    return filed;
+#include "morvane/platform/cp1251.h"
+
+static_assert(sizeof(CParameterImage) <= 3 * sizeof(void*) + 4,
+              "a parameter stays a few words: a million of them cost about a file's size");
+
+CParameterImage::CParameterImage(std::int32_t id, std::string_view name, std::string_view value,
+                                 bool hasValue)
+    : id(id) {
+    Hold(name, value, hasValue);
 }
 
-CIniParametersImaging::Range CIniParametersImaging::FindParameters(std::string_view name) {
-    return parameters.equal_range(name);
+bool CParameterImage::IsNear(std::string_view name, std::string_view value) {
+    const auto from = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data()));
+    const auto to = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data()));
+    const std::intptr_t distance = to - from;
+    return distance >= INT32_MIN && distance <= INT32_MAX;
 }
 
-CIniParametersImaging::ConstRange CIniParametersImaging::FindParameters(
+void CParameterImage::Hold(std::string_view name, std::string_view value, bool hasValue) {
+    // Without a value the empty value stands at the name, which is always near.
+    if (!hasValue) value = name.substr(0, 0);
+    if (!IsNear(name, value)) {
+        throw std::length_error("a parameter's name lies too far from its value");
+    }
+    value_ = value.data();
+    nameOffset_ = static_cast<std::int32_t>(
+        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
+        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data())));
+    nameSize_ = static_cast<std::uint32_t>(name.size());
+    valueSize_ = static_cast<std::uint32_t>(value.size());
+    hasValue_ = hasValue ? 1 : 0;
+}
+
+void CParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasValue()); }
+
+void CParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
+
+namespace {
+
+bool SameName(const CParameterImage& parameter, std::string_view name) {
+    return morvane::EqualsIgnoreCase1251(parameter.Name(), name);
+}
+
+}  // namespace
+
+CParameterImage& CIniParametersImaging::AddParameter(const CParameterImage& parameter) {
+    return parameters.emplace_back(parameter);
+}
+
+std::vector<CParameterImage*> CIniParametersImaging::FindParameters(std::string_view name) {
+    std::vector<CParameterImage*> found;
+    for (CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) found.push_back(&parameter);
+    }
+    return found;
+}
+
+std::vector<const CParameterImage*> CIniParametersImaging::FindParameters(
     std::string_view name) const {
-    return parameters.equal_range(name);
+    std::vector<const CParameterImage*> found;
+    for (const CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) found.push_back(&parameter);
+    }
+    return found;
+}
+
+const CParameterImage* CIniParametersImaging::FindParameter(std::string_view name) const {
+    for (const CParameterImage& parameter : parameters) {
+        if (SameName(parameter, name)) return &parameter;
+    }
+    return nullptr;
 }
 
 std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
-    const Range range = parameters.equal_range(name);
-    const auto count = static_cast<std::size_t>(std::distance(range.first, range.second));
-    parameters.erase(range.first, range.second);
-    return count;
+    return std::erase_if(
+        parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
 }
 
-CIniParametersImaging::Parameters::iterator CIniParametersImaging::RenameParameter(
-    Parameters::iterator where, std::string newName) {
-    auto node = parameters.extract(where);
-    node.mapped()->name = newName;
-    node.key() = std::move(newName);
-    return parameters.insert(std::move(node));
+void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view name) {
+    if (image_ != nullptr) {
+        image_->SetName(parameter, name);
+    } else {
+        parameter.SetName(name);
+    }
+}
+
+CParameterImage& CIniParametersImaging::RenameParameter(CParameterImage* where,
+                                                        std::string_view newName) {
+    const auto at = parameters.begin() + (where - parameters.data());
+    SetName(*where, newName);
+    std::rotate(at, at + 1, parameters.end());
+    return parameters.back();
+}
+
+std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
+                                                    std::string_view newName) {
+    // Filing each anew after all others, one after the other, keeps their order among
+    // themselves and puts them all at the end.
+    const auto renamed = std::stable_partition(
+        parameters.begin(), parameters.end(),
+        [name](const CParameterImage& parameter) { return !SameName(parameter, name); });
+    for (auto it = renamed; it != parameters.end(); ++it) SetName(*it, newName);
+    return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
 std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() const {
     std::vector<const CParameterImage*> ordered;
     ordered.reserve(parameters.size());
-    for (const auto& entry : parameters) ordered.push_back(entry.second.get());
-    // Stable, so equal ids (copies of one parameter) keep the multimap order.
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const CParameterImage* a, const CParameterImage* b) { return a->id < b->id; });
+    for (const CParameterImage& parameter : parameters) ordered.push_back(&parameter);
+    const auto byId = [](const CParameterImage* a, const CParameterImage* b) {
+        return a->id < b->id;
+    };
+    // Stable, so equal ids (copies of one parameter) keep the filing order. Most sections are
+    // already in order (nothing was renamed or copied into them).
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byId)) {
+        std::stable_sort(ordered.begin(), ordered.end(), byId);
+    }
     return ordered;
+}
+
+std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
+    return files_.emplace_back(std::move(bytes)).View();
+}
+
+std::string_view CIniFileImage::KeepText(std::string_view text) {
+    if (text.empty()) return {};
+    return texts_.emplace_back(text);
+}
+
+namespace {
+
+// Name and value kept in one text of `texts`: they lie near each other.
+CParameterImage KeepTogether(std::deque<std::string>& texts, std::int32_t id, std::string_view name,
+                             std::string_view value) {
+    std::string joined;
+    joined.reserve(name.size() + value.size());
+    joined.append(name).append(value);
+    const std::string_view kept = texts.emplace_back(std::move(joined));
+    return CParameterImage(id, kept.substr(0, name.size()), kept.substr(name.size()), true);
+}
+
+}  // namespace
+
+CParameterImage CIniFileImage::MakeParameter(std::int32_t id, std::string_view name,
+                                             std::string_view value, bool hasValue) {
+    if (!hasValue || CParameterImage::IsNear(name, value)) {
+        return CParameterImage(id, name, value, hasValue);
+    }
+    return KeepTogether(texts_, id, name, value);
+}
+
+void CIniFileImage::SetValueCopy(CParameterImage& parameter, std::string_view value) {
+    parameter = KeepTogether(texts_, parameter.id, parameter.Name(), value);
+}
+
+void CIniFileImage::SetName(CParameterImage& parameter, std::string_view name) {
+    parameter = MakeParameter(parameter.id, name, parameter.Value(), parameter.HasValue());
+}
+
+void CIniFileImage::SetValue(CParameterImage& parameter, std::string_view value) {
+    parameter = MakeParameter(parameter.id, parameter.Name(), value, true);
+}
+
+namespace {
+
+constexpr auto kById = [](const auto& entry, std::int32_t id) { return entry.first < id; };
+
+}  // namespace
+
+void CIniFileImage::SetComments(std::int32_t id, CommentLines lines) {
+    auto place = commentsById_.end();
+    if (!commentsById_.empty() && commentsById_.back().first >= id) {
+        place = std::lower_bound(commentsById_.begin(), commentsById_.end(), id, kById);
+        if (place != commentsById_.end() && place->first == id) {
+            if (lines.empty()) {
+                commentsById_.erase(place);
+            } else {
+                place->second = std::move(lines);
+            }
+            return;
+        }
+    }
+    if (!lines.empty()) commentsById_.emplace(place, id, std::move(lines));
+}
+
+const CIniFileImage::CommentLines& CIniFileImage::CommentsOf(
+    const CParameterImage& parameter) const {
+    static const CommentLines kNone;
+    const auto found =
+        std::lower_bound(commentsById_.begin(), commentsById_.end(), parameter.id, kById);
+    return found != commentsById_.end() && found->first == parameter.id ? found->second : kNone;
 }
 
 CIniSectionsImaging* CIniFileImage::FindSection(std::string_view name) {
@@ -59,6 +212,7 @@ CIniSectionsImaging* CIniFileImage::AddSection(std::string name,
     const auto place = sections.lower_bound(name);
     if (place != sections.end() && !sections.key_comp()(name, place->first)) return nullptr;
     auto section = std::make_unique<CIniSectionsImaging>(TakeId(), name, std::move(comments));
+    section->image_ = this;
     return sections.emplace_hint(place, std::move(name), std::move(section))->second.get();
 }
 

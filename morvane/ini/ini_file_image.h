@@ -7,14 +7,22 @@
 // renaming keeps an element's place, a new element goes after everything older.
 //
 // Ownership: the image owns its sections, a section owns its parameters. Sections are filed
-// under the name their sectionImage holds, parameters under their own name; code that changes
-// a name must re-file the element (RenameSection, RenameParameter do both).
+// under the name their sectionImage holds; code that changes a name must re-file the section
+// (RenameSection does both).
+//
+// Texts: a parameter does not own its name and value. They are views into bytes the image
+// holds for its whole life: the file's contents, read once into one block (AdoptText), and
+// texts that actions create or change, stored once each (KeepText). Nothing the image holds is
+// ever moved or freed before the image, so a view stays valid as long as the image lives.
+// Parameters are plain values of a few machine words, stored in one vector per section: a
+// file of a million settings costs about its own size again, not ten times it.
 //
 // Thread safety: none; an image belongs to one thread at a time.
 #ifndef MORVANE_INI_INI_FILE_IMAGE_H_
 #define MORVANE_INI_INI_FILE_IMAGE_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +31,11 @@
 #include <vector>
 
 #include "morvane/ini/case_insensitive_less.h"
+#include "morvane/platform/file_bytes.h"
 
-// What every element of the image carries.
+class CIniFileImage;
+
+// What every section of the image carries.
 class CImage {
 public:
     CImage() = default;
@@ -50,55 +61,99 @@ public:
     std::string name;  // without the brackets
 };
 
-class CParameterImage : public CImage {
+// One parameter line: three machine words, so that a million of them cost 24 MB. Name and
+// value are views: the bytes behind them must live as long as the image that holds the
+// parameter (the image's own texts, see CIniFileImage::KeepText, or string literals), and the
+// name must lie less than 2 GiB from the value (IsNear), as the name is held as a distance
+// from the value. A name and value from one line of a file always are; the image's
+// MakeParameter, SetName and SetValue take care of texts from elsewhere. Names and values are
+// limited to 2 GiB each (files are refused from 2 GiB on, see ReadIniFile).
+class CParameterImage {
 public:
     CParameterImage() = default;
-    CParameterImage(std::int32_t id, std::string name, std::string value, bool hasValue,
-                    std::vector<std::string> comments = {})
-        : CImage(id, std::move(comments)),
-          name(std::move(name)),
-          value(std::move(value)),
-          hasValue(hasValue) {}
+    // Raises std::length_error when `name` is not near `value` (see IsNear).
+    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue);
 
-    std::string name;       // the text left of the first '=', trimmed
-    std::string value;      // the text right of it, unchanged
-    bool hasValue = false;  // the line had an '=': written as "name=value", else as "name"
+    // Whether `name` lies near enough to `value` to be held with it.
+    static bool IsNear(std::string_view name, std::string_view value);
+
+    // The text left of the first '=', trimmed.
+    std::string_view Name() const {
+        return {reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(value_) +
+                                              static_cast<std::intptr_t>(nameOffset_)),
+                nameSize_};
+    }
+    // The text right of it, unchanged; empty when the line had no '='.
+    std::string_view Value() const { return {value_, valueSize_}; }
+    // The line had an '=': written as "name=value", else as "name".
+    bool HasValue() const { return hasValue_ != 0; }
+
+    // Both raise std::length_error, changing nothing, when the texts would not be near.
+    void SetName(std::string_view name);
+    // Gives the parameter a value (and so an '=').
+    void SetValue(std::string_view value);
+
+    // Creation number from the image's counter. The comment lines before the parameter are
+    // filed in the image under this id (CIniFileImage::CommentsOf), so copies that keep it
+    // share them.
+    std::int32_t id = 0;
+
+private:
+    void Hold(std::string_view name, std::string_view value, bool hasValue);
+
+    std::int32_t nameOffset_ = 0;  // the name's address less the value's (after id: no gap)
+    const char* value_ = "";
+    std::uint32_t nameSize_ = 0;
+    std::uint32_t valueSize_ : 31 = 0;
+    std::uint32_t hasValue_ : 1 = 0;
 };
 
-// The parameters of a section: several may share a name; among equal names the order is the
-// order of insertion.
+// The parameters of a section, in the order they were filed: several may share a name; among
+// equal names the order is the order of filing (a renamed parameter is filed anew).
 class CIniParametersImaging {
 public:
-    using Parameters =
-        std::multimap<std::string, std::unique_ptr<CParameterImage>, CaseInsensitiveLess>;
-    using Range = std::pair<Parameters::iterator, Parameters::iterator>;
-    using ConstRange = std::pair<Parameters::const_iterator, Parameters::const_iterator>;
+    using Parameters = std::vector<CParameterImage>;
 
     CIniParametersImaging() = default;
     virtual ~CIniParametersImaging() = default;
     CIniParametersImaging(const CIniParametersImaging&) = delete;
     CIniParametersImaging& operator=(const CIniParametersImaging&) = delete;
 
-    // Takes ownership and files the parameter under its name, after any parameters of an
-    // equal name. Never refuses. Returns the filed parameter.
-    CParameterImage& AddParameter(std::unique_ptr<CParameterImage> parameter);
+    // Files a copy of the parameter after all others. Never refuses. Returns the filed
+    // parameter, valid until the next change of this section's parameters.
+    CParameterImage& AddParameter(const CParameterImage& parameter);
 
-    // All parameters whose name equals `name` (ignoring case), in insertion order.
-    Range FindParameters(std::string_view name);
-    ConstRange FindParameters(std::string_view name) const;
+    // All parameters whose name equals `name` (ignoring case), in filing order; valid until
+    // the next change of this section's parameters.
+    std::vector<CParameterImage*> FindParameters(std::string_view name);
+    std::vector<const CParameterImage*> FindParameters(std::string_view name) const;
+    // The first of them, or nullptr.
+    const CParameterImage* FindParameter(std::string_view name) const;
+    // Whether any parameter has that name.
+    bool HasParameter(std::string_view name) const { return FindParameter(name) != nullptr; }
 
     // Destroys every parameter of that name; returns how many there were.
     std::size_t RemoveParameters(std::string_view name);
 
-    // Gives the parameter at `where` the name `newName` and re-files it under that name, after
-    // any parameters already filed under it. Its id, value and comments stay. Returns the
-    // parameter's new position; iterators to other parameters stay valid.
-    Parameters::iterator RenameParameter(Parameters::iterator where, std::string newName);
+    // Gives the parameter `where` (one of this section's) the name `newName` and files it anew,
+    // (through the image the section belongs to, if any, so that any `newName` is held),
+    // after all others. Its id, value and comments stay. Returns the parameter at its new
+    // place; pointers to parameters filed after it move one place down.
+    CParameterImage& RenameParameter(CParameterImage* where, std::string_view newName);
+    // Renames every parameter whose name equals `name` (ignoring case), each exactly once, as
+    // RenameParameter would one after the other. Returns how many there were.
+    std::size_t RenameParameters(std::string_view name, std::string_view newName);
 
     // The parameters in ascending id: the order in which they are written.
     std::vector<const CParameterImage*> ParametersById() const;
 
     Parameters parameters;
+
+private:
+    friend class CIniFileImage;
+    void SetName(CParameterImage& parameter, std::string_view name);
+
+    CIniFileImage* image_ = nullptr;  // the image that made the section, if any
 };
 
 // One section: its own image (id, comments, name) and its parameters.
@@ -118,6 +173,7 @@ class CIniFileImage {
 public:
     using Sections =
         std::map<std::string, std::unique_ptr<CIniSectionsImaging>, CaseInsensitiveLess>;
+    using CommentLines = std::vector<std::string_view>;
 
     CIniFileImage() = default;
     virtual ~CIniFileImage() = default;
@@ -126,6 +182,28 @@ public:
 
     // Returns the next id and advances the counter.
     std::int32_t TakeId() { return nextId++; }
+
+    // Takes `bytes` (a file's whole contents) into the image without copying them and
+    // returns a view of them that lives as long as the image.
+    std::string_view AdoptText(morvane::FileBytes bytes);
+    // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
+    std::string_view KeepText(std::string_view text);
+
+    // A parameter with these texts (views that live as long as the image), whether or not
+    // they lie near each other: when not, both are kept together first.
+    CParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
+                                  bool hasValue);
+    // The same for changing the name or the value (and so an '=') of a parameter.
+    void SetName(CParameterImage& parameter, std::string_view name);
+    void SetValue(CParameterImage& parameter, std::string_view value);
+    // Gives the parameter a copy of `value`, which need not outlive the call.
+    void SetValueCopy(CParameterImage& parameter, std::string_view value);
+
+    // Files comment lines (views that live as long as the image) as those of the parameter
+    // `id`, in place of any it had. Cheapest in ascending id, as ids are made.
+    void SetComments(std::int32_t id, CommentLines lines);
+    // The comment lines of a parameter of this image (empty for none): those filed under its id.
+    const CommentLines& CommentsOf(const CParameterImage& parameter) const;
 
     // The section whose name equals `name` (ignoring case), or nullptr.
     CIniSectionsImaging* FindSection(std::string_view name);
@@ -163,6 +241,14 @@ public:
     // The comment lines after the last line that made an element (or leading line) of the
     // image; the writer puts them at the end of the file.
     std::vector<std::string> trailingComments;
+
+private:
+    // A deque never moves what it holds, and a moved string keeps its heap bytes: views into
+    // these texts stay valid while more are added.
+    std::deque<std::string> texts_;
+    std::deque<morvane::FileBytes> files_;
+    // Comment lines by parameter id, in ascending id. Few parameters have comments.
+    std::vector<std::pair<std::int32_t, CommentLines>> commentsById_;
 };
 
 #endif  // MORVANE_INI_INI_FILE_IMAGE_H_

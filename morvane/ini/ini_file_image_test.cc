@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
+
 namespace {
 
-std::vector<std::string> NamesOf(const CIniParametersImaging::ConstRange& range) {
+std::vector<std::string> NamesOf(const std::vector<const CParameterImage*>& found) {
     std::vector<std::string> names;
-    for (auto it = range.first; it != range.second; ++it) {
-        names.push_back(it->second->name + "=" + it->second->value);
+    for (const CParameterImage* parameter : found) {
+        names.push_back(std::string(parameter->Name()) + "=" + std::string(parameter->Value()));
     }
     return names;
 }
@@ -67,16 +70,16 @@ TEST(CIniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
 
 TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
     CIniSectionsImaging section(1, "S");
-    section.AddParameter(std::make_unique<CParameterImage>(2, "a", "1", true));
-    section.AddParameter(std::make_unique<CParameterImage>(3, "b", "x", true));
-    section.AddParameter(std::make_unique<CParameterImage>(4, "A", "2", true));
-    section.AddParameter(std::make_unique<CParameterImage>(5, "a", "3", true));
+    section.AddParameter(CParameterImage(2, "a", "1", true));
+    section.AddParameter(CParameterImage(3, "b", "x", true));
+    section.AddParameter(CParameterImage(4, "A", "2", true));
+    section.AddParameter(CParameterImage(5, "a", "3", true));
     const CIniSectionsImaging& constSection = section;
     EXPECT_EQ(NamesOf(constSection.FindParameters("A")),
               (std::vector<std::string>{"a=1", "A=2", "a=3"}));
 
     // Renaming the first "a" to "B" files it after the existing "b".
-    section.RenameParameter(section.FindParameters("a").first, "B");
+    section.RenameParameter(section.FindParameters("a").front(), "B");
     EXPECT_EQ(NamesOf(constSection.FindParameters("b")), (std::vector<std::string>{"b=x", "B=1"}));
     EXPECT_EQ(NamesOf(constSection.FindParameters("a")), (std::vector<std::string>{"A=2", "a=3"}));
 
@@ -88,6 +91,49 @@ TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
     EXPECT_EQ(section.RemoveParameters("A"), 2u);
     EXPECT_EQ(section.RemoveParameters("A"), 0u);
     EXPECT_EQ(section.parameters.size(), 2u);
+}
+
+// Texts from different places are held together; a parameter never holds a name it cannot
+// reach from its value.
+TEST(CIniFileImage, NamesAndValuesFromAnywhereAreHeld) {
+    CIniFileImage image;
+    const std::string_view file = image.KeepText("name=value");
+    const CParameterImage near = image.MakeParameter(1, file.substr(0, 4), file.substr(5), true);
+    EXPECT_EQ(near.Value().data(), file.data() + 5);  // no copy for one line's texts
+    if constexpr (sizeof(void*) > 4) {
+        // An address farther than 2 GiB from any text of the image (never read: the view is
+        // empty).
+        const auto farAway =
+            reinterpret_cast<std::uintptr_t>(file.data()) ^ (std::uintptr_t{1} << 44);
+        const std::string_view distant(reinterpret_cast<const char*>(farAway), 0);
+        EXPECT_THROW(CParameterImage(2, "n", distant, true), std::length_error);
+        const CParameterImage made = image.MakeParameter(2, file.substr(0, 4), distant, true);
+        EXPECT_EQ(made.Name(), "name");
+        EXPECT_EQ(made.Value(), "");
+        EXPECT_TRUE(made.HasValue());
+        CParameterImage renamed = near;
+        EXPECT_THROW(renamed.SetName(std::string_view(distant.data(), 0)), std::length_error);
+        EXPECT_EQ(renamed.Name(), "name");  // unchanged
+    }
+    CParameterImage changed = near;
+    std::string temporary = "new value";
+    image.SetValueCopy(changed, temporary);
+    temporary.assign(temporary.size(), '#');
+    EXPECT_EQ(changed.Name(), "name");
+    EXPECT_EQ(changed.Value(), "new value");
+}
+
+// Comments are filed by id, so copies that keep the id share them.
+TEST(CIniFileImage, CommentsAreFiledById) {
+    CIniFileImage image;
+    image.SetComments(7, {"; seven"});
+    image.SetComments(3, {"; three", "; more"});
+    const CParameterImage a(3, "a", "", false), b(7, "b", "", false), c(5, "c", "", false);
+    EXPECT_EQ(image.CommentsOf(a), (CIniFileImage::CommentLines{"; three", "; more"}));
+    EXPECT_EQ(image.CommentsOf(b), (CIniFileImage::CommentLines{"; seven"}));
+    EXPECT_TRUE(image.CommentsOf(c).empty());
+    image.SetComments(3, {});
+    EXPECT_TRUE(image.CommentsOf(a).empty());
 }
 
 }  // namespace

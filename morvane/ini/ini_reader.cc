@@ -8,6 +8,7 @@
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/file_bytes.h"
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/placeholders.h"
 #include "morvane/platform/warnings.h"
@@ -38,24 +39,25 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // A section or parameter name: carriage returns (a lone one may remain inside a line) removed,
-// then blanks trimmed at both ends.
-std::string CleanName(std::string_view raw) {
-    if (std::memchr(raw.data(), '\r', raw.size()) == nullptr) {
-        return std::string(TrimBlanks(raw));
+// then blanks trimmed at both ends. A view of the line itself unless a carriage return had to
+// go; then a view of a copy that `image` keeps.
+std::string_view CleanName(CIniFileImage& image, std::string_view raw) {
+    if (raw.empty() || std::memchr(raw.data(), '\r', raw.size()) == nullptr) {
+        return TrimBlanks(raw);
     }
     std::string without;
     without.reserve(raw.size());
     for (const char c : raw) {
         if (c != '\r' && c != '\n') without.push_back(c);
     }
-    return std::string(TrimBlanks(without));
+    return image.KeepText(TrimBlanks(without));
 }
 
-bool IsLoneSemicolon(const std::string& line) { return TrimBlanks(line) == ";"; }
+bool IsLoneSemicolon(std::string_view line) { return TrimBlanks(line) == ";"; }
 
 // Removes the stamp blocks of an earlier conversion from the comments of a new section: a date
 // line with the ";" lines around it, and a version line with the ";" line after it.
-void FilterStamp(std::vector<std::string>& comments) {
+void FilterStamp(std::vector<std::string_view>& comments) {
     std::size_t i = 0;
     while (i < comments.size()) {
         const std::string_view line = TrimBlanks(comments[i]);
@@ -114,6 +116,9 @@ private:
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
+// Names and values are held with 31-bit sizes.
+constexpr std::size_t kLargestFile = std::size_t{1} << 31;
+
 // A header line has text after its ']' that the reader ignores (strict mode only).
 void ReportIgnoredHeaderText(const CIniFileImage& image, std::size_t lineNumber,
                              std::string_view rest) {
@@ -146,16 +151,16 @@ public:
 
     // Moves the kept lines into the image, without an earlier converter stamp at their top,
     // and the comments after the last kept line into `comments`.
-    void Finish(CIniFileImage& image, std::vector<std::string>& comments) {
+    void Finish(CIniFileImage& image, std::vector<std::string_view>& comments) {
         if (firstContent_ != kNone) {
-            std::vector<std::string> top(lines_.begin(), lines_.begin() + firstContent_);
+            std::vector<std::string_view> top(lines_.begin(), lines_.begin() + firstContent_);
             FilterStamp(top);
-            image.leadingLines = std::move(top);
+            image.leadingLines.assign(top.begin(), top.end());
             image.leadingLines.insert(image.leadingLines.end(), lines_.begin() + firstContent_,
                                       lines_.begin() + contentEnd_);
         }
         for (std::size_t i = contentEnd_; i < lines_.size(); ++i) {
-            if (!lines_[i].empty() && lines_[i][0] == ';') comments.emplace_back(lines_[i]);
+            if (!lines_[i].empty() && lines_[i][0] == ';') comments.push_back(lines_[i]);
         }
         lines_.clear();
     }
@@ -169,7 +174,11 @@ private:
 
 }  // namespace
 
-std::optional<std::string> UnreadableEncoding(std::string_view text) {
+namespace {
+
+// The encodings that a byte-order mark at the top of `text` names, when the converter cannot
+// read them.
+std::optional<std::string> UnreadableMark(std::string_view text) {
     struct Mark {
         std::string_view bytes;
         const char* encoding;
@@ -184,18 +193,56 @@ std::optional<std::string> UnreadableEncoding(std::string_view text) {
     for (const Mark& mark : kMarks) {
         if (text.substr(0, mark.bytes.size()) == mark.bytes) return std::string(mark.encoding);
     }
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
-        return "binary data or a wide-character encoding (it holds NUL bytes)";
-    }
     return std::nullopt;
 }
 
-void ParseIniText(CIniFileImage& image, std::string_view text) {
+constexpr const char* kNulBytes = "binary data or a wide-character encoding (it holds NUL bytes)";
+
+bool HoldsNul(std::string_view text) {
+    return !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> UnreadableEncoding(std::string_view text) {
+    if (std::optional<std::string> mark = UnreadableMark(text)) return mark;
+    if (HoldsNul(text)) return std::string(kNulBytes);
+    return std::nullopt;
+}
+
+namespace {
+
+// The parameters of the section being read. Gathered here and handed to the section in one
+// exactly sized block when the section ends, so a large file wastes no growth slack.
+class PendingParameters {
+public:
+    void Add(const CParameterImage& parameter) { parameters_.push_back(parameter); }
+    void HandTo(CIniSectionsImaging* section) {
+        if (section != nullptr && !parameters_.empty()) {
+            section->parameters.reserve(section->parameters.size() + parameters_.size());
+            section->parameters.insert(section->parameters.end(), parameters_.begin(),
+                                       parameters_.end());
+        }
+        parameters_.clear();
+    }
+
+private:
+    std::vector<CParameterImage> parameters_;
+};
+
+// Sections keep their comment lines as strings of their own.
+std::vector<std::string> CommentStrings(const std::vector<std::string_view>& lines) {
+    return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+// Reads `text`, which `image` holds for its whole life, into `image`.
+void ParseHeldText(CIniFileImage& image, std::string_view text) {
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
         image.utf8ByteOrderMark = true;
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    std::vector<std::string> pendingComments;
+    std::vector<std::string_view> pendingComments;
+    PendingParameters parameters;
     CIniSectionsImaging* current = nullptr;  // where parameter lines go; none at first
     bool unnamedSection = false;             // current is none because of a "[]" header
     Head head;
@@ -214,7 +261,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             if (inHead) {
                 head.Add(line, false);
             } else {
-                pendingComments.emplace_back(line);
+                pendingComments.push_back(line);
             }
             continue;
         }
@@ -231,7 +278,8 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
                 head.Finish(image, pendingComments);
                 inHead = false;
             }
-            std::string name = CleanName(line.substr(1, close - 1));
+            parameters.HandTo(current);
+            std::string name(CleanName(image, line.substr(1, close - 1)));
             if (image.FindSection(name) != nullptr) {
                 morvane::Warn(kRepeatedSectionWarning, {name});
                 current = nullptr;  // the lines of the repeated section are dropped
@@ -241,7 +289,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             FilterStamp(pendingComments);
             const bool named = !name.empty();
             CIniSectionsImaging* section =
-                image.AddSection(std::move(name), std::move(pendingComments));
+                image.AddSection(std::move(name), CommentStrings(pendingComments));
             pendingComments.clear();
             // A section without a name is kept and written, but takes no parameters.
             current = named ? section : nullptr;
@@ -255,7 +303,7 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
         }
         const std::size_t equals = line.find('=');
         const bool hasValue = equals != std::string_view::npos;
-        std::string name = CleanName(hasValue ? line.substr(0, equals) : line);
+        const std::string_view name = CleanName(image, hasValue ? line.substr(0, equals) : line);
         if (name.empty() || current == nullptr) {  // the comments wait for the next element
             if (TrimBlanks(line).empty()) {
                 // Blanks only: as good as an empty line.
@@ -266,23 +314,32 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
             }
             continue;
         }
-        std::string value(hasValue ? line.substr(equals + 1) : std::string_view());
-        current->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), std::move(name),
-                                                                std::move(value), hasValue,
-                                                                std::move(pendingComments)));
+        const std::string_view value = hasValue ? line.substr(equals + 1) : std::string_view();
+        const std::int32_t id = image.TakeId();
+        parameters.Add(image.MakeParameter(id, name, value, hasValue));
+        if (!pendingComments.empty()) image.SetComments(id, std::move(pendingComments));
         pendingComments.clear();
     }
+    parameters.HandTo(current);
     if (inHead) {
         head.Finish(image, pendingComments);
         // Comments that are the whole file begin with the stamp of an earlier conversion.
         if (image.leadingLines.empty()) FilterStamp(pendingComments);
     }
-    image.trailingComments = std::move(pendingComments);
+    image.trailingComments = CommentStrings(pendingComments);
+}
+
+}  // namespace
+
+void ParseIniText(CIniFileImage& image, std::string_view text) {
+    ParseHeldText(image, image.KeepText(text));
 }
 
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
-    std::string contents;
-    switch (morvane::ReadWholeFile(path, contents)) {
+    morvane::FileBytes bytes;
+    bool nul = false;  // looked for while each piece is fresh from the file
+    const auto onPiece = [&nul](std::string_view piece) { nul = nul || HoldsNul(piece); };
+    switch (morvane::ReadFileBytes(path, bytes, onPiece)) {
         case morvane::FileReadStatus::kOk:
             break;
         case morvane::FileReadStatus::kCannotOpen:
@@ -290,12 +347,20 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
         case morvane::FileReadStatus::kCannotRead:
             throw std::runtime_error("Unable to read file \"" + path + "\"");
     }
-    if (const std::optional<std::string> encoding = UnreadableEncoding(contents)) {
+    const std::string_view contents = bytes.View();
+    std::optional<std::string> encoding = UnreadableMark(contents);
+    if (!encoding && nul) encoding = kNulBytes;
+    if (encoding) {
         throw std::runtime_error("File \"" + path + "\" is not converted: its encoding is " +
                                  *encoding +
                                  "; only single-byte and UTF-8 text files can be converted. "
                                  "The file is left unchanged");
     }
+    if (contents.size() >= kLargestFile) {
+        throw std::runtime_error("File \"" + path +
+                                 "\" is not converted: it is 2 GiB or larger, more than a settings "
+                                 "file can be. The file is left unchanged");
+    }
     image.fileName = path;
-    ParseIniText(image, contents);
+    ParseHeldText(image, image.AdoptText(std::move(bytes)));
 }

@@ -52,17 +52,16 @@ std::string Dump(const CIniFileImage& image) {
         out += " [";
         out += section->Name();
         out += "]\n";
-        for (const auto& [key, parameter] : section->parameters) EXPECT_EQ(key, parameter->name);
         for (const CParameterImage* p : section->ParametersById()) {
-            for (const std::string& c : p->comments) out += c + "\n";
+            for (const std::string_view c : image.CommentsOf(*p)) out += std::string(c) + "\n";
             out += '#';
             out += std::to_string(p->id);
             out += " <";
-            out += p->name;
+            out += p->Name();
             out += '>';
-            if (p->hasValue) {
+            if (p->HasValue()) {
                 out += "=<";
-                out += p->value;
+                out += p->Value();
                 out += '>';
             }
             out += "\n";
@@ -185,6 +184,30 @@ TEST_F(ReadIniFileTest, ReadsTheFileInBinary) {
     EXPECT_EQ(Dump(image), "; c\n#1 [S]\n#2 <k>=<v>\n#3 <\x1A>\n#4 <z>=<1>\n");
 }
 
+// A file too large to be read in one piece: every byte arrives, and names and values are views
+// that stay valid after the image has kept more texts.
+TEST_F(ReadIniFileTest, ReadsALargeFileWhole) {
+    std::string text = "[S]\r\n";
+    for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+        text += "key" + std::to_string(i) + " = value " + std::to_string(i) + "\r\n";
+    }
+    text += "last=end";
+    const std::string path = (dir_ / "large.ini").string();
+    std::ofstream(path, std::ios::binary) << text;
+    CIniFileImage image;
+    ReadIniFile(image, path);
+    for (int i = 0; i < 1000; ++i) image.KeepText(std::string(100, 'k'));
+    const CIniSectionsImaging* section = image.FindSection("S");
+    ASSERT_NE(section, nullptr);
+    ASSERT_GT(section->parameters.size(), 100000u);
+    EXPECT_EQ(section->parameters.front().Name(), "key0");
+    EXPECT_EQ(section->parameters.front().Value(), " value 0");
+    EXPECT_EQ(section->parameters.back().Name(), "last");
+    EXPECT_EQ(section->parameters.back().Value(), "end");
+    const std::size_t last = section->parameters.size() - 2;
+    EXPECT_EQ(section->parameters[last].Name(), "key" + std::to_string(last));
+}
+
 TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
     const struct {
         std::string contents;
@@ -195,6 +218,8 @@ TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
         {std::string("\xFF\xFE\0\0[\0\0\0", 8), "UTF-32 (little-endian"},
         {std::string("\0\0\xFE\xFF\0\0\0[", 8), "UTF-32 (big-endian"},
         {std::string("[S]\na=1\0\n", 9), "NUL bytes"},
+        // Large files are read in pieces, each looked at as it comes: a NUL in a later piece.
+        {"[S]\n" + std::string(3 << 20, 'x') + std::string("\0\n", 2), "NUL bytes"},
     };
     const std::string path = (dir_ / "wide.ini").string();
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "morvane/ini/ini_writer.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "morvane/ini/ini_file_image.h"
@@ -40,30 +41,36 @@ void AppendLine(std::string& out, std::string_view line) {
     out.append(kLineEnd);
 }
 
-// The exact size of the text without the stamp, so the text is built in one allocation.
-std::size_t BodySize(const CIniFileImage& image) {
-    std::size_t size = kUtf8ByteOrderMark.size();
-    auto lines = [&size](const std::vector<std::string>& text) {
-        for (const std::string& line : text) size += line.size() + kLineEnd.size();
-    };
-    auto comments = [&lines](const CImage& element) { lines(element.comments); };
-    lines(image.leadingLines);
-    lines(image.trailingComments);
-    for (const auto& [key, section] : image.sections) {
-        comments(section->sectionImage);
-        size += kLineEnd.size() + section->sectionImage.name.size() + 2 + kLineEnd.size();
-        for (const auto& [name, parameter] : section->parameters) {
-            comments(*parameter);
-            size += parameter->name.size() +
-                    (parameter->hasValue ? 1 + parameter->value.size() : 0) + kLineEnd.size();
-        }
+// Builds the text piece by piece and hands it on in blocks, so writing a large image never
+// holds the whole text: only the image and one block.
+class BlockedOutput {
+public:
+    static constexpr std::size_t kBlock = std::size_t{1} << 18;
+
+    explicit BlockedOutput(const std::function<bool(std::string_view)>& sink) : sink_(sink) {
+        text_.reserve(kBlock + 4096);
     }
-    return size;
-}
+
+    // The text to append to; call Flush now and then.
+    std::string& Text() { return text_; }
+    // Hands the text on once it fills a block; false when the sink failed.
+    bool Flush(bool last = false) {
+        if (!ok_ || (!last && text_.size() < kBlock)) return ok_;
+        ok_ = sink_(text_);
+        text_.clear();
+        return ok_;
+    }
+
+private:
+    const std::function<bool(std::string_view)>& sink_;
+    std::string text_;
+    bool ok_ = true;
+};
 
 }  // namespace
 
-std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time) {
+bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
+                 const std::function<bool(std::string_view)>& sink) {
     const long date = time.year * 10000L + time.month * 100L + time.day;
     const long clock = time.hour * 10000L + time.minute * 100L + time.second;
     std::string stamp = "; The date and time to convert a settings file: ";
@@ -71,13 +78,16 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
     stamp += '/';
     stamp += std::to_string(clock);
 
-    std::string out;
-    out.reserve(BodySize(image) + stamp.size() + 16);
+    BlockedOutput output(sink);
+    std::string& out = output.Text();
     if (image.utf8ByteOrderMark) out.append(kUtf8ByteOrderMark);
     AppendLine(out, ";");
     AppendLine(out, stamp);
     AppendLine(out, ";");
-    for (const std::string& line : image.leadingLines) AppendLine(out, line);
+    for (const std::string& line : image.leadingLines) {
+        AppendLine(out, line);
+        if (!output.Flush()) return false;
+    }
     for (const CIniSectionsImaging* section : image.SectionsById()) {
         out.append(kLineEnd);
         for (const std::string& line : section->sectionImage.comments) AppendLine(out, line);
@@ -86,22 +96,36 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
         out += ']';
         out.append(kLineEnd);
         for (const CParameterImage* parameter : section->ParametersById()) {
-            for (const std::string& line : parameter->comments) AppendLine(out, line);
-            AppendText(out, parameter->name);
-            if (parameter->hasValue) {
+            for (const std::string_view line : image.CommentsOf(*parameter)) AppendLine(out, line);
+            AppendText(out, parameter->Name());
+            if (parameter->HasValue()) {
                 out += '=';
-                AppendText(out, parameter->value);
+                AppendText(out, parameter->Value());
             }
             out.append(kLineEnd);
+            if (!output.Flush()) return false;
         }
+        if (!output.Flush()) return false;
     }
     for (const std::string& line : image.trailingComments) AppendLine(out, line);
-    return out;
+    return output.Flush(true);
+}
+
+std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time) {
+    std::string text;
+    EmitIniText(image, time, [&text](std::string_view block) {
+        text.append(block);
+        return true;
+    });
+    return text;
 }
 
 void WriteIniFile(const CIniFileImage& image, const std::string& path) {
-    const std::string text = FormatIniText(image, morvane::LocalTimeNow());
-    switch (morvane::WriteFileAtomically(path, text)) {
+    const morvane::LocalTime now = morvane::LocalTimeNow();
+    const auto content = [&image, &now](const std::function<bool(std::string_view)>& write) {
+        return EmitIniText(image, now, write);
+    };
+    switch (morvane::WriteFileAtomically(path, content)) {
         case morvane::FileWriteStatus::kOk:
             return;
         case morvane::FileWriteStatus::kCannotCreate:

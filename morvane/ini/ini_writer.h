@@ -9,7 +9,9 @@
 #ifndef MORVANE_INI_INI_WRITER_H_
 #define MORVANE_INI_INI_WRITER_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "morvane/platform/local_time.h"
 
@@ -26,5 +28,11 @@ void WriteIniFile(const CIniFileImage& image, const std::string& path);
 // year*10000 + month*100 + day and the time number hour*10000 + minute*100 + second, as plain
 // decimal integers.
 std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time);
+
+// The same text handed to `sink` in blocks of about 256 KiB, in order, so that a large image is
+// written without ever holding its whole text. Stops and returns false as soon as `sink`
+// returns false; true when the whole text was handed on.
+bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
+                 const std::function<bool(std::string_view)>& sink);
 
 #endif  // MORVANE_INI_INI_WRITER_H_

@@ -69,8 +69,7 @@ TEST(FormatIniText, PutsTheByteOrderMarkBackFirst) {
 TEST(FormatIniText, WritesLineBreaksInsideTextsAsTheFileLineEnd) {
     CIniFileImage image;
     CIniSectionsImaging* section = image.AddSection("S");
-    section->AddParameter(
-        std::make_unique<CParameterImage>(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
+    section->AddParameter(image.MakeParameter(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
     EXPECT_EQ(FormatIniText(image, kTime),
               std::string(kStamp) + "\r\n[S]\r\nk=1\r\nnext=2\r\nthird\r\n\r\n");
 }
@@ -94,11 +93,11 @@ TEST(FormatIniText, OrdersSectionsAndParametersById) {
     ParseIniText(image, "[Zeta]\nz=1\nb=2\n[Alpha]\na=1\nc=3\n");
     ASSERT_TRUE(image.RenameSection("Zeta", "Omega"));
     CIniSectionsImaging* added = image.AddSection("Added");
-    added->AddParameter(std::make_unique<CParameterImage>(image.TakeId(), "new", "", false));
+    added->AddParameter(CParameterImage(image.TakeId(), "new", "", false));
     CIniSectionsImaging* alpha = image.FindSection("alpha");
-    alpha->RenameParameter(alpha->FindParameters("a").first, "Aa");
-    const CParameterImage& b = *image.FindSection("omega")->FindParameters("b").first->second;
-    alpha->AddParameter(std::make_unique<CParameterImage>(b));  // id 3: before a (5) and c (6)
+    alpha->RenameParameter(alpha->FindParameters("a").front(), "Aa");  // held through the image
+    const CParameterImage& b = *image.FindSection("omega")->FindParameters("b").front();
+    alpha->AddParameter(b);  // id 3: before a (5) and c (6)
 
     EXPECT_EQ(FormatIniText(image, kTime), std::string(kStamp) +
                                                "\r\n[Omega]\r\nz=1\r\nb=2\r\n"
@@ -180,8 +179,8 @@ TEST_F(WriteIniFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
     const std::string path = PathOf("out.ini");
     std::ofstream(path, std::ios::binary) << "old";
     auto* section = image_.FindSection("Main");
-    section->AddParameter(
-        std::make_unique<CParameterImage>(image_.TakeId(), "big", std::string(5000, 'x'), true));
+    section->AddParameter(image_.MakeParameter(image_.TakeId(), "big",
+                                               image_.KeepText(std::string(5000, 'x')), true));
     struct sigaction ignore {
     }, previous{};
     ignore.sa_handler = SIG_IGN;

@@ -207,10 +207,7 @@ ConditionList ParseConditions(std::string_view text, std::string_view defaultTex
 bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image) {
     const CIniSectionsImaging* section = FindReferencedSection(clause, image);
     const CParameterImage* parameter = nullptr;
-    if (section != nullptr) {
-        const auto range = section->FindParameters(clause.setting);
-        if (range.first != range.second) parameter = range.first->second.get();
-    }
+    if (section != nullptr) parameter = section->FindParameter(clause.setting);
 
     switch (clause.op) {
         case ConditionOperator::kExists:
@@ -221,10 +218,10 @@ bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image) {
             break;
     }
 
-    const std::string& value = parameter != nullptr          ? parameter->value
-                               : clause.defaultValue.IsSet() ? clause.defaultValue.Value()
-                                                             : std::string();
-    const std::string& operand = clause.operand.Value();
+    const std::string_view value = parameter != nullptr          ? parameter->Value()
+                                   : clause.defaultValue.IsSet() ? clause.defaultValue.Value()
+                                                                 : std::string_view();
+    const std::string_view operand = clause.operand.Value();
     const int order = IsDigitString(value) && IsDigitString(operand)
                           ? CompareDigitStrings(value, operand)
                           : value.compare(operand);

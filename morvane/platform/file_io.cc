@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -93,6 +94,10 @@ bool WriteAllTo(HANDLE file, std::string_view contents) {
     return true;
 }
 
+bool WriteAllTo(HANDLE file, const FileContent& content) {
+    return content([file](std::string_view block) { return WriteAllTo(file, block); });
+}
+
 // The folder part of a path, with its separator, or empty.
 std::string FolderWithSeparator(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
@@ -128,7 +133,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 // Devices (NUL, CON, COM1, ...) and pipes are written as they are: a temporary file renamed
 // over them would fail or replace them. kOk with `handled` false when `path` is a disk file
 // or does not exist.
-FileWriteStatus WriteInPlaceIfNotDisk(const std::string& path, std::string_view contents,
+FileWriteStatus WriteInPlaceIfNotDisk(const std::string& path, const FileContent& contents,
                                       bool& handled) {
     handled = false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -146,7 +151,7 @@ FileWriteStatus WriteInPlaceIfNotDisk(const std::string& path, std::string_view 
 
 }  // namespace
 
-FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
     bool inPlace = false;
     const FileWriteStatus special = WriteInPlaceIfNotDisk(path, contents, inPlace);
     if (inPlace) return special;
@@ -179,6 +184,12 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+    return WriteFileAtomically(
+        path,
+        [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
 }
 
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
@@ -282,6 +293,10 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
+bool WriteAll(int fd, const FileContent& content) {
+    return content([fd](std::string_view block) { return WriteAll(fd, block); });
+}
+
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N stands for, when
 // it is open; -1 for any other path. Opening such a name anew would start at the beginning of
 // a redirected file (over what the program printed) or fail on a pipe.
@@ -330,7 +345,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
-FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
     if (const int own = OwnDescriptorFor(path); own >= 0) {
         return WriteAll(own, contents) ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
     }
@@ -384,6 +399,12 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+    return WriteFileAtomically(
+        path,
+        [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
 }
 
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,

@@ -6,6 +6,7 @@
 #ifndef MORVANE_PLATFORM_FILE_IO_H_
 #define MORVANE_PLATFORM_FILE_IO_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,14 @@ enum class FileWriteStatus {
 // writing, those that an earlier writer of the same target left behind (a crashed run: its
 // process is no longer running) are removed.
 FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents);
+
+// A content produced piece by piece: called once with a function that writes one piece and
+// returns false when writing failed; returns false when a write failed (it should stop then).
+using FileContent = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+
+// The same, with the content handed over in pieces as `content` produces it, so a large
+// content never has to be held whole. The target still gets the whole content or none of it.
+FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& content);
 
 // The start of the name of every temporary file made for `target`: the target's own path
 // followed by ".morvane-".
