@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "strellix/measure/transaction_log.h"
 #include "strellix/platform/system_clock.h"
 #include "strellix/ui/dialog_model.h"
+#include "strellix/ui/woken_mirror.h"
 
 namespace strellix {
 namespace {
@@ -74,50 +73,17 @@ TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
 // once the sends stop, exactly the text of the last send, and a send after a reading makes
 // the control changed again.
 TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSend) {
-    std::mutex mutex;  // guards wakes, stop, mirror
-    std::condition_variable wakeSignal;
-    int wakes = 0;
-    bool stop = false;
-    std::string mirror;
-    model_.SetWakeListener([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++wakes;
-        wakeSignal.notify_one();
-    });
-    std::thread window([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wakeSignal.wait(lock, [&] { return wakes > 0 || stop; });
-            if (wakes == 0) return;
-            wakes = 0;
-            lock.unlock();
-            std::vector<ControlState> changed = model_.TakeChangedControls();
-            lock.lock();
-            for (const ControlState& c : changed) {
-                if (c.id == id::kAverageSpeed) mirror = c.text;
-            }
-        }
-    });
-    for (uint32_t transId = 1; transId <= 20000; ++transId) {
-        if (transId % 7 == 0) fakeMs += 1;
-        stats_.RecordSend(transId, "", false);
-    }
-    // 20,000 sends in 2,857 ms.
-    auto caughtUp = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return mirror == "7000.35";
-    };
-    // Up to a minute: the window's thread may wait long for its turn on a loaded machine.
-    for (int i = 0; i < 6000 && !caughtUp(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(caughtUp());
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-        wakeSignal.notify_one();
+        WokenMirror mirror(model_);
+        for (uint32_t transId = 1; transId <= 20000; ++transId) {
+            if (transId % 7 == 0) fakeMs += 1;
+            stats_.RecordSend(transId, "", false);
+        }
+        // 20,000 sends in 2,857 ms.
+        EXPECT_TRUE(mirror.Reaches([](const WokenMirror::Texts& texts) {
+            return texts.count(id::kAverageSpeed) && texts.at(id::kAverageSpeed) == "7000.35";
+        }));
     }
-    window.join();
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "7000.35");
 
     model_.TakeChangedControls();

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "strellix/ui/woken_mirror.h"
 
 namespace strellix {
 namespace {
@@ -214,28 +213,7 @@ TEST(DialogModelTest, RenderedTextIsMadeWhenReadAndAnnouncedByTouch) {
 // must reach the final values without any further wake-up.
 TEST(DialogModelTest, MirrorDrivenByWakeUpsMissesNoChange) {
     InMemoryDialogModel model;
-    std::mutex mutex;  // guards pendingWakes, stop, mirror
-    std::condition_variable wakeSignal;
-    int pendingWakes = 0;
-    bool stop = false;
-    std::map<int, std::string> mirror;
-    model.SetWakeListener([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++pendingWakes;
-        wakeSignal.notify_one();
-    });
-    std::thread window([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wakeSignal.wait(lock, [&] { return pendingWakes > 0 || stop; });
-            if (pendingWakes == 0) return;
-            pendingWakes = 0;
-            lock.unlock();
-            std::vector<ControlState> changed = model.TakeChangedControls();
-            lock.lock();
-            for (const ControlState& c : changed) mirror[c.id] = c.text;
-        }
-    });
+    WokenMirror mirror(model);
     std::vector<std::thread> writers;
     for (int t = 0; t < 3; ++t) {
         writers.emplace_back([&model, t] {
@@ -243,21 +221,10 @@ TEST(DialogModelTest, MirrorDrivenByWakeUpsMissesNoChange) {
         });
     }
     for (auto& w : writers) w.join();
-    auto caughtUp = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return mirror[1027] == "2000" && mirror[1028] == "2000" && mirror[1029] == "2000";
-    };
-    // Up to a minute: the listener's thread may wait long for its turn on a loaded machine.
-    for (int i = 0; i < 6000 && !caughtUp(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(caughtUp());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-        wakeSignal.notify_one();
-    }
-    window.join();
+    EXPECT_TRUE(mirror.Reaches([](const WokenMirror::Texts& texts) {
+        auto text = [&](int id) { return texts.count(id) ? texts.at(id) : ""; };
+        return text(1027) == "2000" && text(1028) == "2000" && text(1029) == "2000";
+    }));
 }
 
 TEST(DialogModelTest, BoxesFromOtherThreadsWaitForTheWindowsAnswer) {
