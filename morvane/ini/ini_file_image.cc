@@ -6,7 +6,7 @@
 
 #include "morvane/platform/cp1251.h"
 
-static_assert(sizeof(CParameterImage) <= 3 * sizeof(void*) + 4,
+static_assert(sizeof(CParameterImage) <= sizeof(void*) + 16,
               "a parameter stays a few words: a million of them cost about a file's size");
 
 CParameterImage::CParameterImage(std::int32_t id, std::string_view name, std::string_view value,
@@ -15,10 +15,18 @@ CParameterImage::CParameterImage(std::int32_t id, std::string_view name, std::st
     Hold(name, value, hasValue);
 }
 
+namespace {
+
+// The name's address less the value's, in 64 bits so that it cannot overflow on any build.
+std::int64_t Distance(std::string_view name, std::string_view value) {
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
+           static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value.data()));
+}
+
+}  // namespace
+
 bool CParameterImage::IsNear(std::string_view name, std::string_view value) {
-    const auto from = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data()));
-    const auto to = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data()));
-    const std::intptr_t distance = to - from;
+    const std::int64_t distance = Distance(name, value);
     return distance >= INT32_MIN && distance <= INT32_MAX;
 }
 
@@ -29,9 +37,7 @@ void CParameterImage::Hold(std::string_view name, std::string_view value, bool h
         throw std::length_error("a parameter's name lies too far from its value");
     }
     value_ = value.data();
-    nameOffset_ = static_cast<std::int32_t>(
-        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
-        static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(value.data())));
+    nameOffset_ = static_cast<std::int32_t>(Distance(name, value));
     nameSize_ = static_cast<std::uint32_t>(name.size());
     valueSize_ = static_cast<std::uint32_t>(value.size());
     hasValue_ = hasValue ? 1 : 0;
