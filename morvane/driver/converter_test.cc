@@ -4,63 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "morvane/platform/console.h"
-#include "morvane/platform/path.h"
+#include "morvane/driver/run_folder_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ConverterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root_ =
-            fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        context_ = DriverContext::FromSystem();
-        context_.currentDirectory = root_.string();
-        context_.programPath = (root_ / "morvane").string();
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void Write(const std::string& name, const std::string& text) {
-        fs::create_directories((root_ / name).parent_path());
-        std::ofstream(root_ / name, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) {
-        std::ifstream in(root_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string Path(const std::string& name) { return morvane::CombinePath(root_.string(), name); }
-    // All files below the run folder, relative, with "/".
-    std::vector<std::string> Files() {
-        std::vector<std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(root_)) {
-            if (e.is_regular_file())
-                files.push_back(fs::relative(e.path(), root_).generic_string());
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-
-    int Run(std::vector<const char*> args) {
-        args.insert(args.begin(), "morvane");
-        morvane::ConsoleCapture capture;
-        const int code = RunConverter(static_cast<int>(args.size()), args.data(), context_);
-        console_ = capture.Text();
-        return code;
-    }
-
-    fs::path root_;
-    DriverContext context_;
-    std::string console_;
-};
+using ConverterTest = RunFolderTest;
 
 // A scheme that sets Main.Port in `file`. (Built by concatenation: std::string::replace here
 // sets off a false -Wrestrict warning of the MinGW g++ 12 build.)

@@ -14,9 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "morvane/driver/converter.h"
-#include "morvane/platform/console.h"
-#include "morvane/platform/path.h"
+#include "morvane/driver/run_folder_test.h"
 
 namespace {
 
@@ -24,57 +22,19 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOriginal = "[Main]\nPort=1\n";
 
-class RealFilesTest : public ::testing::Test {
+class RealFilesTest : public RunFolderTest {
 protected:
     void SetUp() override {
-        root_ =
-            fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        context_ = DriverContext::FromSystem();
-        context_.currentDirectory = root_.string();
-        context_.programPath = (root_ / "morvane").string();
+        RunFolderTest::SetUp();
         context_.startTime = {2026, 3, 4, 5, 6, 7, 0};
         Write("s.xml",
               "<File name='a.ini'><Section section_name='Main'><Setting setting_name='Port' "
               "setting_value='80'/></Section></File>");
     }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void Write(const std::string& name, const std::string& text) {
-        fs::create_directories((root_ / name).parent_path());
-        std::ofstream(root_ / name, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) {
-        std::ifstream in(root_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string Path(const std::string& name) { return (root_ / name).string(); }
     static bool Converted(const std::string& text) {
         return text.find("Port=80\r\n") != std::string::npos &&
                text.find("convert a settings file") != std::string::npos;
     }
-    std::vector<std::string> Files(const std::string& folder = ".") {
-        std::vector<std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(root_ / folder)) {
-            if (!e.is_directory()) files.push_back(fs::relative(e.path(), root_).generic_string());
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-
-    int Run(std::vector<const char*> args, bool terminal = false,
-            morvane::ConsoleEncoding encoding = morvane::ConsoleEncoding::kCp1251) {
-        args.insert(args.begin(), "morvane");
-        morvane::ConsoleCapture capture(encoding, terminal);
-        const int code = RunConverter(static_cast<int>(args.size()), args.data(), context_);
-        console_ = capture.Text();
-        return code;
-    }
-
-    fs::path root_;
-    DriverContext context_;
-    std::string console_;
 };
 
 TEST_F(RealFilesTest, TwoRunsWithinOneSecondKeepBothBackups) {

@@ -186,12 +186,6 @@ FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& 
     return FileWriteStatus::kOk;
 }
 
-FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
-    return WriteFileAtomically(
-        path,
-        [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
-}
-
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
                              unsigned long& errorCode) {
     if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return NewNameStatus::kOk;
@@ -401,12 +395,6 @@ FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& 
     return FileWriteStatus::kOk;
 }
 
-FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
-    return WriteFileAtomically(
-        path,
-        [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
-}
-
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
                              unsigned long& errorCode) {
     // AT_SYMLINK_FOLLOW: a link to the file itself, not to a symbolic link that names it.
@@ -464,5 +452,11 @@ NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
 }
 
 #endif
+
+FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents) {
+    return WriteFileAtomically(
+        path,
+        [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
+}
 
 }  // namespace morvane

@@ -27,6 +27,18 @@ std::string WithCode(std::string message, unsigned long code) {
     return message + suffix;
 }
 
+// What the file systems of both platforms share.
+class LocalFileSystem : public FileSystem {
+public:
+    NewNameStatus AddName(const std::string& from, const std::string& to,
+                          SystemError& error) override {
+        unsigned long code = 0;
+        const NewNameStatus status = LinkOrCopyFile(from, to, code);
+        if (status == NewNameStatus::kFailed) error = SystemError{code, SystemErrorText(code)};
+        return status;
+    }
+};
+
 }  // namespace
 
 #ifdef _WIN32
@@ -68,7 +80,7 @@ std::string SystemErrorText(unsigned long code) {
 
 namespace {
 
-class WindowsFileSystem : public FileSystem {
+class WindowsFileSystem : public LocalFileSystem {
 public:
     PathKind Kind(const std::string& path) override {
         const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -102,14 +114,6 @@ public:
         }
         const DWORD code = GetLastError();
         return SystemError{code, SystemErrorText(code)};
-    }
-
-    NewNameStatus AddName(const std::string& from, const std::string& to,
-                          SystemError& error) override {
-        unsigned long code = 0;
-        const NewNameStatus status = LinkOrCopyFile(from, to, code);
-        if (status == NewNameStatus::kFailed) error = SystemError{code, SystemErrorText(code)};
-        return status;
     }
 
     std::optional<SystemError> Remove(const std::string& path) override {
@@ -171,7 +175,7 @@ SystemError LastError(int fallback) {
                        SystemErrorText(static_cast<unsigned long>(code))};
 }
 
-class PosixFileSystem : public FileSystem {
+class PosixFileSystem : public LocalFileSystem {
 public:
     PathKind Kind(const std::string& path) override {
         struct stat info {};
@@ -217,14 +221,6 @@ public:
         errno = 0;
         if (unlink(from.c_str()) != 0) return LastError(EIO);
         return std::nullopt;
-    }
-
-    NewNameStatus AddName(const std::string& from, const std::string& to,
-                          SystemError& error) override {
-        unsigned long code = 0;
-        const NewNameStatus status = LinkOrCopyFile(from, to, code);
-        if (status == NewNameStatus::kFailed) error = SystemError{code, SystemErrorText(code)};
-        return status;
     }
 
     std::optional<SystemError> Remove(const std::string& path) override {
