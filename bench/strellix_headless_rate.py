@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from strellix_bench_instruments import INSTRUMENTS
+
 SETTINGS = """[GENERAL]
 AppTitle=rate benchmark
 TALVO=../terminal
@@ -42,32 +44,7 @@ max-limit=50
 max-duration=5
 cancel-orders-after-max=0
 
-[CLASSES]
-shares=TQBR
-
-[TQBR]
-SECS=SBER|GAZP
-ACCOUNT=L01-00000F00
-CLIENT_CODE=C0001|C0002
-MIN_QTY=1
-MAX_QTY=100
-
-[TQBR_SBER]
-SCALE=2
-MIN_BUY=250,00
-MAX_BUY=260,00
-MIN_SELL=270,00
-MAX_SELL=280,00
-STEP=0,01
-
-[TQBR_GAZP]
-SCALE=2
-MIN_BUY=120,00
-MAX_BUY=125,00
-MIN_SELL=135,00
-MAX_SELL=140,00
-STEP=0,01
-"""
+""" + INSTRUMENTS
 
 TERMINAL = "[terminal]\ncapacity = 0\nlatency-ms = 1\nfill-percent = 5\nfill-after-ms = 500\n"
 

@@ -1,0 +1,29 @@
+"""The instrument table of the settings the Strellix benchmarks run with: one class of two
+shares, prices with two decimals."""
+
+INSTRUMENTS = """[CLASSES]
+shares=TQBR
+
+[TQBR]
+SECS=SBER|GAZP
+ACCOUNT=L01-00000F00
+CLIENT_CODE=C0001|C0002
+MIN_QTY=1
+MAX_QTY=100
+
+[TQBR_SBER]
+SCALE=2
+MIN_BUY=250,00
+MAX_BUY=260,00
+MIN_SELL=270,00
+MAX_SELL=280,00
+STEP=0,01
+
+[TQBR_GAZP]
+SCALE=2
+MIN_BUY=120,00
+MAX_BUY=125,00
+MIN_SELL=135,00
+MAX_SELL=140,00
+STEP=0,01
+"""
