@@ -24,6 +24,13 @@ if(BUILD_BENCHMARKS AND NOT WIN32)
   find_package(benchmark QUIET)
 endif()
 
+# Extra compile options for code that only runs the tests or is only built to see that it
+# still builds: the test and benchmark programs' own sources. The CI builds set -O0 here, which
+# about halves the compile time of a test file, while the code under test keeps the build's
+# optimisation (it is compiled in the libraries, not in the test programs).
+set(TEST_CODE_COMPILE_OPTIONS "" CACHE STRING
+    "Compile options added to the sources of the test and benchmark programs")
+
 # project_test(<name> [DISPLAY] [SOURCES files...] [LIBS libs...])
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
@@ -37,6 +44,7 @@ function(project_test name)
     set(ARG_SOURCES ${name}_test.cc)
   endif()
   add_executable(${name}_test ${ARG_SOURCES})
+  target_compile_options(${name}_test PRIVATE ${TEST_CODE_COMPILE_OPTIONS})
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${workdir})
@@ -63,6 +71,7 @@ function(project_benchmark name)
     set(ARG_SOURCES ${name}_bench.cc)
   endif()
   add_executable(${name}_bench ${ARG_SOURCES})
+  target_compile_options(${name}_bench PRIVATE ${TEST_CODE_COMPILE_OPTIONS})
   target_link_libraries(${name}_bench PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 

@@ -20,9 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Read in one piece: the files are many megabytes, and the sanitizer build runs this
+// test unoptimised, where reading them a character at a time took minutes.
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text(fs::file_size(path), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 void Write(const fs::path& path, const std::string& text) {
