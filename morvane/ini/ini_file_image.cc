@@ -130,6 +130,11 @@ std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() cons
     return ordered;
 }
 
+CIniFileImage::~CIniFileImage() {
+    // The sections go now; none of their storage is asked for again.
+    parameterStore_.StopReuse();
+}
+
 std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
     return files_.emplace_back(std::move(bytes)).View();
 }
@@ -219,6 +224,8 @@ CIniSectionsImaging* CIniFileImage::AddSection(std::string name,
     if (place != sections.end() && !sections.key_comp()(name, place->first)) return nullptr;
     auto section = std::make_unique<CIniSectionsImaging>(TakeId(), name, std::move(comments));
     section->image_ = this;
+    section->parameters =
+        CIniParametersImaging::Parameters(ParameterAllocator<CParameterImage>(&parameterStore_));
     return sections.emplace_hint(place, std::move(name), std::move(section))->second.get();
 }
 

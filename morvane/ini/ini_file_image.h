@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "morvane/ini/case_insensitive_less.h"
+#include "morvane/ini/parameter_store.h"
 #include "morvane/platform/file_bytes.h"
 
 class CIniFileImage;
@@ -112,7 +113,8 @@ private:
 // equal names the order is the order of filing (a renamed parameter is filed anew).
 class CIniParametersImaging {
 public:
-    using Parameters = std::vector<CParameterImage>;
+    // In the store of the image that made the section (see ParameterStore), else on the heap.
+    using Parameters = std::vector<CParameterImage, ParameterAllocator<CParameterImage>>;
 
     CIniParametersImaging() = default;
     virtual ~CIniParametersImaging() = default;
@@ -176,7 +178,7 @@ public:
     using CommentLines = std::vector<std::string_view>;
 
     CIniFileImage() = default;
-    virtual ~CIniFileImage() = default;
+    virtual ~CIniFileImage();
     CIniFileImage(const CIniFileImage&) = delete;
     CIniFileImage& operator=(const CIniFileImage&) = delete;
 
@@ -226,6 +228,11 @@ public:
     // The sections in ascending id: the order in which they are written.
     std::vector<const CIniSectionsImaging*> SectionsById() const;
 
+private:
+    // Before the sections, so that it outlives them.
+    ParameterStore parameterStore_;
+
+public:
     Sections sections;
     std::int32_t nextId = 1;
     std::string fileName;  // the path the image was read from
