@@ -58,10 +58,23 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // setting name in it.
 template <typename Apply>
 void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
-    for (CIniSectionsImaging* section : action.Owner().SelectExistingSections(image)) {
+    action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
+        if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
         for (const std::string& name : action.SelectSettings(*section)) apply(*section, name);
+    });
+}
+
+// AddSetting for a section looked up already (`found`, nullptr when there is none).
+void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::string& section,
+                  const std::string& name, const COptional<std::string>& value) {
+    if (found == nullptr) {
+        Warn(kSectionMissingWarning, {section, name});
+        return;
     }
+    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
+                                            image.KeepText(value.IsSet() ? value.Value() : ""),
+                                            value.IsSet()));
 }
 
 // Divides or multiplies every parameter `name` of `section`.
@@ -127,14 +140,7 @@ std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
 
 void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
                 const COptional<std::string>& value) {
-    CIniSectionsImaging* found = image.FindSection(section);
-    if (found == nullptr) {
-        Warn(kSectionMissingWarning, {section, name});
-        return;
-    }
-    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
-                                            image.KeepText(value.IsSet() ? value.Value() : ""),
-                                            value.IsSet()));
+    AddSettingTo(image, image.FindSection(section), section, name, value);
 }
 
 CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
@@ -163,9 +169,9 @@ CSettingAddAction::CSettingAddAction(const CSectionContAction& owner, std::strin
 
 void CSettingAddAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    for (const std::string& section : Owner().SelectSections(image)) {
-        AddSetting(image, section, SettingName(), value_);
-    }
+    Owner().VisitSelection(image, [&](const std::string& name, CIniSectionsImaging* section) {
+        AddSettingTo(image, section, name, SettingName(), value_);
+    });
 }
 
 bool CSettingAddAction::IsValid() const {
@@ -176,8 +182,11 @@ bool CSettingAddAction::IsValid() const {
 
 void CSettingRemoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [](CIniSectionsImaging& section, const std::string& name) {
-        section.RemoveParameters(name);
+    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
+        if (section == nullptr) return;
+        ReportUnmatchedSetting(*this, image, *section);
+        // All the selected names in one pass, so that no parameter moves more than once.
+        section->RemoveParameters(SelectSettings(*section));
     });
 }
 
@@ -224,10 +233,14 @@ CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::str
 
 void CSettingMoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    const std::vector<std::string> sources = Owner().SelectSections(image);
-    const std::vector<std::string> targets = targetPattern_.empty()
-                                                 ? std::vector<std::string>{targetSection_}
-                                                 : SectionNamesMatching(image, targetPattern_);
+    const std::vector<std::string> targetNames = targetPattern_.empty()
+                                                     ? std::vector<std::string>{targetSection_}
+                                                     : SectionNamesMatching(image, targetPattern_);
+    // Setting actions never add, remove or rename a section: each target is looked up once.
+    std::vector<CIniSectionsImaging*> targets;
+    for (const std::string& targetName : targetNames) {
+        if (CIniSectionsImaging* target = image.FindSection(targetName)) targets.push_back(target);
+    }
     if (morvane::StrictChecksOn() && targetPattern_.empty() &&
         image.FindSection(targetSection_) == nullptr) {
         morvane::StrictWarn(
@@ -235,15 +248,12 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             "which is not in the file; nothing was copied or moved there.",
             {image.fileName, targetSection_, SettingName()});
     }
-    if (sources.empty() || targets.empty()) return;
+    if (targetNames.empty()) return;
 
-    for (const std::string& sourceName : sources) {
-        if (CIniSectionsImaging* source = image.FindSection(sourceName)) {
-            ReportUnmatchedSetting(*this, image, *source);
-        }
-        for (const std::string& name : SelectSettings(image, sourceName)) {
-            CIniSectionsImaging* source = image.FindSection(sourceName);
-            if (source == nullptr) break;
+    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* source) {
+        if (source == nullptr) return;
+        ReportUnmatchedSetting(*this, image, *source);
+        for (const std::string& name : SelectSettings(*source)) {
             // The parameters as they are before the first target's turn: every target gets
             // the same copies, and copies added now are never copied again, also when a
             // target is the source itself.
@@ -253,9 +263,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             }
             if (snapshot.empty()) continue;
             bool copiedElsewhere = false;
-            for (const std::string& targetName : targets) {
-                CIniSectionsImaging* target = image.FindSection(targetName);
-                if (target == nullptr) continue;
+            for (CIniSectionsImaging* target : targets) {
                 // Moving a setting into its own section would only duplicate it.
                 if (removesSource_ && source == target) continue;
                 for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
@@ -264,7 +272,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             // Only what now lives somewhere else is removed, so a move never loses a setting.
             if (removesSource_ && copiedElsewhere) source->RemoveParameters(name);
         }
-    }
+    });
 }
 
 void CSettingDivideAction::Execute(CIniFileImage& image) {

@@ -88,6 +88,14 @@ std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
         parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
 }
 
+std::size_t CIniParametersImaging::RemoveParameters(const std::vector<std::string>& names) {
+    if (names.size() == 1) return RemoveParameters(names.front());
+    return std::erase_if(parameters, [&names](const CParameterImage& parameter) {
+        return std::any_of(names.begin(), names.end(),
+                           [&parameter](const std::string& name) { return SameName(parameter, name); });
+    });
+}
+
 void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view name) {
     if (image_ != nullptr) {
         image_->SetName(parameter, name);

@@ -136,6 +136,9 @@ public:
 
     // Destroys every parameter of that name; returns how many there were.
     std::size_t RemoveParameters(std::string_view name);
+    // Destroys every parameter whose name equals one of `names`, in one pass; returns how
+    // many there were.
+    std::size_t RemoveParameters(const std::vector<std::string>& names);
 
     // Gives the parameter `where` (one of this section's) the name `newName` and files it anew,
     // (through the image the section belongs to, if any, so that any `newName` is held),
