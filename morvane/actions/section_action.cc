@@ -69,10 +69,9 @@ void ForEachSectionMatching(const CIniFileImage& image, std::string_view pattern
 std::vector<std::string> SectionNamesMatching(const CIniFileImage& image,
                                               std::string_view pattern) {
     std::vector<std::string> names;
-    ForEachSectionMatching(image, pattern,
-                           [&names](const std::string& name, const CIniSectionsImaging*) {
-                               names.push_back(name);
-                           });
+    ForEachSectionMatching(
+        image, pattern,
+        [&names](const std::string& name, const CIniSectionsImaging*) { names.push_back(name); });
     return names;
 }
 

@@ -82,7 +82,7 @@ void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const
                        const NumberSpec& spec, std::string_view numberText,
                        NumberOperation operation) {
     for (CParameterImage& parameter : section.parameters) {
-        if (!morvane::EqualsIgnoreCase1251(parameter.Name(), name)) continue;
+        if (!parameter.HasName(name)) continue;
         const std::string_view old = parameter.Value();
         const NumberResult result = ConvertNumber(old, spec, operation);
         switch (result.status) {
@@ -218,8 +218,7 @@ void CSettingSetValueAction::Execute(CIniFileImage& image) {
     ForEachSelected(*this, image,
                     [value, &image](CIniSectionsImaging& section, const std::string& name) {
                         for (CParameterImage& parameter : section.parameters) {
-                            if (morvane::EqualsIgnoreCase1251(parameter.Name(), name))
-                                image.SetValue(parameter, value);
+                            if (parameter.HasName(name)) image.SetValue(parameter, value);
                         }
                     });
 }

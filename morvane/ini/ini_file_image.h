@@ -32,6 +32,7 @@
 
 #include "morvane/ini/case_insensitive_less.h"
 #include "morvane/ini/parameter_store.h"
+#include "morvane/platform/cp1251.h"
 #include "morvane/platform/file_bytes.h"
 
 class CIniFileImage;
@@ -73,10 +74,16 @@ class CParameterImage {
 public:
     CParameterImage() = default;
     // Raises std::length_error when `name` is not near `value` (see IsNear).
-    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue);
+    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue)
+        : id(id) {
+        Hold(name, value, hasValue);
+    }
 
     // Whether `name` lies near enough to `value` to be held with it.
-    static bool IsNear(std::string_view name, std::string_view value);
+    static bool IsNear(std::string_view name, std::string_view value) {
+        const std::int64_t distance = Distance(name, value);
+        return distance >= INT32_MIN && distance <= INT32_MAX;
+    }
 
     // The text left of the first '=', trimmed.
     std::string_view Name() const {
@@ -88,6 +95,10 @@ public:
     std::string_view Value() const { return {value_, valueSize_}; }
     // The line had an '=': written as "name=value", else as "name".
     bool HasValue() const { return hasValue_ != 0; }
+    // Whether the name equals `name`, ignoring case (see CaseInsensitiveLess).
+    bool HasName(std::string_view name) const {
+        return nameSize_ == name.size() && morvane::EqualsIgnoreCase1251(Name(), name);
+    }
 
     // Both raise std::length_error, changing nothing, when the texts would not be near.
     void SetName(std::string_view name);
@@ -100,7 +111,22 @@ public:
     std::int32_t id = 0;
 
 private:
-    void Hold(std::string_view name, std::string_view value, bool hasValue);
+    // The name's address less the value's, in 64 bits so that it cannot overflow on any build.
+    static std::int64_t Distance(std::string_view name, std::string_view value) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
+               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value.data()));
+    }
+    [[noreturn]] static void ThrowTooFar();
+    void Hold(std::string_view name, std::string_view value, bool hasValue) {
+        // Without a value the empty value stands at the name, which is always near.
+        if (!hasValue) value = name.substr(0, 0);
+        if (!IsNear(name, value)) ThrowTooFar();
+        value_ = value.data();
+        nameOffset_ = static_cast<std::int32_t>(Distance(name, value));
+        nameSize_ = static_cast<std::uint32_t>(name.size());
+        valueSize_ = static_cast<std::uint32_t>(value.size());
+        hasValue_ = hasValue ? 1 : 0;
+    }
 
     std::int32_t nameOffset_ = 0;  // the name's address less the value's (after id: no gap)
     const char* value_ = "";
@@ -193,11 +219,29 @@ public:
     std::string_view AdoptText(morvane::FileBytes bytes);
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
+    // Whether `text` lies within bytes taken in by AdoptText. The reader views only single
+    // lines of those bytes, so such a text holds no line break.
+    bool IsAdoptedText(std::string_view text) const {
+        const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+        for (const std::string_view bytes : adopted_) {
+            const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+            if (begin >= first && begin - first <= bytes.size() &&
+                text.size() <= bytes.size() - (begin - first)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A parameter with these texts (views that live as long as the image), whether or not
     // they lie near each other: when not, both are kept together first.
     CParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
-                                  bool hasValue);
+                                  bool hasValue) {
+        if (!hasValue || CParameterImage::IsNear(name, value)) {
+            return CParameterImage(id, name, value, hasValue);
+        }
+        return KeepTogether(id, name, value);
+    }
     // The same for changing the name or the value (and so an '=') of a parameter.
     void SetName(CParameterImage& parameter, std::string_view name);
     void SetValue(CParameterImage& parameter, std::string_view value);
@@ -253,10 +297,14 @@ public:
     std::vector<std::string> trailingComments;
 
 private:
+    // A parameter with name and value copied into one kept text.
+    CParameterImage KeepTogether(std::int32_t id, std::string_view name, std::string_view value);
+
     // A deque never moves what it holds, and a moved string keeps its heap bytes: views into
     // these texts stay valid while more are added.
     std::deque<std::string> texts_;
     std::deque<morvane::FileBytes> files_;
+    std::vector<std::string_view> adopted_;  // the bytes of files_
     // Comment lines by parameter id, in ascending id. Few parameters have comments.
     std::vector<std::pair<std::int32_t, CommentLines>> commentsById_;
 };

@@ -97,10 +97,18 @@ bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
         out.append(kLineEnd);
         for (const CParameterImage* parameter : section->ParametersById()) {
             for (const std::string_view line : image.CommentsOf(*parameter)) AppendLine(out, line);
-            AppendText(out, parameter->Name());
-            if (parameter->HasValue()) {
-                out += '=';
-                AppendText(out, parameter->Value());
+            const std::string_view name = parameter->Name();
+            const std::string_view value = parameter->Value();
+            if (image.IsAdoptedText(name) && image.IsAdoptedText(value)) {
+                // Straight from the file's lines: no line break to look for.
+                out.append(name);
+                if (parameter->HasValue()) out.append(1, '=').append(value);
+            } else {
+                AppendText(out, name);
+                if (parameter->HasValue()) {
+                    out += '=';
+                    AppendText(out, value);
+                }
             }
             out.append(kLineEnd);
             if (!output.Flush()) return false;

@@ -70,6 +70,13 @@ TEST(Cp1251, CompareIgnoresCaseAndOrdersByUpperCaseBytes) {
     EXPECT_EQ(CompareIgnoreCase1251("\xA8Key", "\xB8KEY"), 0);    // Ёkey / ёKEY
     EXPECT_TRUE(EqualsIgnoreCase1251("Port", "pORT"));
     EXPECT_FALSE(EqualsIgnoreCase1251("Port", "Ports"));
+    // Equality agrees with the ordering wherever the texts differ: first, middle, last byte.
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {"key1", "KEY1"}, {"key1", "key2"}, {"key1", "sey1"}, {"kAy1", "key1"},
+        {"À¸", "à¨"},     {"À¸", "àÅ"},     {"", ""},         {"a", ""}};
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(EqualsIgnoreCase1251(a, b), CompareIgnoreCase1251(a, b) == 0) << a << " / " << b;
+    }
     EXPECT_LT(CompareIgnoreCase1251("Port", "Ports"), 0);  // a prefix sorts first
     EXPECT_GT(CompareIgnoreCase1251("b", "A"), 0);
     // Unsigned comparison: Cyrillic letters sort after Latin ones.
