@@ -58,6 +58,7 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // setting name in it.
 template <typename Apply>
 void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
+    const CSettingAction::NameMemoScope memo(action);
     action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
@@ -119,14 +120,15 @@ std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::s
     return SettingNamesMatching(*found, pattern);
 }
 
-std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
-                                              std::string_view pattern) {
+namespace {
+
+// SettingNamesMatching with `matches(name)` telling whether a name matches.
+template <typename Matches>
+std::vector<std::string> NamesMatchingIn(const CIniSectionsImaging& found, Matches matches) {
     std::vector<std::string> names;
-    if (found.parameters.empty()) return names;
-    const auto compiled = CompileNamePattern(pattern);
     for (const CParameterImage& parameter : found.parameters) {
         const std::string_view name = parameter.Name();
-        if (!NameMatches(*compiled, name)) continue;
+        if (!matches(name)) continue;
         bool taken = false;
         for (const std::string& earlier : names) {
             taken = taken || morvane::EqualsIgnoreCase1251(earlier, name);
@@ -136,6 +138,16 @@ std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
     // In the order of the names, as the image has always listed them.
     std::sort(names.begin(), names.end(), CaseInsensitiveLess());
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
+                                              std::string_view pattern) {
+    if (found.parameters.empty()) return {};
+    const auto compiled = CompileNamePattern(pattern);
+    return NamesMatchingIn(
+        found, [&compiled](std::string_view name) { return NameMatches(*compiled, name); });
 }
 
 void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
@@ -156,7 +168,17 @@ std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& ima
 
 std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
-    return SettingNamesMatching(section, settingPattern_);
+    if (!memo_) return SettingNamesMatching(section, settingPattern_);
+    return NamesMatchingIn(section, [this](std::string_view name) {
+        const auto [known, added] = memo_->matches.try_emplace(name, false);
+        if (added) {
+            // Compiled at the first name, as SettingNamesMatching does: an invalid expression
+            // is an error only where there is a name to match.
+            if (!memo_->compiled) memo_->compiled = CompileNamePattern(settingPattern_);
+            known->second = NameMatches(*memo_->compiled, name);
+        }
+        return known->second;
+    });
 }
 
 bool CSettingAction::PassesGate(const CIniFileImage& image) const {
@@ -182,6 +204,7 @@ bool CSettingAddAction::IsValid() const {
 
 void CSettingRemoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
+    const NameMemoScope memo(*this);
     Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(*this, image, *section);
@@ -249,6 +272,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
     }
     if (targetNames.empty()) return;
 
+    const NameMemoScope memo(*this);
     Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* source) {
         if (source == nullptr) return;
         ReportUnmatchedSetting(*this, image, *source);

@@ -16,8 +16,11 @@
 #ifndef MORVANE_ACTIONS_SETTING_ACTION_H_
 #define MORVANE_ACTIONS_SETTING_ACTION_H_
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "morvane/patterns/condition.h"
@@ -26,6 +29,9 @@
 class CIniFileImage;
 class CIniSectionsImaging;
 class CSectionContAction;
+namespace morvane {
+class NameRegex;
+}
 
 // ---- Image operations used by the setting actions.
 
@@ -72,6 +78,22 @@ public:
     // The same for a section at hand.
     std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
 
+    // While one lives, SelectSettings matches each distinct name against the pattern once,
+    // remembering the answer: the sections of a file mostly repeat the same names. Live only
+    // within one run over one image (the memory holds views of its names).
+    class NameMemoScope {
+    public:
+        explicit NameMemoScope(const CSettingAction& action) : action_(action) {
+            action_.memo_.emplace();
+        }
+        ~NameMemoScope() { action_.memo_.reset(); }
+        NameMemoScope(const NameMemoScope&) = delete;
+        NameMemoScope& operator=(const NameMemoScope&) = delete;
+
+    private:
+        const CSettingAction& action_;
+    };
+
 protected:
     // `owner` must outlive the action (it owns it).
     CSettingAction(const CSectionContAction& owner, std::string settingName);
@@ -79,10 +101,16 @@ protected:
     bool PassesGate(const CIniFileImage& image) const;
 
 private:
+    struct NameMemo {
+        std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
+        std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
+    };
+
     const CSectionContAction& owner_;
     std::string settingName_;
     std::string settingPattern_;
     ConditionList conditions_;
+    mutable std::optional<NameMemo> memo_;  // while a NameMemoScope lives
 };
 
 // Adds the setting to every selected section (setting_to="+"); the name must be plain.

@@ -102,9 +102,12 @@ std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() cons
         return a->id < b->id;
     };
     // Stable, so equal ids (copies of one parameter) keep the filing order. Most sections are
-    // already in order (nothing was renamed or copied into them).
-    if (!std::is_sorted(ordered.begin(), ordered.end(), byId)) {
-        std::stable_sort(ordered.begin(), ordered.end(), byId);
+    // in order up to the few parameters renamed or copied into them, which were filed last:
+    // only those are sorted, then merged into the rest (which keeps it stable).
+    const auto unsorted = std::is_sorted_until(ordered.begin(), ordered.end(), byId);
+    if (unsorted != ordered.end()) {
+        std::stable_sort(unsorted, ordered.end(), byId);
+        std::inplace_merge(ordered.begin(), unsorted, ordered.end(), byId);
     }
     return ordered;
 }
