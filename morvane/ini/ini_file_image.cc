@@ -94,6 +94,12 @@ std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
     return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
+bool CIniParametersImaging::InIdOrder() const {
+    return std::is_sorted(
+        parameters.begin(), parameters.end(),
+        [](const CParameterImage& a, const CParameterImage& b) { return a.id < b.id; });
+}
+
 std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() const {
     std::vector<const CParameterImage*> ordered;
     ordered.reserve(parameters.size());

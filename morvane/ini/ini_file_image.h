@@ -177,6 +177,9 @@ public:
 
     // The parameters in ascending id: the order in which they are written.
     std::vector<const CParameterImage*> ParametersById() const;
+    // Whether the parameters are filed in ascending id already (then ParametersById is their
+    // filing order).
+    bool InIdOrder() const;
 
     Parameters parameters;
 
@@ -253,6 +256,8 @@ public:
     void SetComments(std::int32_t id, CommentLines lines);
     // The comment lines of a parameter of this image (empty for none): those filed under its id.
     const CommentLines& CommentsOf(const CParameterImage& parameter) const;
+    // Whether any parameter has comment lines.
+    bool AnyParameterComments() const { return !commentsById_.empty(); }
 
     // The section whose name equals `name` (ignoring case), or nullptr.
     CIniSectionsImaging* FindSection(std::string_view name);
