@@ -10,7 +10,11 @@ namespace {
 // large up to the largest, so that a large file takes few calls and wastes at most the tail of
 // one chunk.
 constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
-constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
+// Blocks from this size on come from the heap: a section that keeps growing (an action that
+// copies a setting of every section into one) leaves a trail of ever larger blocks that no
+// later request fits, and the heap joins and reuses them or gives them back to the system.
+constexpr std::size_t kFromHeap = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -26,6 +30,7 @@ ParameterStore::~ParameterStore() {
 
 void* ParameterStore::Allocate(std::size_t bytes) {
     const std::size_t size = Rounded(bytes);
+    if (size >= kFromHeap) return ::operator new(size);
     if (const auto found = freed_.find(size); found != freed_.end() && !found->second.empty()) {
         void* block = found->second.back();
         found->second.pop_back();
@@ -33,7 +38,8 @@ void* ParameterStore::Allocate(std::size_t bytes) {
     }
     if (size > left_) {
         if (nextChunk_ == 0) nextChunk_ = kFirstChunk;
-        // A block larger than a chunk gets a chunk of its own; the current chunk stays open.
+        // A block larger than the next chunk gets a chunk of its own; the current chunk stays
+        // open.
         const bool own = size > nextChunk_;
         const std::size_t chunkSize = own ? size : nextChunk_;
         chunks_.reserve(chunks_.size() + 1);
@@ -53,8 +59,13 @@ void* ParameterStore::Allocate(std::size_t bytes) {
 }
 
 void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
-    if (!reuse_ || block == nullptr) return;
+    if (block == nullptr) return;
     const std::size_t size = Rounded(bytes);
+    if (size >= kFromHeap) {
+        ::operator delete(block);
+        return;
+    }
+    if (!reuse_) return;
     // The last block carved goes back to the chunk's free end: a section that grows while it
     // is the newest keeps growing in place.
     if (static_cast<char*>(block) >= chunkStart_ && static_cast<char*>(block) + size == next_) {
