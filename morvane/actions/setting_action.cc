@@ -62,6 +62,10 @@ void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply a
     action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
+        if (action.SettingPattern().empty()) {
+            apply(*section, action.SettingName());  // a plain name: nothing to select
+            return;
+        }
         for (const std::string& name : action.SelectSettings(*section)) apply(*section, name);
     });
 }
@@ -208,6 +212,10 @@ void CSettingRemoveAction::Execute(CIniFileImage& image) {
     Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(*this, image, *section);
+        if (SettingPattern().empty()) {
+            section->RemoveParameters(SettingName());
+            return;
+        }
         // All the selected names in one pass, so that no parameter moves more than once.
         section->RemoveParameters(SelectSettings(*section));
     });

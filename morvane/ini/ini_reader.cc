@@ -234,8 +234,10 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
                 inHead = false;
             }
             parameters.HandTo(current);
-            std::string name(CleanName(line.substr(1, close - 1)));
-            if (image.FindSection(name) != nullptr) {
+            const std::string_view name = CleanName(line.substr(1, close - 1));
+            // Filed at once when new, with one search of the map; its comments follow.
+            CIniSectionsImaging* section = image.AddSection(std::string(name));
+            if (section == nullptr) {
                 morvane::Warn(kRepeatedSectionWarning, {name});
                 current = nullptr;  // the lines of the repeated section are dropped
                 unnamedSection = false;
@@ -243,8 +245,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             }
             FilterStamp(pendingComments);
             const bool named = !name.empty();
-            CIniSectionsImaging* section =
-                image.AddSection(std::move(name), CommentStrings(pendingComments));
+            section->sectionImage.comments = CommentStrings(pendingComments);
             pendingComments.clear();
             // A section without a name is kept and written, but takes no parameters.
             current = named ? section : nullptr;
