@@ -173,16 +173,37 @@ std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& ima
 std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
     if (!memo_) return SettingNamesMatching(section, settingPattern_);
-    return NamesMatchingIn(section, [this](std::string_view name) {
-        const auto [known, added] = memo_->matches.try_emplace(name, false);
-        if (added) {
-            // Compiled at the first name, as SettingNamesMatching does: an invalid expression
-            // is an error only where there is a name to match.
-            if (!memo_->compiled) memo_->compiled = CompileNamePattern(settingPattern_);
-            known->second = NameMatches(*memo_->compiled, name);
+    return NamesMatchingIn(section, [this](std::string_view name) { return MatchesPattern(name); });
+}
+
+bool CSettingAction::MatchesPattern(std::string_view name) const {
+    if (!memo_) return NameMatches(*CompileNamePattern(settingPattern_), name);
+    const std::string& prefix = memo_->prefix;
+    if (name.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (morvane::ToLower1251(static_cast<unsigned char>(name[i])) !=
+            static_cast<unsigned char>(prefix[i])) {
+            return false;
         }
-        return known->second;
-    });
+    }
+    const auto [known, added] = memo_->matches.try_emplace(name, false);
+    if (added) {
+        // Compiled at the first name, as SettingNamesMatching does: an invalid expression is
+        // an error only where there is a name to match.
+        if (!memo_->compiled) memo_->compiled = CompileNamePattern(settingPattern_);
+        known->second = NameMatches(*memo_->compiled, name);
+    }
+    return known->second;
+}
+
+std::string CSettingAction::PatternPrefix() const {
+    // Only a name of letters, digits, '_' and '*' makes an expression of plain characters and
+    // wildcards, which a matching name must begin with up to the first wildcard; any other
+    // character may be an operator of the expression (an alternative, a repetition).
+    for (const char c : settingName_) {
+        if (c != '*' && c != '_' && !morvane::IsAlnum1251(static_cast<unsigned char>(c))) return {};
+    }
+    return morvane::ToLower1251(std::string_view(settingName_).substr(0, settingName_.find('*')));
 }
 
 bool CSettingAction::PassesGate(const CIniFileImage& image) const {
@@ -216,8 +237,13 @@ void CSettingRemoveAction::Execute(CIniFileImage& image) {
             section->RemoveParameters(SettingName());
             return;
         }
-        // All the selected names in one pass, so that no parameter moves more than once.
-        section->RemoveParameters(SelectSettings(*section));
+        // The names SelectSettings would give are those of the parameters that match, and a
+        // name equal to one of them but for letter case matches as well (the code page folds
+        // the same letters to upper and to lower case): removing every parameter that matches
+        // removes exactly those names, in one pass.
+        std::erase_if(section->parameters, [this](const CParameterImage& parameter) {
+            return MatchesPattern(parameter.Name());
+        });
     });
 }
 

@@ -77,6 +77,8 @@ public:
                                             std::string_view section) const;
     // The same for a section at hand.
     std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
+    // Whether `name` matches SettingPattern() (which must not be empty).
+    bool MatchesPattern(std::string_view name) const;
 
     // While one lives, SelectSettings matches each distinct name against the pattern once,
     // remembering the answer: the sections of a file mostly repeat the same names. Live only
@@ -85,6 +87,7 @@ public:
     public:
         explicit NameMemoScope(const CSettingAction& action) : action_(action) {
             action_.memo_.emplace();
+            action_.memo_->prefix = action_.PatternPrefix();
         }
         ~NameMemoScope() { action_.memo_.reset(); }
         NameMemoScope(const NameMemoScope&) = delete;
@@ -101,7 +104,12 @@ protected:
     bool PassesGate(const CIniFileImage& image) const;
 
 private:
+    std::string PatternPrefix() const;
+
     struct NameMemo {
+        // What every matching name begins with, lower-cased (empty when the pattern says
+        // nothing so simple): names without it are no match, with no look-up.
+        std::string prefix;
         std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
         std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
     };

@@ -65,6 +65,19 @@ TEST(Cp1251, DigitsAndSpacesAreAsciiOnly) {
     }
 }
 
+// Names equal ignoring case (upper-cased bytes) are those with equal lower-cased bytes, which
+// is what patterns match: setting actions rely on it.
+TEST(Cp1251, UpperAndLowerCaseFoldTheSameBytesTogether) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const auto x = static_cast<unsigned char>(a);
+            const auto y = static_cast<unsigned char>(b);
+            ASSERT_EQ(ToUpper1251(x) == ToUpper1251(y), ToLower1251(x) == ToLower1251(y))
+                << a << " " << b;
+        }
+    }
+}
+
 TEST(Cp1251, CompareIgnoresCaseAndOrdersByUpperCaseBytes) {
     EXPECT_EQ(CompareIgnoreCase1251("\xC0\xC1", "\xE0\xE1"), 0);  // АБ / аб
     EXPECT_EQ(CompareIgnoreCase1251("\xA8Key", "\xB8KEY"), 0);    // Ёkey / ёKEY
