@@ -15,6 +15,7 @@ constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
 // copies a setting of every section into one) leaves a trail of ever larger blocks that no
 // later request fits, and the heap joins and reuses them or gives them back to the system.
 constexpr std::size_t kFromHeap = std::size_t{64} << 10;
+static_assert(kFromHeap <= kFirstChunk, "every block carved from a chunk fits in one");
 
 }  // namespace
 
@@ -25,12 +26,22 @@ std::size_t ParameterStore::Rounded(std::size_t bytes) {
 }
 
 ParameterStore::~ParameterStore() {
+    for (void* block : heapBlocks_) ::operator delete(block);
     for (const Chunk& chunk : chunks_) morvane::FreePopulatedBlock(chunk.data, chunk.size);
 }
 
 void* ParameterStore::Allocate(std::size_t bytes) {
     const std::size_t size = Rounded(bytes);
-    if (size >= kFromHeap) return ::operator new(size);
+    if (size >= kFromHeap) {
+        void* block = ::operator new(size);
+        try {
+            heapBlocks_.insert(block);
+        } catch (...) {
+            ::operator delete(block);
+            throw;
+        }
+        return block;
+    }
     if (const auto found = freed_.find(size); found != freed_.end() && !found->second.empty()) {
         void* block = found->second.back();
         found->second.pop_back();
@@ -38,15 +49,12 @@ void* ParameterStore::Allocate(std::size_t bytes) {
     }
     if (size > left_) {
         if (nextChunk_ == 0) nextChunk_ = kFirstChunk;
-        // A block larger than the next chunk gets a chunk of its own; the current chunk stays
-        // open.
-        const bool own = size > nextChunk_;
-        const std::size_t chunkSize = own ? size : nextChunk_;
+        // Every block below kFromHeap fits a chunk. The rest of the current one is left.
+        const std::size_t chunkSize = nextChunk_;
         chunks_.reserve(chunks_.size() + 1);
         char* data = static_cast<char*>(morvane::AllocatePopulatedBlock(chunkSize));
         if (data == nullptr) throw std::bad_alloc();
         chunks_.push_back({data, chunkSize});
-        if (own) return data;
         if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
         chunkStart_ = data;
         next_ = data;
@@ -62,6 +70,7 @@ void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     const std::size_t size = Rounded(bytes);
     if (size >= kFromHeap) {
+        heapBlocks_.erase(block);
         ::operator delete(block);
         return;
     }

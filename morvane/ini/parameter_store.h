@@ -9,8 +9,9 @@
 //
 // A block given back (a section that grew or was destroyed) is kept and handed out again for
 // the next request of the same size, so an action that grows many sections of one size by the
-// same step uses the blocks freed by the sections before. The store frees all its memory when
-// it is destroyed; it must outlive every container that uses it.
+// same step uses the blocks freed by the sections before. Large blocks come from the heap
+// (see parameter_store.cc). The store frees all its memory when it is destroyed, blocks not
+// given back included; it must outlive every container that uses it.
 //
 // Thread safety: none; a store belongs to one image and so to one thread at a time.
 #ifndef MORVANE_INI_PARAMETER_STORE_H_
@@ -20,6 +21,7 @@
 #include <map>
 #include <new>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class ParameterStore {
@@ -51,6 +53,7 @@ private:
     std::size_t left_ = 0;                             // bytes free there
     std::size_t nextChunk_ = 0;                        // the size of the next chunk to take
     std::map<std::size_t, std::vector<void*>> freed_;  // blocks given back, by rounded size
+    std::unordered_set<void*> heapBlocks_;             // large blocks, from the heap
     bool reuse_ = true;
 };
 

@@ -17,11 +17,13 @@ bool Aligned(const void* block) {
 TEST(ParameterStore, BlocksAreAlignedDisjointAndWritable) {
     ParameterStore store;
     std::vector<std::pair<char*, std::size_t>> blocks;
-    // Sizes from one byte to more than the largest chunk, so that the store opens several
-    // chunks and gives a large block a chunk of its own.
-    for (const std::size_t size : {std::size_t{1}, std::size_t{24}, std::size_t{2352},
-                                   std::size_t{70000}, std::size_t{3} << 20, std::size_t{100}}) {
-        for (int i = 0; i < 20; ++i) {
+    // Sizes from one byte to more than a chunk, often enough that the store opens several
+    // chunks and takes large blocks from the heap; the blocks not given back are freed with
+    // the store.
+    const std::pair<std::size_t, int> sizes[] = {{1, 20},    {24, 20},      {2352, 300},
+                                                 {70000, 3}, {3u << 20, 2}, {100, 20}};
+    for (const auto& [size, count] : sizes) {
+        for (int i = 0; i < count; ++i) {
             char* block = static_cast<char*>(store.Allocate(size));
             ASSERT_TRUE(Aligned(block)) << size;
             std::memset(block, static_cast<int>(blocks.size() & 0x7F), size);
