@@ -130,6 +130,11 @@ std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
     return view;
 }
 
+bool CIniFileImage::SourcesUnchanged() const {
+    return std::all_of(files_.begin(), files_.end(),
+                       [](const morvane::FileBytes& file) { return file.Unchanged(); });
+}
+
 std::string_view CIniFileImage::KeepText(std::string_view text) {
     if (text.empty()) return {};
     return texts_.emplace_back(text);

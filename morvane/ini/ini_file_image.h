@@ -222,6 +222,9 @@ public:
     std::string_view AdoptText(morvane::FileBytes bytes);
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
+    // Whether every file taken in by AdoptText still is what it was when read (see
+    // morvane::FileBytes::Unchanged): what is made of the image may be written.
+    bool SourcesUnchanged() const;
     // Whether `text` lies within bytes taken in by AdoptText. The reader views only single
     // lines of those bytes, so such a text holds no line break.
     bool IsAdoptedText(std::string_view text) const {

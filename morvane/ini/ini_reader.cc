@@ -290,6 +290,12 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
     ParseHeldText(image, image.KeepText(text));
 }
 
+std::string ChangedWhileConvertedMessage(const std::string& path) {
+    return "File \"" + path +
+           "\" is not converted: another program changed it while it was converted. Nothing is "
+           "written";
+}
+
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
     morvane::FileBytes bytes;
     bool nul = false;  // looked for while each piece is fresh from the file
@@ -302,6 +308,7 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
         case morvane::FileReadStatus::kCannotRead:
             throw std::runtime_error("Unable to read file \"" + path + "\"");
     }
+    if (!bytes.Unchanged()) throw std::runtime_error(ChangedWhileConvertedMessage(path));
     const std::string_view contents = bytes.View();
     std::optional<std::string> encoding = UnreadableMark(contents);
     if (!encoding && nul) encoding = kNulBytes;

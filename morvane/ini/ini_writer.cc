@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/ini/ini_reader.h"
 #include "morvane/platform/file_io.h"
 
 namespace {
@@ -185,8 +186,13 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
 
 void WriteIniFile(const CIniFileImage& image, const std::string& path) {
     const morvane::LocalTime now = morvane::LocalTimeNow();
-    const auto content = [&image, &now](const std::function<bool(std::string_view)>& write) {
-        return EmitIniText(image, now, write);
+    bool sourceChanged = false;
+    const auto content = [&](const std::function<bool(std::string_view)>& write) {
+        if (!EmitIniText(image, now, write)) return false;
+        // Checked once the whole text is out and before it replaces anything: texts of a
+        // file that another program cut short or wrote to meanwhile are not written.
+        sourceChanged = !image.SourcesUnchanged();
+        return !sourceChanged;
     };
     switch (morvane::WriteFileAtomically(path, content)) {
         case morvane::FileWriteStatus::kOk:
@@ -194,6 +200,8 @@ void WriteIniFile(const CIniFileImage& image, const std::string& path) {
         case morvane::FileWriteStatus::kCannotCreate:
             throw std::runtime_error("Unable to create file [" + path + "]");
         case morvane::FileWriteStatus::kCannotWrite:
+            if (sourceChanged)
+                throw std::runtime_error(ChangedWhileConvertedMessage(image.fileName));
             throw std::runtime_error("Unable to write file [" + path + "]");
     }
 }
