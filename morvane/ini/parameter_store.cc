@@ -1,6 +1,7 @@
 #include "morvane/ini/parameter_store.h"
 
 #include <cstddef>
+#include <new>
 
 #include "morvane/platform/populated_block.h"
 
@@ -15,6 +16,8 @@ constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
 // copies a setting of every section into one) leaves a trail of ever larger blocks that no
 // later request fits, and the heap joins and reuses them or gives them back to the system.
 constexpr std::size_t kFromHeap = std::size_t{64} << 10;
+// Every block is aligned for any object, also where the heap promises less (32-bit builds).
+constexpr std::align_val_t kAlignment{alignof(std::max_align_t)};
 static_assert(kFromHeap <= kFirstChunk, "every block carved from a chunk fits in one");
 
 }  // namespace
@@ -26,18 +29,18 @@ std::size_t ParameterStore::Rounded(std::size_t bytes) {
 }
 
 ParameterStore::~ParameterStore() {
-    for (void* block : heapBlocks_) ::operator delete(block);
+    for (void* block : heapBlocks_) ::operator delete(block, kAlignment);
     for (const Chunk& chunk : chunks_) morvane::FreePopulatedBlock(chunk.data, chunk.size);
 }
 
 void* ParameterStore::Allocate(std::size_t bytes) {
     const std::size_t size = Rounded(bytes);
     if (size >= kFromHeap) {
-        void* block = ::operator new(size);
+        void* block = ::operator new(size, kAlignment);
         try {
             heapBlocks_.insert(block);
         } catch (...) {
-            ::operator delete(block);
+            ::operator delete(block, kAlignment);
             throw;
         }
         return block;
@@ -71,7 +74,7 @@ void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
     const std::size_t size = Rounded(bytes);
     if (size >= kFromHeap) {
         heapBlocks_.erase(block);
-        ::operator delete(block);
+        ::operator delete(block, kAlignment);
         return;
     }
     if (!reuse_) return;

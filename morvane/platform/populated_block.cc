@@ -1,6 +1,7 @@
 #include "morvane/platform/populated_block.h"
 
-#include <cstdlib>
+#include <cstddef>
+#include <new>
 
 #ifndef _WIN32
 #include <sys/mman.h>
@@ -10,10 +11,15 @@ namespace morvane {
 
 #if defined(_WIN32) || !defined(MAP_POPULATE)
 
-// No call that sets pages up ahead: the heap is as good as anything else.
-void* AllocatePopulatedBlock(std::size_t size) { return std::malloc(size); }
+// No call that sets pages up ahead: the heap is as good as anything else (aligned for any
+// object, which a 32-bit heap does not promise by itself).
+void* AllocatePopulatedBlock(std::size_t size) {
+    return ::operator new (size, std::align_val_t{alignof(std::max_align_t)}, std::nothrow);
+}
 
-void FreePopulatedBlock(void* block, std::size_t /*size*/) noexcept { std::free(block); }
+void FreePopulatedBlock(void* block, std::size_t /*size*/) noexcept {
+    ::operator delete (block, std::align_val_t{alignof(std::max_align_t)});
+}
 
 #else
 
