@@ -62,8 +62,9 @@ private:
 
 // Reads the whole file at `path`, bytes unchanged, into `bytes`, with the statuses and rules of
 // ReadWholeFile. On failure `bytes` is left empty. `onPiece`, when given, sees every piece of
-// the bytes once, in order, as soon as it is read (while it is still in the processor's
-// cache), so a check of every byte costs little more than the reading.
+// the bytes once, in order: as soon as it is read (while it is still in the processor's
+// cache) when the file is copied, one piece after the other once it is mapped. Either way a
+// check of every byte costs little more than the reading.
 FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
                              const std::function<void(std::string_view)>& onPiece = {});
 
