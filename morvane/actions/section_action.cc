@@ -50,12 +50,33 @@ void Warn(std::string_view pattern, std::initializer_list<std::string_view> args
 
 }  // namespace
 
+namespace {
+
+// Calls visit(name, section) for every section whose name matches `pattern` (a non-empty
+// pattern text), in the order of the image's section map. The image is only read; the visitor
+// may keep the section to change it later.
+template <typename Visit>
+void ForEachSectionMatching(const CIniFileImage& image, std::string_view pattern, Visit visit) {
+    if (image.sections.empty()) return;
+    const auto compiled = CompileNamePattern(pattern);
+    for (const auto& entry : image.sections) {
+        if (NameMatches(*compiled, entry.first)) visit(entry.first, entry.second.get());
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> SectionNamesMatching(const CIniFileImage& image,
                                               std::string_view pattern) {
     std::vector<std::string> names;
-    names.reserve(image.sections.size());
-    for (const auto& entry : image.sections) names.push_back(entry.first);
-    return NamesMatching(pattern, names);
+    ForEachSectionMatching(
+        image, pattern,
+        [&names](const std::string& name, const CIniSectionsImaging*) { names.push_back(name); });
+    return names;
+}
+
+CIniSectionsImaging* FindSectionOf(CIniFileImage& image, std::string_view name) {
+    return image.FindSection(name);
 }
 
 void AddSection(CIniFileImage& image, const std::string& name) {
@@ -116,8 +137,22 @@ std::vector<CIniSectionsImaging*> CSectionAction::SelectExistingSections(
 
 void CSectionAction::HoldSelection(CIniFileImage& image) {
     ReleaseSelection();
-    heldSections_ = SelectExistingSections(image);
-    heldSelection_ = SelectSections(image);
+    std::vector<std::string> names;
+    if (sectionPattern_.empty()) {
+        names.push_back(sectionName_);
+        heldByName_.push_back(image.FindSection(sectionName_));
+    } else {
+        // Matched once, straight from the image's map: each section comes with its name.
+        ForEachSectionMatching(image, sectionPattern_,
+                               [&](const std::string& name, CIniSectionsImaging* section) {
+                                   names.push_back(name);
+                                   heldByName_.push_back(section);
+                               });
+    }
+    for (CIniSectionsImaging* section : heldByName_) {
+        if (section != nullptr) heldSections_.push_back(section);
+    }
+    heldSelection_ = std::move(names);
 }
 
 bool CSectionAction::PassesGate(const CIniFileImage& image) const {

@@ -47,6 +47,9 @@ void RenameSection(CIniFileImage& image, const std::string& oldName, const std::
 // nothing when there is no source; prints a warning when a section `newName` exists.
 void CopySection(CIniFileImage& image, const std::string& sourceName, const std::string& newName);
 
+// The section `name` of the image (ignoring case), or nullptr.
+CIniSectionsImaging* FindSectionOf(CIniFileImage& image, std::string_view name);
+
 // ---- The actions.
 
 class CSectionAction {
@@ -73,6 +76,11 @@ public:
     std::vector<std::string> SelectSections(const CIniFileImage& image) const;
     // The sections of those names that exist, in the same order.
     std::vector<CIniSectionsImaging*> SelectExistingSections(CIniFileImage& image) const;
+    // Calls visit(name, section) for each name SelectSections gives, in its order, with the
+    // section of that name or nullptr when there is none; from the held selection, if any,
+    // without copying it or looking a section up.
+    template <typename Visit>
+    void VisitSelection(CIniFileImage& image, Visit visit) const;
 
 protected:
     // `sectionNamesAreRegex`: the section name is a regular expression as written (the
@@ -92,6 +100,7 @@ protected:
     void ReleaseSelection() {
         heldSelection_.reset();
         heldSections_.clear();
+        heldByName_.clear();
     }
 
 private:
@@ -100,7 +109,19 @@ private:
     ConditionList conditions_;
     std::optional<std::vector<std::string>> heldSelection_;
     std::vector<CIniSectionsImaging*> heldSections_;  // those of heldSelection_ that exist
+    std::vector<CIniSectionsImaging*> heldByName_;    // for each held name, or nullptr
 };
+
+template <typename Visit>
+void CSectionAction::VisitSelection(CIniFileImage& image, Visit visit) const {
+    if (heldSelection_) {
+        for (std::size_t i = 0; i < heldSelection_->size(); ++i) {
+            visit((*heldSelection_)[i], heldByName_[i]);
+        }
+        return;
+    }
+    for (const std::string& name : SelectSections(image)) visit(name, FindSectionOf(image, name));
+}
 
 // Adds the section (section_to="+"). The name must be plain, so with -sectionnameregex no
 // section can be added: every add action prints its warning.

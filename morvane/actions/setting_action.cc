@@ -58,10 +58,28 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // setting name in it.
 template <typename Apply>
 void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
-    for (CIniSectionsImaging* section : action.Owner().SelectExistingSections(image)) {
+    const CSettingAction::NameMemoScope memo(action);
+    action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
+        if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
+        if (action.SettingPattern().empty()) {
+            apply(*section, action.SettingName());  // a plain name: nothing to select
+            return;
+        }
         for (const std::string& name : action.SelectSettings(*section)) apply(*section, name);
+    });
+}
+
+// AddSetting for a section looked up already (`found`, nullptr when there is none).
+void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::string& section,
+                  const std::string& name, const COptional<std::string>& value) {
+    if (found == nullptr) {
+        Warn(kSectionMissingWarning, {section, name});
+        return;
     }
+    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
+                                            image.KeepText(value.IsSet() ? value.Value() : ""),
+                                            value.IsSet()));
 }
 
 // Divides or multiplies every parameter `name` of `section`.
@@ -69,7 +87,7 @@ void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const
                        const NumberSpec& spec, std::string_view numberText,
                        NumberOperation operation) {
     for (CParameterImage& parameter : section.parameters) {
-        if (!morvane::EqualsIgnoreCase1251(parameter.Name(), name)) continue;
+        if (!parameter.HasName(name)) continue;
         const std::string_view old = parameter.Value();
         const NumberResult result = ConvertNumber(old, spec, operation);
         switch (result.status) {
@@ -106,14 +124,15 @@ std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::s
     return SettingNamesMatching(*found, pattern);
 }
 
-std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
-                                              std::string_view pattern) {
+namespace {
+
+// SettingNamesMatching with `matches(name)` telling whether a name matches.
+template <typename Matches>
+std::vector<std::string> NamesMatchingIn(const CIniSectionsImaging& found, Matches matches) {
     std::vector<std::string> names;
-    if (found.parameters.empty()) return names;
-    const auto compiled = CompileNamePattern(pattern);
     for (const CParameterImage& parameter : found.parameters) {
         const std::string_view name = parameter.Name();
-        if (!NameMatches(*compiled, name)) continue;
+        if (!matches(name)) continue;
         bool taken = false;
         for (const std::string& earlier : names) {
             taken = taken || morvane::EqualsIgnoreCase1251(earlier, name);
@@ -125,16 +144,19 @@ std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
     return names;
 }
 
+}  // namespace
+
+std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
+                                              std::string_view pattern) {
+    if (found.parameters.empty()) return {};
+    const auto compiled = CompileNamePattern(pattern);
+    return NamesMatchingIn(
+        found, [&compiled](std::string_view name) { return NameMatches(*compiled, name); });
+}
+
 void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
                 const COptional<std::string>& value) {
-    CIniSectionsImaging* found = image.FindSection(section);
-    if (found == nullptr) {
-        Warn(kSectionMissingWarning, {section, name});
-        return;
-    }
-    found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
-                                            image.KeepText(value.IsSet() ? value.Value() : ""),
-                                            value.IsSet()));
+    AddSettingTo(image, image.FindSection(section), section, name, value);
 }
 
 CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
@@ -150,7 +172,38 @@ std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& ima
 
 std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
-    return SettingNamesMatching(section, settingPattern_);
+    if (!memo_) return SettingNamesMatching(section, settingPattern_);
+    return NamesMatchingIn(section, [this](std::string_view name) { return MatchesPattern(name); });
+}
+
+bool CSettingAction::MatchesPattern(std::string_view name) const {
+    if (!memo_) return NameMatches(*CompileNamePattern(settingPattern_), name);
+    const std::string& prefix = memo_->prefix;
+    if (name.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (morvane::ToLower1251(static_cast<unsigned char>(name[i])) !=
+            static_cast<unsigned char>(prefix[i])) {
+            return false;
+        }
+    }
+    const auto [known, added] = memo_->matches.try_emplace(name, false);
+    if (added) {
+        // Compiled at the first name, as SettingNamesMatching does: an invalid expression is
+        // an error only where there is a name to match.
+        if (!memo_->compiled) memo_->compiled = CompileNamePattern(settingPattern_);
+        known->second = NameMatches(*memo_->compiled, name);
+    }
+    return known->second;
+}
+
+std::string CSettingAction::PatternPrefix() const {
+    // Only a name of letters, digits, '_' and '*' makes an expression of plain characters and
+    // wildcards, which a matching name must begin with up to the first wildcard; any other
+    // character may be an operator of the expression (an alternative, a repetition).
+    for (const char c : settingName_) {
+        if (c != '*' && c != '_' && !morvane::IsAlnum1251(static_cast<unsigned char>(c))) return {};
+    }
+    return morvane::ToLower1251(std::string_view(settingName_).substr(0, settingName_.find('*')));
 }
 
 bool CSettingAction::PassesGate(const CIniFileImage& image) const {
@@ -163,9 +216,9 @@ CSettingAddAction::CSettingAddAction(const CSectionContAction& owner, std::strin
 
 void CSettingAddAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    for (const std::string& section : Owner().SelectSections(image)) {
-        AddSetting(image, section, SettingName(), value_);
-    }
+    Owner().VisitSelection(image, [&](const std::string& name, CIniSectionsImaging* section) {
+        AddSettingTo(image, section, name, SettingName(), value_);
+    });
 }
 
 bool CSettingAddAction::IsValid() const {
@@ -176,8 +229,21 @@ bool CSettingAddAction::IsValid() const {
 
 void CSettingRemoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelected(*this, image, [](CIniSectionsImaging& section, const std::string& name) {
-        section.RemoveParameters(name);
+    const NameMemoScope memo(*this);
+    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
+        if (section == nullptr) return;
+        ReportUnmatchedSetting(*this, image, *section);
+        if (SettingPattern().empty()) {
+            section->RemoveParameters(SettingName());
+            return;
+        }
+        // The names SelectSettings would give are those of the parameters that match, and a
+        // name equal to one of them but for letter case matches as well (the code page folds
+        // the same letters to upper and to lower case): removing every parameter that matches
+        // removes exactly those names, in one pass.
+        std::erase_if(section->parameters, [this](const CParameterImage& parameter) {
+            return MatchesPattern(parameter.Name());
+        });
     });
 }
 
@@ -209,8 +275,7 @@ void CSettingSetValueAction::Execute(CIniFileImage& image) {
     ForEachSelected(*this, image,
                     [value, &image](CIniSectionsImaging& section, const std::string& name) {
                         for (CParameterImage& parameter : section.parameters) {
-                            if (morvane::EqualsIgnoreCase1251(parameter.Name(), name))
-                                image.SetValue(parameter, value);
+                            if (parameter.HasName(name)) image.SetValue(parameter, value);
                         }
                     });
 }
@@ -224,10 +289,14 @@ CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::str
 
 void CSettingMoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    const std::vector<std::string> sources = Owner().SelectSections(image);
-    const std::vector<std::string> targets = targetPattern_.empty()
-                                                 ? std::vector<std::string>{targetSection_}
-                                                 : SectionNamesMatching(image, targetPattern_);
+    const std::vector<std::string> targetNames = targetPattern_.empty()
+                                                     ? std::vector<std::string>{targetSection_}
+                                                     : SectionNamesMatching(image, targetPattern_);
+    // Setting actions never add, remove or rename a section: each target is looked up once.
+    std::vector<CIniSectionsImaging*> targets;
+    for (const std::string& targetName : targetNames) {
+        if (CIniSectionsImaging* target = image.FindSection(targetName)) targets.push_back(target);
+    }
     if (morvane::StrictChecksOn() && targetPattern_.empty() &&
         image.FindSection(targetSection_) == nullptr) {
         morvane::StrictWarn(
@@ -235,15 +304,13 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             "which is not in the file; nothing was copied or moved there.",
             {image.fileName, targetSection_, SettingName()});
     }
-    if (sources.empty() || targets.empty()) return;
+    if (targetNames.empty()) return;
 
-    for (const std::string& sourceName : sources) {
-        if (CIniSectionsImaging* source = image.FindSection(sourceName)) {
-            ReportUnmatchedSetting(*this, image, *source);
-        }
-        for (const std::string& name : SelectSettings(image, sourceName)) {
-            CIniSectionsImaging* source = image.FindSection(sourceName);
-            if (source == nullptr) break;
+    const NameMemoScope memo(*this);
+    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* source) {
+        if (source == nullptr) return;
+        ReportUnmatchedSetting(*this, image, *source);
+        for (const std::string& name : SelectSettings(*source)) {
             // The parameters as they are before the first target's turn: every target gets
             // the same copies, and copies added now are never copied again, also when a
             // target is the source itself.
@@ -253,9 +320,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             }
             if (snapshot.empty()) continue;
             bool copiedElsewhere = false;
-            for (const std::string& targetName : targets) {
-                CIniSectionsImaging* target = image.FindSection(targetName);
-                if (target == nullptr) continue;
+            for (CIniSectionsImaging* target : targets) {
                 // Moving a setting into its own section would only duplicate it.
                 if (removesSource_ && source == target) continue;
                 for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
@@ -264,7 +329,7 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
             // Only what now lives somewhere else is removed, so a move never loses a setting.
             if (removesSource_ && copiedElsewhere) source->RemoveParameters(name);
         }
-    }
+    });
 }
 
 void CSettingDivideAction::Execute(CIniFileImage& image) {

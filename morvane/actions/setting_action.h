@@ -16,8 +16,11 @@
 #ifndef MORVANE_ACTIONS_SETTING_ACTION_H_
 #define MORVANE_ACTIONS_SETTING_ACTION_H_
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "morvane/patterns/condition.h"
@@ -26,6 +29,9 @@
 class CIniFileImage;
 class CIniSectionsImaging;
 class CSectionContAction;
+namespace morvane {
+class NameRegex;
+}
 
 // ---- Image operations used by the setting actions.
 
@@ -71,6 +77,25 @@ public:
                                             std::string_view section) const;
     // The same for a section at hand.
     std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
+    // Whether `name` matches SettingPattern() (which must not be empty).
+    bool MatchesPattern(std::string_view name) const;
+
+    // While one lives, SelectSettings matches each distinct name against the pattern once,
+    // remembering the answer: the sections of a file mostly repeat the same names. Live only
+    // within one run over one image (the memory holds views of its names).
+    class NameMemoScope {
+    public:
+        explicit NameMemoScope(const CSettingAction& action) : action_(action) {
+            action_.memo_.emplace();
+            action_.memo_->prefix = action_.PatternPrefix();
+        }
+        ~NameMemoScope() { action_.memo_.reset(); }
+        NameMemoScope(const NameMemoScope&) = delete;
+        NameMemoScope& operator=(const NameMemoScope&) = delete;
+
+    private:
+        const CSettingAction& action_;
+    };
 
 protected:
     // `owner` must outlive the action (it owns it).
@@ -79,10 +104,21 @@ protected:
     bool PassesGate(const CIniFileImage& image) const;
 
 private:
+    std::string PatternPrefix() const;
+
+    struct NameMemo {
+        // What every matching name begins with, lower-cased (empty when the pattern says
+        // nothing so simple): names without it are no match, with no look-up.
+        std::string prefix;
+        std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
+        std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
+    };
+
     const CSectionContAction& owner_;
     std::string settingName_;
     std::string settingPattern_;
     ConditionList conditions_;
+    mutable std::optional<NameMemo> memo_;  // while a NameMemoScope lives
 };
 
 // Adds the setting to every selected section (setting_to="+"); the name must be plain.

@@ -9,38 +9,8 @@
 static_assert(sizeof(CParameterImage) <= sizeof(void*) + 16,
               "a parameter stays a few words: a million of them cost about a file's size");
 
-CParameterImage::CParameterImage(std::int32_t id, std::string_view name, std::string_view value,
-                                 bool hasValue)
-    : id(id) {
-    Hold(name, value, hasValue);
-}
-
-namespace {
-
-// The name's address less the value's, in 64 bits so that it cannot overflow on any build.
-std::int64_t Distance(std::string_view name, std::string_view value) {
-    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
-           static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value.data()));
-}
-
-}  // namespace
-
-bool CParameterImage::IsNear(std::string_view name, std::string_view value) {
-    const std::int64_t distance = Distance(name, value);
-    return distance >= INT32_MIN && distance <= INT32_MAX;
-}
-
-void CParameterImage::Hold(std::string_view name, std::string_view value, bool hasValue) {
-    // Without a value the empty value stands at the name, which is always near.
-    if (!hasValue) value = name.substr(0, 0);
-    if (!IsNear(name, value)) {
-        throw std::length_error("a parameter's name lies too far from its value");
-    }
-    value_ = value.data();
-    nameOffset_ = static_cast<std::int32_t>(Distance(name, value));
-    nameSize_ = static_cast<std::uint32_t>(name.size());
-    valueSize_ = static_cast<std::uint32_t>(value.size());
-    hasValue_ = hasValue ? 1 : 0;
+void CParameterImage::ThrowTooFar() {
+    throw std::length_error("a parameter's name lies too far from its value");
 }
 
 void CParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasValue()); }
@@ -50,7 +20,7 @@ void CParameterImage::SetValue(std::string_view value) { Hold(Name(), value, tru
 namespace {
 
 bool SameName(const CParameterImage& parameter, std::string_view name) {
-    return morvane::EqualsIgnoreCase1251(parameter.Name(), name);
+    return parameter.HasName(name);
 }
 
 }  // namespace
@@ -88,6 +58,15 @@ std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
         parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
 }
 
+std::size_t CIniParametersImaging::RemoveParameters(const std::vector<std::string>& names) {
+    if (names.size() == 1) return RemoveParameters(names.front());
+    return std::erase_if(parameters, [&names](const CParameterImage& parameter) {
+        return std::any_of(names.begin(), names.end(), [&parameter](const std::string& name) {
+            return SameName(parameter, name);
+        });
+    });
+}
+
 void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view name) {
     if (image_ != nullptr) {
         image_->SetName(parameter, name);
@@ -115,6 +94,12 @@ std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
     return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
+bool CIniParametersImaging::InIdOrder() const {
+    return std::is_sorted(
+        parameters.begin(), parameters.end(),
+        [](const CParameterImage& a, const CParameterImage& b) { return a.id < b.id; });
+}
+
 std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() const {
     std::vector<const CParameterImage*> ordered;
     ordered.reserve(parameters.size());
@@ -123,15 +108,31 @@ std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() cons
         return a->id < b->id;
     };
     // Stable, so equal ids (copies of one parameter) keep the filing order. Most sections are
-    // already in order (nothing was renamed or copied into them).
-    if (!std::is_sorted(ordered.begin(), ordered.end(), byId)) {
-        std::stable_sort(ordered.begin(), ordered.end(), byId);
+    // in order up to the few parameters renamed or copied into them, which were filed last:
+    // only those are sorted, then merged into the rest (which keeps it stable).
+    const auto unsorted = std::is_sorted_until(ordered.begin(), ordered.end(), byId);
+    if (unsorted != ordered.end()) {
+        std::stable_sort(unsorted, ordered.end(), byId);
+        std::inplace_merge(ordered.begin(), unsorted, ordered.end(), byId);
     }
     return ordered;
 }
 
+CIniFileImage::~CIniFileImage() {
+    // The sections go now; none of their storage is asked for again.
+    parameterStore_.StopReuse();
+}
+
 std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
-    return files_.emplace_back(std::move(bytes)).View();
+    adopted_.reserve(adopted_.size() + 1);
+    const std::string_view view = files_.emplace_back(std::move(bytes)).View();
+    adopted_.push_back(view);
+    return view;
+}
+
+bool CIniFileImage::SourcesUnchanged() const {
+    return std::all_of(files_.begin(), files_.end(),
+                       [](const morvane::FileBytes& file) { return file.Unchanged(); });
 }
 
 std::string_view CIniFileImage::KeepText(std::string_view text) {
@@ -139,30 +140,18 @@ std::string_view CIniFileImage::KeepText(std::string_view text) {
     return texts_.emplace_back(text);
 }
 
-namespace {
-
-// Name and value kept in one text of `texts`: they lie near each other.
-CParameterImage KeepTogether(std::deque<std::string>& texts, std::int32_t id, std::string_view name,
-                             std::string_view value) {
+// Name and value kept in one text: they lie near each other.
+CParameterImage CIniFileImage::KeepTogether(std::int32_t id, std::string_view name,
+                                            std::string_view value) {
     std::string joined;
     joined.reserve(name.size() + value.size());
     joined.append(name).append(value);
-    const std::string_view kept = texts.emplace_back(std::move(joined));
+    const std::string_view kept = texts_.emplace_back(std::move(joined));
     return CParameterImage(id, kept.substr(0, name.size()), kept.substr(name.size()), true);
 }
 
-}  // namespace
-
-CParameterImage CIniFileImage::MakeParameter(std::int32_t id, std::string_view name,
-                                             std::string_view value, bool hasValue) {
-    if (!hasValue || CParameterImage::IsNear(name, value)) {
-        return CParameterImage(id, name, value, hasValue);
-    }
-    return KeepTogether(texts_, id, name, value);
-}
-
 void CIniFileImage::SetValueCopy(CParameterImage& parameter, std::string_view value) {
-    parameter = KeepTogether(texts_, parameter.id, parameter.Name(), value);
+    parameter = KeepTogether(parameter.id, parameter.Name(), value);
 }
 
 void CIniFileImage::SetName(CParameterImage& parameter, std::string_view name) {
@@ -219,6 +208,8 @@ CIniSectionsImaging* CIniFileImage::AddSection(std::string name,
     if (place != sections.end() && !sections.key_comp()(name, place->first)) return nullptr;
     auto section = std::make_unique<CIniSectionsImaging>(TakeId(), name, std::move(comments));
     section->image_ = this;
+    section->parameters =
+        CIniParametersImaging::Parameters(ParameterAllocator<CParameterImage>(&parameterStore_));
     return sections.emplace_hint(place, std::move(name), std::move(section))->second.get();
 }
 

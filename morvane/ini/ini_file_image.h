@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "morvane/ini/case_insensitive_less.h"
+#include "morvane/ini/parameter_store.h"
+#include "morvane/platform/cp1251.h"
 #include "morvane/platform/file_bytes.h"
 
 class CIniFileImage;
@@ -72,10 +74,16 @@ class CParameterImage {
 public:
     CParameterImage() = default;
     // Raises std::length_error when `name` is not near `value` (see IsNear).
-    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue);
+    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue)
+        : id(id) {
+        Hold(name, value, hasValue);
+    }
 
     // Whether `name` lies near enough to `value` to be held with it.
-    static bool IsNear(std::string_view name, std::string_view value);
+    static bool IsNear(std::string_view name, std::string_view value) {
+        const std::int64_t distance = Distance(name, value);
+        return distance >= INT32_MIN && distance <= INT32_MAX;
+    }
 
     // The text left of the first '=', trimmed.
     std::string_view Name() const {
@@ -87,6 +95,10 @@ public:
     std::string_view Value() const { return {value_, valueSize_}; }
     // The line had an '=': written as "name=value", else as "name".
     bool HasValue() const { return hasValue_ != 0; }
+    // Whether the name equals `name`, ignoring case (see CaseInsensitiveLess).
+    bool HasName(std::string_view name) const {
+        return nameSize_ == name.size() && morvane::EqualsIgnoreCase1251(Name(), name);
+    }
 
     // Both raise std::length_error, changing nothing, when the texts would not be near.
     void SetName(std::string_view name);
@@ -99,7 +111,22 @@ public:
     std::int32_t id = 0;
 
 private:
-    void Hold(std::string_view name, std::string_view value, bool hasValue);
+    // The name's address less the value's, in 64 bits so that it cannot overflow on any build.
+    static std::int64_t Distance(std::string_view name, std::string_view value) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(name.data())) -
+               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value.data()));
+    }
+    [[noreturn]] static void ThrowTooFar();
+    void Hold(std::string_view name, std::string_view value, bool hasValue) {
+        // Without a value the empty value stands at the name, which is always near.
+        if (!hasValue) value = name.substr(0, 0);
+        if (!IsNear(name, value)) ThrowTooFar();
+        value_ = value.data();
+        nameOffset_ = static_cast<std::int32_t>(Distance(name, value));
+        nameSize_ = static_cast<std::uint32_t>(name.size());
+        valueSize_ = static_cast<std::uint32_t>(value.size());
+        hasValue_ = hasValue ? 1 : 0;
+    }
 
     std::int32_t nameOffset_ = 0;  // the name's address less the value's (after id: no gap)
     const char* value_ = "";
@@ -112,7 +139,8 @@ private:
 // equal names the order is the order of filing (a renamed parameter is filed anew).
 class CIniParametersImaging {
 public:
-    using Parameters = std::vector<CParameterImage>;
+    // In the store of the image that made the section (see ParameterStore), else on the heap.
+    using Parameters = std::vector<CParameterImage, ParameterAllocator<CParameterImage>>;
 
     CIniParametersImaging() = default;
     virtual ~CIniParametersImaging() = default;
@@ -134,6 +162,9 @@ public:
 
     // Destroys every parameter of that name; returns how many there were.
     std::size_t RemoveParameters(std::string_view name);
+    // Destroys every parameter whose name equals one of `names`, in one pass; returns how
+    // many there were.
+    std::size_t RemoveParameters(const std::vector<std::string>& names);
 
     // Gives the parameter `where` (one of this section's) the name `newName` and files it anew,
     // (through the image the section belongs to, if any, so that any `newName` is held),
@@ -146,6 +177,9 @@ public:
 
     // The parameters in ascending id: the order in which they are written.
     std::vector<const CParameterImage*> ParametersById() const;
+    // Whether the parameters are filed in ascending id already (then ParametersById is their
+    // filing order).
+    bool InIdOrder() const;
 
     Parameters parameters;
 
@@ -176,7 +210,7 @@ public:
     using CommentLines = std::vector<std::string_view>;
 
     CIniFileImage() = default;
-    virtual ~CIniFileImage() = default;
+    virtual ~CIniFileImage();
     CIniFileImage(const CIniFileImage&) = delete;
     CIniFileImage& operator=(const CIniFileImage&) = delete;
 
@@ -188,11 +222,32 @@ public:
     std::string_view AdoptText(morvane::FileBytes bytes);
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
+    // Whether every file taken in by AdoptText still is what it was when read (see
+    // morvane::FileBytes::Unchanged): what is made of the image may be written.
+    bool SourcesUnchanged() const;
+    // Whether `text` lies within bytes taken in by AdoptText. The reader views only single
+    // lines of those bytes, so such a text holds no line break.
+    bool IsAdoptedText(std::string_view text) const {
+        const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+        for (const std::string_view bytes : adopted_) {
+            const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+            if (begin >= first && begin - first <= bytes.size() &&
+                text.size() <= bytes.size() - (begin - first)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A parameter with these texts (views that live as long as the image), whether or not
     // they lie near each other: when not, both are kept together first.
     CParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
-                                  bool hasValue);
+                                  bool hasValue) {
+        if (!hasValue || CParameterImage::IsNear(name, value)) {
+            return CParameterImage(id, name, value, hasValue);
+        }
+        return KeepTogether(id, name, value);
+    }
     // The same for changing the name or the value (and so an '=') of a parameter.
     void SetName(CParameterImage& parameter, std::string_view name);
     void SetValue(CParameterImage& parameter, std::string_view value);
@@ -204,6 +259,8 @@ public:
     void SetComments(std::int32_t id, CommentLines lines);
     // The comment lines of a parameter of this image (empty for none): those filed under its id.
     const CommentLines& CommentsOf(const CParameterImage& parameter) const;
+    // Whether any parameter has comment lines.
+    bool AnyParameterComments() const { return !commentsById_.empty(); }
 
     // The section whose name equals `name` (ignoring case), or nullptr.
     CIniSectionsImaging* FindSection(std::string_view name);
@@ -226,6 +283,11 @@ public:
     // The sections in ascending id: the order in which they are written.
     std::vector<const CIniSectionsImaging*> SectionsById() const;
 
+private:
+    // Before the sections, so that it outlives them.
+    ParameterStore parameterStore_;
+
+public:
     Sections sections;
     std::int32_t nextId = 1;
     std::string fileName;  // the path the image was read from
@@ -243,10 +305,14 @@ public:
     std::vector<std::string> trailingComments;
 
 private:
+    // A parameter with name and value copied into one kept text.
+    CParameterImage KeepTogether(std::int32_t id, std::string_view name, std::string_view value);
+
     // A deque never moves what it holds, and a moved string keeps its heap bytes: views into
     // these texts stay valid while more are added.
     std::deque<std::string> texts_;
     std::deque<morvane::FileBytes> files_;
+    std::vector<std::string_view> adopted_;  // the bytes of files_
     // Comment lines by parameter id, in ascending id. Few parameters have comments.
     std::vector<std::pair<std::int32_t, CommentLines>> commentsById_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/ini/line_scanner.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/file_bytes.h"
@@ -38,20 +39,9 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// A section or parameter name: carriage returns (a lone one may remain inside a line) removed,
-// then blanks trimmed at both ends. A view of the line itself unless a carriage return had to
-// go; then a view of a copy that `image` keeps.
-std::string_view CleanName(CIniFileImage& image, std::string_view raw) {
-    if (raw.empty() || std::memchr(raw.data(), '\r', raw.size()) == nullptr) {
-        return TrimBlanks(raw);
-    }
-    std::string without;
-    without.reserve(raw.size());
-    for (const char c : raw) {
-        if (c != '\r' && c != '\n') without.push_back(c);
-    }
-    return image.KeepText(TrimBlanks(without));
-}
+// A section or parameter name: blanks trimmed at both ends (a line holds no line break, see
+// LineScanner). A view of the line itself.
+std::string_view CleanName(std::string_view raw) { return TrimBlanks(raw); }
 
 bool IsLoneSemicolon(std::string_view line) { return TrimBlanks(line) == ";"; }
 
@@ -77,42 +67,6 @@ void FilterStamp(std::vector<std::string_view>& comments) {
         }
     }
 }
-
-// Splits a text into lines at LF, CR LF and a lone CR; the line end is not part of the line,
-// and a last line without a line end is still a line. The next LF and the next CR are each
-// searched once and remembered until passed, so a file that uses only one of the two is
-// still split in linear time.
-class LineSplitter {
-public:
-    explicit LineSplitter(std::string_view text)
-        : text_(text), nextFeed_(Find('\n', 0)), nextReturn_(Find('\r', 0)) {}
-
-    // The next line, or false at the end of the text.
-    bool Next(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        if (nextFeed_ < pos_) nextFeed_ = Find('\n', pos_);
-        if (nextReturn_ < pos_) nextReturn_ = Find('\r', pos_);
-        const std::size_t end = nextFeed_ < nextReturn_ ? nextFeed_ : nextReturn_;
-        line = text_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        if (end == nextReturn_ && end + 1 == nextFeed_) pos_ = end + 2;  // CR LF
-        return true;
-    }
-
-private:
-    // The position of the next `c` at or after `from`, or the text's size.
-    std::size_t Find(char c, std::size_t from) const {
-        // An empty view may have no bytes behind it at all, and memchr must not see that.
-        if (from >= text_.size()) return text_.size();
-        const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
-        return found ? static_cast<const char*>(found) - text_.data() : text_.size();
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t nextFeed_;
-    std::size_t nextReturn_;
-};
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -249,9 +203,10 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
     bool inHead = true;  // no section header accepted yet
     std::size_t lineNumber = 0;
 
-    LineSplitter lines(text);
+    LineScanner lines(text);
     std::string_view line;
-    while (lines.Next(line)) {
+    std::size_t equals = 0;  // of the line: its first '=', or npos
+    while (lines.Next(line, equals)) {
         ++lineNumber;
         if (line.empty()) {
             if (inHead) head.Add(line, false);
@@ -279,8 +234,10 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
                 inHead = false;
             }
             parameters.HandTo(current);
-            std::string name(CleanName(image, line.substr(1, close - 1)));
-            if (image.FindSection(name) != nullptr) {
+            const std::string_view name = CleanName(line.substr(1, close - 1));
+            // Filed at once when new, with one search of the map; its comments follow.
+            CIniSectionsImaging* section = image.AddSection(std::string(name));
+            if (section == nullptr) {
                 morvane::Warn(kRepeatedSectionWarning, {name});
                 current = nullptr;  // the lines of the repeated section are dropped
                 unnamedSection = false;
@@ -288,8 +245,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             }
             FilterStamp(pendingComments);
             const bool named = !name.empty();
-            CIniSectionsImaging* section =
-                image.AddSection(std::move(name), CommentStrings(pendingComments));
+            section->sectionImage.comments = CommentStrings(pendingComments);
             pendingComments.clear();
             // A section without a name is kept and written, but takes no parameters.
             current = named ? section : nullptr;
@@ -301,9 +257,8 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             head.Add(line, !TrimBlanks(line).empty());
             continue;
         }
-        const std::size_t equals = line.find('=');
         const bool hasValue = equals != std::string_view::npos;
-        const std::string_view name = CleanName(image, hasValue ? line.substr(0, equals) : line);
+        const std::string_view name = CleanName(hasValue ? line.substr(0, equals) : line);
         if (name.empty() || current == nullptr) {  // the comments wait for the next element
             if (TrimBlanks(line).empty()) {
                 // Blanks only: as good as an empty line.
@@ -335,6 +290,12 @@ void ParseIniText(CIniFileImage& image, std::string_view text) {
     ParseHeldText(image, image.KeepText(text));
 }
 
+std::string ChangedWhileConvertedMessage(const std::string& path) {
+    return "File \"" + path +
+           "\" is not converted: another program changed it while it was converted. Nothing is "
+           "written";
+}
+
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
     morvane::FileBytes bytes;
     bool nul = false;  // looked for while each piece is fresh from the file
@@ -347,6 +308,7 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
         case morvane::FileReadStatus::kCannotRead:
             throw std::runtime_error("Unable to read file \"" + path + "\"");
     }
+    if (!bytes.Unchanged()) throw std::runtime_error(ChangedWhileConvertedMessage(path));
     const std::string_view contents = bytes.View();
     std::optional<std::string> encoding = UnreadableMark(contents);
     if (!encoding && nul) encoding = kNulBytes;

@@ -23,8 +23,16 @@ class CIniFileImage;
 //   "Unable to open file \"<path>\"" when the file cannot be opened,
 //   "Unable to read file \"<path>\"" when reading it fails part way,
 //   "File \"<path>\" is not converted: its encoding is <encoding>; ..." when the file is in
-//     an encoding the converter does not handle (see UnreadableEncoding).
+//     an encoding the converter does not handle (see UnreadableEncoding),
+//   ChangedWhileConvertedMessage(path) when another program cut the file short or wrote to it
+//     while it was read.
+// The image may keep viewing the file's own pages (see morvane::FileBytes); then
+// CIniFileImage::SourcesUnchanged tells whether they are still the file as it was read.
 void ReadIniFile(CIniFileImage& image, const std::string& path);
+
+// "File \"<path>\" is not converted: another program changed it while it was converted.
+// Nothing is written": the error of a file whose bytes changed under the converter.
+std::string ChangedWhileConvertedMessage(const std::string& path);
 
 // Fills `image` from the contents of an INI file, exactly as ReadIniFile does after reading
 // the file (fileName is not touched). Never fails; warnings go to the console.

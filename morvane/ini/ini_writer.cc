@@ -1,9 +1,13 @@
 #include "morvane/ini/ini_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/ini/ini_reader.h"
 #include "morvane/platform/file_io.h"
 
 namespace {
@@ -11,61 +15,113 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Appends `text` with every line break in it (LF, CR LF or a lone CR; only a scheme can put
-// one into a name or value) written as the file's own line end, so the file keeps one style
-// and reads back as the same lines.
-void AppendText(std::string& out, std::string_view text) {
-    // Nearly every text has no byte at or below CR; this test has no early exit, so the
-    // compiler turns it into a few vector instructions, and the common case costs little more
-    // than the append itself.
-    bool control = false;
-    for (const char c : text) control |= static_cast<unsigned char>(c) <= '\r';
-    if (!control) {
-        out.append(text);
-        return;
-    }
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        out.append(text.substr(begin, i - begin));
-        out.append(kLineEnd);
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        begin = i + 1;
-    }
-    out.append(text.substr(begin));
-}
-
-void AppendLine(std::string& out, std::string_view line) {
-    AppendText(out, line);
-    out.append(kLineEnd);
-}
-
 // Builds the text piece by piece and hands it on in blocks, so writing a large image never
-// holds the whole text: only the image and one block.
+// holds the whole text: only the image and one block. A piece larger than the room left goes
+// out after the block before it, in pieces of its own.
 class BlockedOutput {
 public:
     static constexpr std::size_t kBlock = std::size_t{1} << 18;
 
-    explicit BlockedOutput(const std::function<bool(std::string_view)>& sink) : sink_(sink) {
-        text_.reserve(kBlock + 4096);
+    explicit BlockedOutput(const std::function<bool(std::string_view)>& sink)
+        : sink_(sink), block_(new char[kBlock]) {}
+
+    void Append(std::string_view text) {
+        if (text.size() <= kBlock - used_) {
+            Copy(text);
+            return;
+        }
+        while (!text.empty()) {
+            if (used_ == kBlock) Hand();
+            const std::size_t piece = std::min(text.size(), kBlock - used_);
+            Copy(text.substr(0, piece));
+            text.remove_prefix(piece);
+        }
+    }
+    void Append(char c) {
+        if (used_ == kBlock) Hand();
+        block_[used_++] = c;
+    }
+    // "name=value" (or "name") and the line end, none of them holding a line break.
+    void AppendPlainLine(std::string_view name, bool hasValue, std::string_view value) {
+        const std::size_t size = name.size() + (hasValue ? 1 + value.size() : 0) + 2;
+        if (size > kBlock - used_) {
+            Append(name);
+            if (hasValue) {
+                Append('=');
+                Append(value);
+            }
+            Append(kLineEnd);
+            return;
+        }
+        Copy(name);
+        if (hasValue) {
+            block_[used_++] = '=';
+            Copy(value);
+        }
+        block_[used_++] = '\r';
+        block_[used_++] = '\n';
     }
 
-    // The text to append to; call Flush now and then.
-    std::string& Text() { return text_; }
-    // Hands the text on once it fills a block; false when the sink failed.
+    // Hands the text on once it fills most of a block; false when the sink failed (from then
+    // on nothing more is handed on).
     bool Flush(bool last = false) {
-        if (!ok_ || (!last && text_.size() < kBlock)) return ok_;
-        ok_ = sink_(text_);
-        text_.clear();
+        if (last || used_ >= kBlock - kBlock / 16) Hand();
         return ok_;
     }
 
 private:
+    void Copy(std::string_view text) {
+        if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void Hand() {
+        if (ok_ && used_ != 0) ok_ = sink_(std::string_view(block_.get(), used_));
+        used_ = 0;
+    }
+
     const std::function<bool(std::string_view)>& sink_;
-    std::string text_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
+
+// Appends `text` with every line break in it (LF, CR LF or a lone CR; only a scheme can put
+// one into a name or value) written as the file's own line end, so the file keeps one style
+// and reads back as the same lines.
+void AppendText(BlockedOutput& out, std::string_view text) {
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.Append(text.substr(begin, i - begin));
+        out.Append(kLineEnd);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    out.Append(text.substr(begin));
+}
+
+void AppendLine(BlockedOutput& out, std::string_view line) {
+    AppendText(out, line);
+    out.Append(kLineEnd);
+}
+
+void AppendParameter(BlockedOutput& out, const CIniFileImage& image,
+                     const CParameterImage& parameter) {
+    const std::string_view name = parameter.Name();
+    const std::string_view value = parameter.Value();
+    if (image.IsAdoptedText(name) && image.IsAdoptedText(value)) {
+        // Straight from the file's lines: no line break to look for.
+        out.AppendPlainLine(name, parameter.HasValue(), value);
+        return;
+    }
+    AppendText(out, name);
+    if (parameter.HasValue()) {
+        out.Append('=');
+        AppendText(out, value);
+    }
+    out.Append(kLineEnd);
+}
 
 }  // namespace
 
@@ -78,37 +134,45 @@ bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
     stamp += '/';
     stamp += std::to_string(clock);
 
-    BlockedOutput output(sink);
-    std::string& out = output.Text();
-    if (image.utf8ByteOrderMark) out.append(kUtf8ByteOrderMark);
+    BlockedOutput out(sink);
+    if (image.utf8ByteOrderMark) out.Append(kUtf8ByteOrderMark);
     AppendLine(out, ";");
     AppendLine(out, stamp);
     AppendLine(out, ";");
     for (const std::string& line : image.leadingLines) {
         AppendLine(out, line);
-        if (!output.Flush()) return false;
+        if (!out.Flush()) return false;
     }
+    const bool anyComments = image.AnyParameterComments();
     for (const CIniSectionsImaging* section : image.SectionsById()) {
-        out.append(kLineEnd);
+        out.Append(kLineEnd);
         for (const std::string& line : section->sectionImage.comments) AppendLine(out, line);
-        out += '[';
+        out.Append('[');
         AppendText(out, section->sectionImage.name);
-        out += ']';
-        out.append(kLineEnd);
-        for (const CParameterImage* parameter : section->ParametersById()) {
-            for (const std::string_view line : image.CommentsOf(*parameter)) AppendLine(out, line);
-            AppendText(out, parameter->Name());
-            if (parameter->HasValue()) {
-                out += '=';
-                AppendText(out, parameter->Value());
+        out.Append(']');
+        out.Append(kLineEnd);
+        const auto write = [&](const CParameterImage& parameter) {
+            if (anyComments) {
+                for (const std::string_view line : image.CommentsOf(parameter)) {
+                    AppendLine(out, line);
+                }
             }
-            out.append(kLineEnd);
-            if (!output.Flush()) return false;
+            AppendParameter(out, image, parameter);
+            return out.Flush();
+        };
+        if (section->InIdOrder()) {
+            for (const CParameterImage& parameter : section->parameters) {
+                if (!write(parameter)) return false;
+            }
+        } else {
+            for (const CParameterImage* parameter : section->ParametersById()) {
+                if (!write(*parameter)) return false;
+            }
         }
-        if (!output.Flush()) return false;
+        if (!out.Flush()) return false;
     }
     for (const std::string& line : image.trailingComments) AppendLine(out, line);
-    return output.Flush(true);
+    return out.Flush(true);
 }
 
 std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time) {
@@ -122,8 +186,13 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
 
 void WriteIniFile(const CIniFileImage& image, const std::string& path) {
     const morvane::LocalTime now = morvane::LocalTimeNow();
-    const auto content = [&image, &now](const std::function<bool(std::string_view)>& write) {
-        return EmitIniText(image, now, write);
+    bool sourceChanged = false;
+    const auto content = [&](const std::function<bool(std::string_view)>& write) {
+        if (!EmitIniText(image, now, write)) return false;
+        // Checked once the whole text is out and before it replaces anything: texts of a
+        // file that another program cut short or wrote to meanwhile are not written.
+        sourceChanged = !image.SourcesUnchanged();
+        return !sourceChanged;
     };
     switch (morvane::WriteFileAtomically(path, content)) {
         case morvane::FileWriteStatus::kOk:
@@ -131,6 +200,8 @@ void WriteIniFile(const CIniFileImage& image, const std::string& path) {
         case morvane::FileWriteStatus::kCannotCreate:
             throw std::runtime_error("Unable to create file [" + path + "]");
         case morvane::FileWriteStatus::kCannotWrite:
+            if (sourceChanged)
+                throw std::runtime_error(ChangedWhileConvertedMessage(image.fileName));
             throw std::runtime_error("Unable to write file [" + path + "]");
     }
 }

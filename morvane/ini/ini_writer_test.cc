@@ -175,6 +175,29 @@ TEST_F(WriteIniFileTest, UncreatableTargetRaisesAndCreatesNothing) {
 }
 
 #ifndef _WIN32
+// A large file is read as its own pages: when another program cuts it short before the
+// output is written, nothing is written and nothing replaced.
+TEST_F(WriteIniFileTest, AnInputCutShortWhileConvertedIsNotWritten) {
+    const std::string input = PathOf("in.ini");
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (int i = 0; i < 100000; ++i) out << "[S" << i << "]\nkey=value " << i << "\n";
+    }
+    const std::string output = PathOf("out.ini");
+    std::ofstream(output, std::ios::binary) << "old";
+    CIniFileImage image;
+    ReadIniFile(image, input);
+    std::filesystem::resize_file(input, 10);
+    try {
+        WriteIniFile(image, output);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), ChangedWhileConvertedMessage(input));
+    }
+    EXPECT_EQ(Get(output), "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in.ini", "out.ini"}));
+}
+
 TEST_F(WriteIniFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
     const std::string path = PathOf("out.ini");
     std::ofstream(path, std::ios::binary) << "old";

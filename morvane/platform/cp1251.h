@@ -73,8 +73,17 @@ inline int CompareIgnoreCase1251(std::string_view a, std::string_view b) {
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+// Compares from the last byte: names that differ mostly differ at their end (key1, key2), so
+// a search through many names of one length rejects most after one byte. Only bytes that
+// differ are folded.
 inline bool EqualsIgnoreCase1251(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareIgnoreCase1251(a, b) == 0;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x != y && ToUpper1251(x) != ToUpper1251(y)) return false;
+    }
+    return true;
 }
 
 // The Unicode code point of a byte. The one byte the code page leaves undefined (0x98) maps

@@ -65,11 +65,31 @@ TEST(Cp1251, DigitsAndSpacesAreAsciiOnly) {
     }
 }
 
+// Names equal ignoring case (upper-cased bytes) are those with equal lower-cased bytes, which
+// is what patterns match: setting actions rely on it.
+TEST(Cp1251, UpperAndLowerCaseFoldTheSameBytesTogether) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const auto x = static_cast<unsigned char>(a);
+            const auto y = static_cast<unsigned char>(b);
+            ASSERT_EQ(ToUpper1251(x) == ToUpper1251(y), ToLower1251(x) == ToLower1251(y))
+                << a << " " << b;
+        }
+    }
+}
+
 TEST(Cp1251, CompareIgnoresCaseAndOrdersByUpperCaseBytes) {
     EXPECT_EQ(CompareIgnoreCase1251("\xC0\xC1", "\xE0\xE1"), 0);  // АБ / аб
     EXPECT_EQ(CompareIgnoreCase1251("\xA8Key", "\xB8KEY"), 0);    // Ёkey / ёKEY
     EXPECT_TRUE(EqualsIgnoreCase1251("Port", "pORT"));
     EXPECT_FALSE(EqualsIgnoreCase1251("Port", "Ports"));
+    // Equality agrees with the ordering wherever the texts differ: first, middle, last byte.
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {"key1", "KEY1"}, {"key1", "key2"}, {"key1", "sey1"}, {"kAy1", "key1"},
+        {"À¸", "à¨"},     {"À¸", "àÅ"},     {"", ""},         {"a", ""}};
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(EqualsIgnoreCase1251(a, b), CompareIgnoreCase1251(a, b) == 0) << a << " / " << b;
+    }
     EXPECT_LT(CompareIgnoreCase1251("Port", "Ports"), 0);  // a prefix sorts first
     EXPECT_GT(CompareIgnoreCase1251("b", "A"), 0);
     // Unsigned comparison: Cyrillic letters sort after Latin ones.

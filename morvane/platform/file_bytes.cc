@@ -7,9 +7,14 @@
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #endif
 
 namespace morvane {
@@ -25,7 +30,11 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
     : data_(std::exchange(other.data_, "")),
       size_(std::exchange(other.size_, 0)),
       text_(std::move(other.text_)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)) {}
+      mappedSize_(std::exchange(other.mappedSize_, 0)),
+      fd_(std::exchange(other.fd_, -1)),
+      guard_(std::exchange(other.guard_, -1)),
+      sizeAtRead_(other.sizeAtRead_),
+      changedAtRead_(other.changedAtRead_) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
@@ -34,11 +43,17 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
         text_ = std::move(other.text_);
         mappedSize_ = std::exchange(other.mappedSize_, 0);
+        fd_ = std::exchange(other.fd_, -1);
+        guard_ = std::exchange(other.guard_, -1);
+        sizeAtRead_ = other.sizeAtRead_;
+        changedAtRead_ = other.changedAtRead_;
     }
     return *this;
 }
 
 #ifdef _WIN32
+
+bool FileBytes::Unchanged() const { return true; }
 
 void FileBytes::Release() noexcept {
     text_.reset();
@@ -74,10 +89,96 @@ char* MapBlock(std::size_t size) {
     return block == MAP_FAILED ? nullptr : static_cast<char*>(block);
 }
 
+// ---- Mapped files that another program may cut short.
+//
+// Reading a page of a mapping beyond the end of its file raises SIGBUS. The handler looks the
+// address up among the mappings of files in use; for one of them it maps an empty page over
+// the lost one, notes the loss and lets the reading go on (it reads NUL bytes), so the run can
+// end with an error instead of a crash. Faults elsewhere are handed to the handler that was
+// there before. The table has a fixed size and is read with plain atomic loads, as a signal
+// handler may do nothing more.
+struct Guard {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};  // 0: the entry is free
+    std::atomic<bool> lost{false};
+};
+constexpr int kGuards = 32;
+Guard gGuards[kGuards];
+std::uintptr_t gPageSize = 4096;
+struct sigaction gEarlierBusAction;
+bool gHandlerInstalled = false;
+std::mutex gGuardsMutex;  // taking and giving back entries, installing the handler
+
+void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (Guard& guard : gGuards) {
+        const std::uintptr_t end = guard.end.load(std::memory_order_acquire);
+        if (end == 0 || address < guard.begin.load(std::memory_order_acquire) || address >= end) {
+            continue;
+        }
+        void* page = reinterpret_cast<void*>(address & ~(gPageSize - 1));
+        if (mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            guard.lost.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    // Not a page of ours: the fault happens again, handled as before.
+    sigaction(SIGBUS, &gEarlierBusAction, nullptr);
+}
+
+// An entry for the mapping [data, data + size), or -1 when none can be had (then the file is
+// read instead).
+int TakeGuard(const char* data, std::size_t size) {
+    const std::lock_guard<std::mutex> lock(gGuardsMutex);
+    if (!gHandlerInstalled) {
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page > 0) gPageSize = static_cast<std::uintptr_t>(page);
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(SIGBUS, &action, &gEarlierBusAction) != 0) return -1;
+        gHandlerInstalled = true;
+    }
+    for (int i = 0; i < kGuards; ++i) {
+        if (gGuards[i].end.load(std::memory_order_acquire) != 0) continue;
+        gGuards[i].lost.store(false, std::memory_order_release);
+        gGuards[i].begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+        gGuards[i].end.store(reinterpret_cast<std::uintptr_t>(data) + size,
+                             std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void GiveGuardBack(int guard) {
+    const std::lock_guard<std::mutex> lock(gGuardsMutex);
+    gGuards[guard].end.store(0, std::memory_order_release);
+    gGuards[guard].begin.store(0, std::memory_order_release);
+}
+
+long long ChangeTime(const struct stat& info) {
+    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
+bool FileBytes::Unchanged() const {
+    if (fd_ < 0) return true;
+    if (guard_ >= 0 && gGuards[guard_].lost.load(std::memory_order_acquire)) return false;
+    struct stat info {};
+    return fstat(fd_, &info) == 0 && static_cast<long long>(info.st_size) == sizeAtRead_ &&
+           ChangeTime(info) == changedAtRead_;
+}
+
 void FileBytes::Release() noexcept {
+    if (guard_ >= 0) GiveGuardBack(guard_);
+    guard_ = -1;
     if (mappedSize_ != 0) munmap(const_cast<char*>(data_), mappedSize_);
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     mappedSize_ = 0;
     text_.reset();
     data_ = "";
@@ -104,6 +205,28 @@ FileReadStatus ReadFileBytes(const std::string& path, FileBytes& bytes,
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return FileReadStatus::kCannotOpen;
+    }
+    // The file's own pages when it can be mapped and guarded.
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+        const int guard = TakeGuard(static_cast<const char*>(mapped), size);
+        if (guard >= 0) {
+            bytes.data_ = static_cast<const char*>(mapped);
+            bytes.size_ = size;
+            bytes.mappedSize_ = size;
+            bytes.fd_ = fd;
+            bytes.guard_ = guard;
+            bytes.sizeAtRead_ = static_cast<long long>(info.st_size);
+            bytes.changedAtRead_ = ChangeTime(info);
+            if (onPiece) {
+                for (std::size_t at = 0; at < size; at += kPiece) {
+                    onPiece(bytes.View().substr(at, kPiece));
+                }
+            }
+            return FileReadStatus::kOk;
+        }
+        munmap(mapped, size);
     }
     // One byte more than the size, so that a file that grew since is still seen whole: the
     // block is then made larger.

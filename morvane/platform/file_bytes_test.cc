@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +47,48 @@ TEST_F(FileBytesTest, ReadsEveryByteAndShowsEachPieceOnce) {
         }
         EXPECT_TRUE(moved.View() == contents);
     }
+}
+
+// Bytes that are the file's own pages may change with it: what another program does to the
+// file is seen, never a crash. Copied bytes (small files; Windows) stay as read.
+TEST_F(FileBytesTest, AFileCutShortOrRewrittenWhileInUseIsNoticed) {
+    const std::string path = (dir_ / "in.bin").string();
+    const std::string contents((std::size_t{3} << 20) + 5, 'x');
+    for (const bool cut : {true, false}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+        morvane::FileBytes bytes;
+        ASSERT_EQ(morvane::ReadFileBytes(path, bytes), morvane::FileReadStatus::kOk);
+        EXPECT_TRUE(bytes.Unchanged());
+        if (cut) {
+            std::filesystem::resize_file(path, 1000);
+        } else {
+            // The same size, written again a little later.
+            std::filesystem::last_write_time(
+                path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+        }
+        // Every byte can still be read: those the file lost read as NUL.
+        std::size_t zeros = 0;
+        for (const char c : bytes.View()) zeros += c == '\0' ? 1 : 0;
+        EXPECT_EQ(bytes.View().size(), contents.size());
+#ifdef _WIN32
+        EXPECT_TRUE(bytes.Unchanged());
+        EXPECT_EQ(zeros, 0u);
+#else
+        EXPECT_FALSE(bytes.Unchanged()) << cut;
+        if (cut) {
+            EXPECT_GT(zeros, contents.size() - (std::size_t{1} << 16));
+        } else {
+            EXPECT_EQ(zeros, 0u);
+        }
+#endif
+    }
+    // A small file is copied: whatever happens to the file, the bytes stay.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "abc";
+    morvane::FileBytes small;
+    ASSERT_EQ(morvane::ReadFileBytes(path, small), morvane::FileReadStatus::kOk);
+    std::filesystem::resize_file(path, 1);
+    EXPECT_TRUE(small.Unchanged());
+    EXPECT_EQ(small.View(), "abc");
 }
 
 TEST_F(FileBytesTest, MissingFileOrFolderCannotBeOpened) {

@@ -1,0 +1,93 @@
+#include "morvane/ini/parameter_store.h"
+
+#include <cstddef>
+#include <new>
+
+#include "morvane/platform/populated_block.h"
+
+namespace {
+
+// The first chunk is small, so that a small file costs little; each next one is twice as
+// large up to the largest, so that a large file takes few calls and wastes at most the tail of
+// one chunk.
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
+// Blocks from this size on come from the heap: a section that keeps growing (an action that
+// copies a setting of every section into one) leaves a trail of ever larger blocks that no
+// later request fits, and the heap joins and reuses them or gives them back to the system.
+constexpr std::size_t kFromHeap = std::size_t{64} << 10;
+// Every block is aligned for any object, also where the heap promises less (32-bit builds).
+constexpr std::align_val_t kAlignment{alignof(std::max_align_t)};
+static_assert(kFromHeap <= kFirstChunk, "every block carved from a chunk fits in one");
+
+}  // namespace
+
+std::size_t ParameterStore::Rounded(std::size_t bytes) {
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    if (bytes > static_cast<std::size_t>(-1) - kAlign) throw std::bad_alloc();
+    return bytes == 0 ? kAlign : (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+ParameterStore::~ParameterStore() {
+    for (void* block : heapBlocks_) ::operator delete(block, kAlignment);
+    for (const Chunk& chunk : chunks_) morvane::FreePopulatedBlock(chunk.data, chunk.size);
+}
+
+void* ParameterStore::Allocate(std::size_t bytes) {
+    const std::size_t size = Rounded(bytes);
+    if (size >= kFromHeap) {
+        void* block = ::operator new(size, kAlignment);
+        try {
+            heapBlocks_.insert(block);
+        } catch (...) {
+            ::operator delete(block, kAlignment);
+            throw;
+        }
+        return block;
+    }
+    if (const auto found = freed_.find(size); found != freed_.end() && !found->second.empty()) {
+        void* block = found->second.back();
+        found->second.pop_back();
+        return block;
+    }
+    if (size > left_) {
+        if (nextChunk_ == 0) nextChunk_ = kFirstChunk;
+        // Every block below kFromHeap fits a chunk. The rest of the current one is left.
+        const std::size_t chunkSize = nextChunk_;
+        chunks_.reserve(chunks_.size() + 1);
+        char* data = static_cast<char*>(morvane::AllocatePopulatedBlock(chunkSize));
+        if (data == nullptr) throw std::bad_alloc();
+        chunks_.push_back({data, chunkSize});
+        if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
+        chunkStart_ = data;
+        next_ = data;
+        left_ = chunkSize;
+    }
+    void* block = next_;
+    next_ += size;
+    left_ -= size;
+    return block;
+}
+
+void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    const std::size_t size = Rounded(bytes);
+    if (size >= kFromHeap) {
+        heapBlocks_.erase(block);
+        ::operator delete(block, kAlignment);
+        return;
+    }
+    if (!reuse_) return;
+    // The last block carved goes back to the chunk's free end: a section that grows while it
+    // is the newest keeps growing in place.
+    if (static_cast<char*>(block) >= chunkStart_ && static_cast<char*>(block) + size == next_) {
+        next_ -= size;
+        left_ += size;
+        return;
+    }
+    try {
+        freed_[size].push_back(block);
+    } catch (...) {
+        // No memory to note it in: the block stays unused until the store goes.
+    }
+}
