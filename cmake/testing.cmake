@@ -31,15 +31,16 @@ endif()
 set(TEST_CODE_COMPILE_OPTIONS "" CACHE STRING
     "Compile options added to the sources of the test and benchmark programs")
 
-# project_test(<name> [DISPLAY] [SOURCES files...] [LIBS libs...])
+# project_test(<name> [DISPLAY] [LONG] [SOURCES files...] [LIBS libs...])
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
 # never meet each other. DISPLAY (Windows builds): the test opens windows, so it runs through
 # tools/wine-gui-run, on a virtual X display and a Wine prefix of its own; such tests run one
 # at a time (they share that prefix, and xvfb-run can pick the same display number for two
-# servers started together).
+# servers started together). LONG: the test takes tens of seconds, so CTest starts it before
+# the short ones and a parallel run does not end with it running alone.
 function(project_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;LONG" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES ${name}_test.cc)
   endif()
@@ -57,6 +58,9 @@ function(project_test name)
     add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_LONG)
+    set_tests_properties(${name} PROPERTIES COST 100)
+  endif()
 endfunction()
 
 # project_benchmark(<name> [SOURCES files...] [LIBS libs...])
