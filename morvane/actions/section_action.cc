@@ -125,16 +125,6 @@ std::vector<std::string> CSectionAction::SelectSections(const CIniFileImage& ima
     return SectionNamesMatching(image, sectionPattern_);
 }
 
-std::vector<CIniSectionsImaging*> CSectionAction::SelectExistingSections(
-    CIniFileImage& image) const {
-    if (heldSelection_) return heldSections_;
-    std::vector<CIniSectionsImaging*> sections;
-    for (const std::string& name : SelectSections(image)) {
-        if (CIniSectionsImaging* section = image.FindSection(name)) sections.push_back(section);
-    }
-    return sections;
-}
-
 void CSectionAction::HoldSelection(CIniFileImage& image) {
     ReleaseSelection();
     std::vector<std::string> names;
@@ -148,9 +138,6 @@ void CSectionAction::HoldSelection(CIniFileImage& image) {
                                    names.push_back(name);
                                    heldByName_.push_back(section);
                                });
-    }
-    for (CIniSectionsImaging* section : heldByName_) {
-        if (section != nullptr) heldSections_.push_back(section);
     }
     heldSelection_ = std::move(names);
 }

@@ -74,8 +74,6 @@ public:
     // The names the action works on: the sections matching SectionPattern() when it is not
     // empty, otherwise SectionName() alone (whether or not such a section exists).
     std::vector<std::string> SelectSections(const CIniFileImage& image) const;
-    // The sections of those names that exist, in the same order.
-    std::vector<CIniSectionsImaging*> SelectExistingSections(CIniFileImage& image) const;
     // Calls visit(name, section) for each name SelectSections gives, in its order, with the
     // section of that name or nullptr when there is none; from the held selection, if any,
     // without copying it or looking a section up.
@@ -99,7 +97,6 @@ protected:
     void HoldSelection(CIniFileImage& image);
     void ReleaseSelection() {
         heldSelection_.reset();
-        heldSections_.clear();
         heldByName_.clear();
     }
 
@@ -108,8 +105,7 @@ private:
     std::string sectionPattern_;
     ConditionList conditions_;
     std::optional<std::vector<std::string>> heldSelection_;
-    std::vector<CIniSectionsImaging*> heldSections_;  // those of heldSelection_ that exist
-    std::vector<CIniSectionsImaging*> heldByName_;    // for each held name, or nullptr
+    std::vector<CIniSectionsImaging*> heldByName_;  // for each held name, or nullptr
 };
 
 template <typename Visit>

@@ -54,19 +54,28 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
         {image.fileName, action.SettingName(), section.Name()});
 }
 
-// Calls `apply(section, name)` for every selected section that exists and every selected
-// setting name in it.
-template <typename Apply>
-void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
+// Calls `visit(section)` for every selected section that exists, after the strict check of a
+// plain setting name, with the action's memory of matched names alive.
+template <typename Visit>
+void ForEachSelectedSection(const CSettingAction& action, CIniFileImage& image, Visit visit) {
     const CSettingAction::NameMemoScope memo(action);
     action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
+        visit(*section);
+    });
+}
+
+// Calls `apply(section, name)` for every selected section that exists and every selected
+// setting name in it.
+template <typename Apply>
+void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
+    ForEachSelectedSection(action, image, [&](CIniSectionsImaging& section) {
         if (action.SettingPattern().empty()) {
-            apply(*section, action.SettingName());  // a plain name: nothing to select
+            apply(section, action.SettingName());  // a plain name: nothing to select
             return;
         }
-        for (const std::string& name : action.SelectSettings(*section)) apply(*section, name);
+        for (const std::string& name : action.SelectSettings(section)) apply(section, name);
     });
 }
 
@@ -164,12 +173,6 @@ CSettingAction::CSettingAction(const CSectionContAction& owner, std::string sett
       settingName_(std::move(settingName)),
       settingPattern_(MakeNamePattern(settingName_)) {}
 
-std::vector<std::string> CSettingAction::SelectSettings(const CIniFileImage& image,
-                                                        std::string_view section) const {
-    if (settingPattern_.empty()) return {settingName_};
-    return SettingNamesMatching(image, section, settingPattern_);
-}
-
 std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
     if (!memo_) return SettingNamesMatching(section, settingPattern_);
@@ -229,19 +232,16 @@ bool CSettingAddAction::IsValid() const {
 
 void CSettingRemoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    const NameMemoScope memo(*this);
-    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
-        if (section == nullptr) return;
-        ReportUnmatchedSetting(*this, image, *section);
+    ForEachSelectedSection(*this, image, [this](CIniSectionsImaging& section) {
         if (SettingPattern().empty()) {
-            section->RemoveParameters(SettingName());
+            section.RemoveParameters(SettingName());
             return;
         }
         // The names SelectSettings would give are those of the parameters that match, and a
         // name equal to one of them but for letter case matches as well (the code page folds
         // the same letters to upper and to lower case): removing every parameter that matches
         // removes exactly those names, in one pass.
-        std::erase_if(section->parameters, [this](const CParameterImage& parameter) {
+        std::erase_if(section.parameters, [this](const CParameterImage& parameter) {
             return MatchesPattern(parameter.Name());
         });
     });
@@ -306,29 +306,24 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
     }
     if (targetNames.empty()) return;
 
-    const NameMemoScope memo(*this);
-    Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* source) {
-        if (source == nullptr) return;
-        ReportUnmatchedSetting(*this, image, *source);
-        for (const std::string& name : SelectSettings(*source)) {
-            // The parameters as they are before the first target's turn: every target gets
-            // the same copies, and copies added now are never copied again, also when a
-            // target is the source itself.
-            std::vector<CParameterImage> snapshot;
-            for (const CParameterImage* parameter : source->FindParameters(name)) {
-                snapshot.push_back(*parameter);
-            }
-            if (snapshot.empty()) continue;
-            bool copiedElsewhere = false;
-            for (CIniSectionsImaging* target : targets) {
-                // Moving a setting into its own section would only duplicate it.
-                if (removesSource_ && source == target) continue;
-                for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
-                if (source != target) copiedElsewhere = true;
-            }
-            // Only what now lives somewhere else is removed, so a move never loses a setting.
-            if (removesSource_ && copiedElsewhere) source->RemoveParameters(name);
+    ForEachSelected(*this, image, [&](CIniSectionsImaging& source, const std::string& name) {
+        // The parameters as they are before the first target's turn: every target gets the
+        // same copies, and copies added now are never copied again, also when a target is the
+        // source itself.
+        std::vector<CParameterImage> snapshot;
+        for (const CParameterImage* parameter : source.FindParameters(name)) {
+            snapshot.push_back(*parameter);
         }
+        if (snapshot.empty()) return;
+        bool copiedElsewhere = false;
+        for (CIniSectionsImaging* target : targets) {
+            // Moving a setting into its own section would only duplicate it.
+            if (removesSource_ && &source == target) continue;
+            for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
+            if (&source != target) copiedElsewhere = true;
+        }
+        // Only what now lives somewhere else is removed, so a move never loses a setting.
+        if (removesSource_ && copiedElsewhere) source.RemoveParameters(name);
     });
 }
 

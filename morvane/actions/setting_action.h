@@ -73,9 +73,6 @@ public:
 
     // The setting names the action works on in `section`: the names matching SettingPattern()
     // when it is not empty, otherwise SettingName() alone.
-    std::vector<std::string> SelectSettings(const CIniFileImage& image,
-                                            std::string_view section) const;
-    // The same for a section at hand.
     std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
     // Whether `name` matches SettingPattern() (which must not be empty).
     bool MatchesPattern(std::string_view name) const;
