@@ -328,7 +328,7 @@ TEST_F(RunControlTest, WritesTheStartRateAndStopLinesAndKeepsTheNextTransId) {
 
 TEST_F(RunControlTest, ARefusedSendReusesItsTransIdAndLeavesNothingInTheQueue) {
     UseSettings("trans-per-second=5\nwrite-to-error-log=1\n");
-    link_.SetSendResult(TALVOLINK_WRONG_SYNTAX, "Wrong transaction: refused\n");
+    link_.SetSendResult(terminal_result::kWrongSyntax, "Wrong transaction: refused\n");
     control_->Start();
     ASSERT_TRUE(WaitFor([&] { return link_.SendCount() >= 3; }));
     control_->Stop();
@@ -344,7 +344,8 @@ TEST_F(RunControlTest, ARefusedSendReusesItsTransIdAndLeavesNothingInTheQueue) {
 }
 
 TEST_F(RunControlTest, ARunEndsByItselfWhenTheTerminalIsNotConnected) {
-    for (int32_t result : {TALVOLINK_TERMINAL_OFFLINE, TALVOLINK_DLL_NOT_CONNECTED}) {
+    for (int32_t result :
+         {terminal_result::kTerminalOffline, terminal_result::kLibraryNotConnected}) {
         SCOPED_TRACE(result);
         NextTransId() = 1;
         UseSettings("trans-per-second=5\n");
@@ -372,7 +373,7 @@ TEST_F(RunControlTest, ARunEndsByItselfWhenTheTerminalIsNotConnected) {
 
 TEST_F(RunControlTest, ARefusedReplyCallbackEndsTheRunBeforeAnySend) {
     UseSettings("trans-per-second=5\n");
-    link_.SetReplyCallbackResult(TALVOLINK_FAILED, "callback refused");
+    link_.SetReplyCallbackResult(terminal_result::kFailed, "callback refused");
     control_->Start();
     ASSERT_TRUE(WaitFor([&] { return !control_->Running(); }));
     EXPECT_EQ(control_->LastRunError(), "callback refused");
@@ -503,7 +504,7 @@ TEST_F(RunControlTest, StopEndsEveryWaitOfTheWorkerPromptly) {
              // The window thread is this one: a box raised by the worker waits for an answer.
              t.model_.SetWindowThread(std::this_thread::get_id());
              ASSERT_TRUE(WaitFor([&] { return t.link_.SendCount() > 0; }));
-             t.link_.SetConnectResult(TALVOLINK_TERMINAL_NOT_FOUND, "no terminal");
+             t.link_.SetConnectResult(terminal_result::kTerminalNotFound, "no terminal");
              ASSERT_TRUE(WaitFor([&] {
                  std::optional<Notification> n = t.model_.TakeNotification();
                  return n && n->kind == Notification::Kind::kMessageBox && n->awaitsAnswer;

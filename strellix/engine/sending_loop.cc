@@ -208,7 +208,8 @@ struct Loop {
                 ExclusiveLock lock(registry);
                 registry.WithdrawSent(transId);
             }
-            if (result == TALVOLINK_TERMINAL_OFFLINE || result == TALVOLINK_DLL_NOT_CONNECTED) {
+            if (result == terminal_result::kTerminalOffline ||
+                result == terminal_result::kLibraryNotConnected) {
                 outcome = SendOutcome::kOffline;
             } else if (settings.writeToErrorLog.load(std::memory_order_relaxed)) {
                 log.WriteRaw(std::string_view(sender.message, std::strlen(sender.message)));

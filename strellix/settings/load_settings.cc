@@ -213,7 +213,8 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         char message[kConnectMessageSize] = {};
         int32_t result = strellix::CurrentTerminalLink().Connect(
             sender.terminalDirectory.c_str(), &extendedErrorCode, message, sizeof message);
-        if (result != TALVOLINK_SUCCESS && result != TALVOLINK_ALREADY_CONNECTED) {
+        if (result != strellix::terminal_result::kSuccess &&
+            result != strellix::terminal_result::kAlreadyConnected) {
             message[sizeof message - 1] = '\0';
             error = message;
             // The operator must see which folder was tried; the library's text may not say.

@@ -43,11 +43,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.clear();
     }
-    TALVOLINK_TRANSACTION_REPLY_CALLBACK replyCallback() const {
+    TransactionReplyCallback replyCallback() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return replyCallback_;
     }
-    TALVOLINK_ORDER_STATUS_CALLBACK orderCallback() const {
+    OrderStatusCallback orderCallback() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return orderCallback_;
     }
@@ -59,7 +59,7 @@ public:
         return Answer(connectResult_, connectMessage_, extendedErrorCode, errorMessage,
                       errorMessageSize);
     }
-    int32_t SetTransactionsReplyCallback(TALVOLINK_TRANSACTION_REPLY_CALLBACK callback,
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback,
                                          int32_t* extendedErrorCode, char* errorMessage,
                                          uint32_t errorMessageSize) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -84,7 +84,7 @@ public:
         calls_.push_back("UNSUBSCRIBE");
         return 0;
     }
-    int32_t StartOrders(TALVOLINK_ORDER_STATUS_CALLBACK callback) override {
+    int32_t StartOrders(OrderStatusCallback callback) override {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back("START_ORDERS");
         orderCallback_ = callback;
@@ -107,8 +107,8 @@ private:
     int32_t callbackResult_ = 0;
     std::string callbackMessage_;
     std::vector<std::string> calls_;
-    TALVOLINK_TRANSACTION_REPLY_CALLBACK replyCallback_ = nullptr;
-    TALVOLINK_ORDER_STATUS_CALLBACK orderCallback_ = nullptr;
+    TransactionReplyCallback replyCallback_ = nullptr;
+    OrderStatusCallback orderCallback_ = nullptr;
 };
 
 }  // namespace strellix

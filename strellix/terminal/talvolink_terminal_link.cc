@@ -1,11 +1,64 @@
 #include "strellix/terminal/talvolink_terminal_link.h"
 
+#include <atomic>
+
 #include "strellix/terminal/terminal_link.h"
 #include "talvolink/talvolink.h"
 
 namespace strellix {
 
+// The program's result codes are the library's numbers, so a result passes unchanged.
+static_assert(terminal_result::kSuccess == TALVOLINK_SUCCESS);
+static_assert(terminal_result::kFailed == TALVOLINK_FAILED);
+static_assert(terminal_result::kTerminalNotFound == TALVOLINK_TERMINAL_NOT_FOUND);
+static_assert(terminal_result::kWrongSyntax == TALVOLINK_WRONG_SYNTAX);
+static_assert(terminal_result::kAlreadyConnected == TALVOLINK_ALREADY_CONNECTED);
+static_assert(terminal_result::kNotConnected == TALVOLINK_NOT_CONNECTED);
+static_assert(terminal_result::kTerminalOffline == TALVOLINK_TERMINAL_OFFLINE);
+static_assert(terminal_result::kLibraryNotConnected == TALVOLINK_DLL_NOT_CONNECTED);
+static_assert(terminal_result::kWrongParameter == TALVOLINK_WRONG_PARAMETER);
+
 namespace {
+
+// The library calls its callbacks with its own calling convention; it is given these two
+// forwarders, which call the program's callbacks installed below.
+std::atomic<TransactionReplyCallback> replyCallback{nullptr};
+std::atomic<OrderStatusCallback> orderCallback{nullptr};
+
+void TALVOLINK_CALL ForwardReply(int32_t result, int32_t extendedErrorCode, int32_t replyCode,
+                                 uint32_t transId, uint64_t orderNumber, const char* replyMessage,
+                                 intptr_t replyDescriptor) {
+    TransactionReplyCallback callback = replyCallback.load(std::memory_order_acquire);
+    if (callback != nullptr) {
+        callback(result, extendedErrorCode, replyCode, transId, orderNumber, replyMessage,
+                 replyDescriptor);
+    }
+}
+
+void TALVOLINK_CALL ForwardOrder(int32_t mode, uint32_t transId, uint64_t orderNumber,
+                                 const char* classCode, const char* securityCode, double price,
+                                 int32_t balance, double value, int32_t isSell, int32_t reserved,
+                                 int32_t status, intptr_t orderDescriptor) {
+    OrderStatusCallback callback = orderCallback.load(std::memory_order_acquire);
+    if (callback != nullptr) {
+        callback(mode, transId, orderNumber, classCode, securityCode, price, balance, value, isSell,
+                 reserved, status, orderDescriptor);
+    }
+}
+
+// Hands `callback` to the library through `forwarder`. A new callback is stored before the
+// library may call the forwarder; a null one only after the library has stopped calling it
+// (the library waits for a running callback), so that no call in progress loses its target.
+template <typename Callback, typename Register>
+int32_t Install(std::atomic<Callback>& slot, Callback callback, Register registerForwarder) {
+    if (callback != nullptr) {
+        slot.store(callback, std::memory_order_release);
+        return registerForwarder(true);
+    }
+    const int32_t result = registerForwarder(false);
+    if (result == TALVOLINK_SUCCESS) slot.store(nullptr, std::memory_order_release);
+    return result;
+}
 
 class RealLink : public TerminalLink {
 public:
@@ -14,11 +67,14 @@ public:
         return TALVOLINK_CONNECT(terminalDirectory, extendedErrorCode, errorMessage,
                                  errorMessageSize);
     }
-    int32_t SetTransactionsReplyCallback(TALVOLINK_TRANSACTION_REPLY_CALLBACK callback,
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback,
                                          int32_t* extendedErrorCode, char* errorMessage,
                                          uint32_t errorMessageSize) override {
-        return TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK(callback, extendedErrorCode, errorMessage,
-                                                         errorMessageSize);
+        return Install(replyCallback, callback, [&](bool forward) {
+            return TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK(forward ? &ForwardReply : nullptr,
+                                                             extendedErrorCode, errorMessage,
+                                                             errorMessageSize);
+        });
     }
     int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
                                  char* errorMessage, uint32_t errorMessageSize) override {
@@ -29,8 +85,10 @@ public:
         return TALVOLINK_SUBSCRIBE_ORDERS(classCode, securityCode);
     }
     int32_t UnsubscribeOrders() override { return TALVOLINK_UNSUBSCRIBE_ORDERS(); }
-    int32_t StartOrders(TALVOLINK_ORDER_STATUS_CALLBACK callback) override {
-        return TALVOLINK_START_ORDERS(callback);
+    int32_t StartOrders(OrderStatusCallback callback) override {
+        return Install(orderCallback, callback, [](bool forward) {
+            return TALVOLINK_START_ORDERS(forward ? &ForwardOrder : nullptr);
+        });
     }
 };
 

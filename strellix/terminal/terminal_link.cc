@@ -15,9 +15,8 @@ public:
                     uint32_t errorMessageSize) override {
         return Fail(extendedErrorCode, errorMessage, errorMessageSize);
     }
-    int32_t SetTransactionsReplyCallback(TALVOLINK_TRANSACTION_REPLY_CALLBACK,
-                                         int32_t* extendedErrorCode, char* errorMessage,
-                                         uint32_t errorMessageSize) override {
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback, int32_t* extendedErrorCode,
+                                         char* errorMessage, uint32_t errorMessageSize) override {
         return Fail(extendedErrorCode, errorMessage, errorMessageSize);
     }
     int32_t SendAsyncTransaction(const char*, int32_t* extendedErrorCode, char* errorMessage,
@@ -25,11 +24,11 @@ public:
         return Fail(extendedErrorCode, errorMessage, errorMessageSize);
     }
     int32_t SubscribeOrders(const char*, const char*) override {
-        return TALVOLINK_DLL_NOT_CONNECTED;
+        return terminal_result::kLibraryNotConnected;
     }
-    int32_t UnsubscribeOrders() override { return TALVOLINK_DLL_NOT_CONNECTED; }
-    int32_t StartOrders(TALVOLINK_ORDER_STATUS_CALLBACK) override {
-        return TALVOLINK_DLL_NOT_CONNECTED;
+    int32_t UnsubscribeOrders() override { return terminal_result::kLibraryNotConnected; }
+    int32_t StartOrders(OrderStatusCallback) override {
+        return terminal_result::kLibraryNotConnected;
     }
 
 private:
@@ -38,7 +37,7 @@ private:
         if (errorMessage != nullptr && size > 0) {
             std::snprintf(errorMessage, size, "No terminal library is loaded");
         }
-        return TALVOLINK_DLL_NOT_CONNECTED;
+        return terminal_result::kLibraryNotConnected;
     }
 };
 

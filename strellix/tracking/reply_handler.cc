@@ -124,18 +124,16 @@ ReplyHandler& GlobalReplyHandler() {
     return *handler;
 }
 
-void TALVOLINK_CALL TransactionsReplyCallback(int32_t trRes, int32_t /*extendedErrorCode*/,
-                                              int32_t retCode, uint32_t transId, uint64_t orderNum,
-                                              const char* resMessage,
-                                              intptr_t /*replyDescriptor*/) {
+void TransactionsReplyCallback(int32_t trRes, int32_t /*extendedErrorCode*/, int32_t retCode,
+                               uint32_t transId, uint64_t orderNum, const char* resMessage,
+                               intptr_t /*replyDescriptor*/) {
     GlobalReplyHandler().OnTransactionReply(trRes, retCode, transId, orderNum, resMessage);
 }
 
-void TALVOLINK_CALL OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum,
-                                       const char* classCode, const char* secCode, double /*price*/,
-                                       int32_t /*balance*/, double /*value*/, int32_t /*isSell*/,
-                                       int32_t /*reserved*/, int32_t status,
-                                       intptr_t /*orderDescriptor*/) {
+void OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum, const char* classCode,
+                        const char* secCode, double /*price*/, int32_t /*balance*/,
+                        double /*value*/, int32_t /*isSell*/, int32_t /*reserved*/, int32_t status,
+                        intptr_t /*orderDescriptor*/) {
     GlobalReplyHandler().OnOrderEvent(mode, transId, orderNum, classCode, secCode, status);
 }
 

@@ -20,8 +20,6 @@
 
 #include <cstdint>
 
-#include "talvolink/talvolink.h"
-
 struct SettingsBlock;
 
 namespace strellix {
@@ -66,14 +64,15 @@ private:
 // The handler on the program's objects. Never destroyed.
 ReplyHandler& GlobalReplyHandler();
 
-// The two callbacks given to the terminal library; they hand the call to GlobalReplyHandler.
-void TALVOLINK_CALL TransactionsReplyCallback(int32_t trRes, int32_t extendedErrorCode,
-                                              int32_t retCode, uint32_t transId, uint64_t orderNum,
-                                              const char* resMessage, intptr_t replyDescriptor);
-void TALVOLINK_CALL OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum,
-                                       const char* classCode, const char* secCode, double price,
-                                       int32_t balance, double value, int32_t isSell,
-                                       int32_t reserved, int32_t status, intptr_t orderDescriptor);
+// The two callbacks given to the terminal link (a TransactionReplyCallback and an
+// OrderStatusCallback of strellix/terminal/terminal_link.h); they hand the call to
+// GlobalReplyHandler.
+void TransactionsReplyCallback(int32_t trRes, int32_t extendedErrorCode, int32_t retCode,
+                               uint32_t transId, uint64_t orderNum, const char* resMessage,
+                               intptr_t replyDescriptor);
+void OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum, const char* classCode,
+                        const char* secCode, double price, int32_t balance, double value,
+                        int32_t isSell, int32_t reserved, int32_t status, intptr_t orderDescriptor);
 
 // A reply-search line through GlobalReplyHandler.
 void LogReplySearch(uint32_t transId, uint64_t orderNum);
