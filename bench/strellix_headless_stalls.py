@@ -12,6 +12,10 @@ Prints:
   - the worst and the 99th-percentile lateness of a send (how long after its intended time it
     went out: a pause of the sender, or of a lock it waits for, shows here), the longest reply
     and placement times, and the transactions still unanswered at Stop;
+  - from the per-second series of the results: the seconds in which fewer than half the
+    target rate was answered (a pause of a second or more of the sender, the terminal or the
+    callbacks shows as such a second), the slowest second and the second with the longest
+    99th-percentile reply time, each with the live orders at that moment;
   - the live orders at the end and the resident memory a live order costs (the growth of
     resident memory over the growth of the live book, from the tenth second to the end).
 A stall of the machine itself (other programs taking the cores) shows in the same figures:
@@ -21,6 +25,7 @@ Usage: bench/strellix_headless_stalls.py [--build build] [--seconds 600] [--rate
                                          [--kill-percent 30]
 """
 import argparse
+import csv
 import json
 import os
 import re
@@ -90,7 +95,7 @@ def main():
         with open(os.path.join(folder, "terminal", "talvolink.ini"), "w") as f:
             f.write(TERMINAL)
         command = [program, "--settings", "settings.ini", "--seconds", str(args.seconds),
-                   "--json", "results.json"]
+                   "--json", "results.json", "--csv", "series.csv"]
         process = subprocess.Popen(command, cwd=os.path.join(folder, "strellix"),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    errors="replace")
@@ -116,6 +121,8 @@ def main():
             sys.exit(f"strellix-headless failed ({process.returncode}):\n{err}")
         with open(os.path.join(folder, "strellix", "results.json")) as f:
             results = json.load(f)
+        with open(os.path.join(folder, "strellix", "series.csv")) as f:
+            series = list(csv.DictReader(f))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -134,6 +141,23 @@ def main():
         if entry and entry.get("max_us") is not None:
             print(f"{name} time: worst {entry['max_us'] / 1000:.1f} ms, "
                   f"p99 {entry['p99_us'] / 1000:.1f} ms")
+    def live_at(t):
+        before = [s for s in samples if s[0] <= t]
+        return before[-1][1] if before else 0
+
+    rows = [r for r in series if float(r["time_s"]) > 2.0]
+    if rows:
+        slow = [r for r in rows if int(r["replies"]) < args.rate / 2]
+        worst = min(rows, key=lambda r: int(r["replies"]))
+        longest = max(rows, key=lambda r: int(r["placed_p99_us"]))
+        print(f"seconds with fewer than half the rate answered: {len(slow)} of {len(rows)}"
+              + (" (at " + ", ".join(f"{float(r['time_s']):.0f} s" for r in slow[:12])
+                 + (" ..." if len(slow) > 12 else "") + ")" if slow else ""))
+        print(f"slowest second: {int(worst['replies'])} replies, "
+              f"{int(worst['sent'])} sends, at {float(worst['time_s']):.0f} s "
+              f"({live_at(float(worst['time_s']))} live orders)")
+        print(f"longest p99 reply time of a second: {int(longest['placed_p99_us']) / 1000:.0f} ms "
+              f"at {float(longest['time_s']):.0f} s ({live_at(float(longest['time_s']))} live orders)")
     usable = [s for s in samples if s[2] is not None and s[0] >= 10]
     if len(usable) >= 2 and usable[-1][1] > usable[0][1]:
         first, last = usable[0], usable[-1]
