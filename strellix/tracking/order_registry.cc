@@ -8,6 +8,13 @@
 
 namespace strellix {
 
+namespace {
+
+// Up to this many class codes are looked up by comparing each; beyond, by the map.
+constexpr size_t kScannedClassCodes = 8;
+
+}  // namespace
+
 void SetClassCode(char (&classCode)[16], std::string_view code) {
     const size_t length = std::min(code.size(), kMaxClassCodeLength);
     std::memcpy(classCode, code.data(), length);
@@ -39,6 +46,14 @@ void OrderRegistry::CheckHeld() const { assert(HeldByCurrentThread()); }
 uint32_t OrderRegistry::ClassNumber(const char (&code)[16]) {
     const std::string_view text(code, strnlen(code, sizeof code));
     if (text.empty()) return 0;
+    // A run has a handful of classes: comparing them all beats hashing the text.
+    if (classCodes_.size() <= kScannedClassCodes) {
+        for (size_t n = 1; n < classCodes_.size(); ++n) {
+            if (std::memcmp(classCodes_[n].data(), code, sizeof code) == 0) {
+                return static_cast<uint32_t>(n);
+            }
+        }
+    }
     const auto found = classNumbers_.find(text);
     if (found != classNumbers_.end()) return found->second;
     if (classCodes_.empty()) classCodes_.emplace_back();  // number 0, the empty code
