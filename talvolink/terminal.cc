@@ -159,16 +159,11 @@ bool Terminal::StartOrders(OrderHandler handler) {
         // Holding the book while queueing the filling: every event already queued belongs to
         // a book state the filling includes, and every later one to a later state.
         std::lock_guard<std::mutex> book(bookMutex_);
-        std::vector<std::uint64_t> live;
-        live.reserve(book_.size());
-        for (const auto& [number, order] : book_) live.push_back(number);
-        std::sort(live.begin(), live.end());
-
         std::lock_guard<std::mutex> lock(deliveryMutex_);
-        for (const std::uint64_t number : live) {
-            const Order& order = book_.at(number);
-            if (!subscriptions_.count(SubscriptionKey(order.classCode, order.securityCode))) {
-                continue;
+        book_.ForEach([&](std::uint64_t number, const OrderBook::Order& order) {
+            if (!subscriptions_.count(SubscriptionKey(book_.ClassCode(order.instrument),
+                                                      book_.SecurityCode(order.instrument)))) {
+                return;
             }
             Delivery filling;
             filling.due = Clock::time_point::min();  // ahead of everything queued
@@ -176,7 +171,7 @@ bool Terminal::StartOrders(OrderHandler handler) {
             filling.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
             filling.event.mode = TALVOLINK_ORDER_MODE_INITIAL_FILLING;
             deliveries_.Push(Clock::time_point::min(), std::move(filling));
-        }
+        });
         orderHandler_.swap(handler);
         deliveryWakeAt_ = Clock::time_point::min();
     }
@@ -315,13 +310,14 @@ Clock::time_point Terminal::DueAfterLatency(Clock::time_point from) {
     return due;
 }
 
-OrderEvent Terminal::EventFor(std::uint64_t number, const Order& order, std::int32_t status) {
+OrderEvent Terminal::EventFor(std::uint64_t number, const OrderBook::Order& order,
+                              std::int32_t status) const {
     OrderEvent event;
     event.mode = TALVOLINK_ORDER_MODE_NEW;
     event.transId = order.transId;
     event.orderNumber = number;
-    event.classCode = order.classCode;
-    event.securityCode = order.securityCode;
+    event.classCode = book_.ClassCode(order.instrument);
+    event.securityCode = book_.SecurityCode(order.instrument);
     event.price = order.price;
     event.balance = status == TALVOLINK_ORDER_STATUS_FILLED ? 0 : Balance(order.quantity);
     event.value = order.price * order.quantity;
@@ -351,14 +347,14 @@ void Terminal::Process(Transaction& transaction, Clock::time_point now,
             out.push_back(std::move(reply));
             return;
         }
-        const std::uint64_t number = nextOrderNumber_++;
-        Order order{transaction.transId,
-                    std::move(transaction.classCode),
-                    std::move(transaction.securityCode),
-                    transaction.price,
-                    transaction.quantity,
-                    transaction.isSell,
-                    reply.due};
+        OrderBook::Order order;
+        order.transId = transaction.transId;
+        order.instrument = book_.Instrument(transaction.classCode, transaction.securityCode);
+        order.price = transaction.price;
+        order.quantity = transaction.quantity;
+        order.isSell = transaction.isSell;
+        order.lastDue = reply.due;
+        const std::uint64_t number = book_.Add(order);
         reply.reply.replyCode = TALVOLINK_REPLY_EXECUTED;
         reply.reply.orderNumber = number;
         reply.subjectOrder = number;
@@ -373,42 +369,41 @@ void Terminal::Process(Transaction& transaction, Clock::time_point now,
             random_.NextUnit() * 100.0 < activeConfig_.fillPercent) {
             fills_.emplace(now + std::chrono::milliseconds(activeConfig_.fillAfterMs), number);
         }
-        book_.emplace(number, std::move(order));
         return;
     }
 
     reply.subjectOrder = transaction.orderKey;
-    const auto found = book_.find(transaction.orderKey);
-    if (found == book_.end() || found->second.classCode != transaction.classCode) {
+    OrderBook::Order* found = book_.Find(transaction.orderKey);
+    if (found == nullptr || book_.ClassCode(found->instrument) != transaction.classCode) {
         reply.reply.replyCode = TALVOLINK_REPLY_ORDER_NOT_FOUND;
         reply.text = ReplyText::kOrderNotActive;
         out.push_back(std::move(reply));
         return;
     }
-    reply.due = std::max(reply.due, found->second.lastDue);
+    reply.due = std::max(reply.due, found->lastDue);
     reply.reply.replyCode = TALVOLINK_REPLY_EXECUTED;
     reply.text = ReplyText::kOrderKilled;
     Delivery killed;
     killed.due = reply.due;
     killed.isReply = false;
-    killed.event = EventFor(found->first, found->second, TALVOLINK_ORDER_STATUS_KILLED);
+    killed.event = EventFor(transaction.orderKey, *found, TALVOLINK_ORDER_STATUS_KILLED);
     out.push_back(std::move(reply));
     out.push_back(std::move(killed));
-    book_.erase(found);
+    book_.Erase(transaction.orderKey);
 }
 
 void Terminal::FillDueOrders(Clock::time_point now, std::vector<Delivery>& out) {
     while (!fills_.empty() && fills_.top().first <= now) {
         const auto [fillTime, number] = fills_.top();
         fills_.pop();
-        const auto found = book_.find(number);
-        if (found == book_.end()) continue;  // killed before it was filled
+        const OrderBook::Order* found = book_.Find(number);
+        if (found == nullptr) continue;  // killed before it was filled
         Delivery filled;
-        filled.due = std::max(DueAfterLatency(fillTime), found->second.lastDue);
+        filled.due = std::max(DueAfterLatency(fillTime), found->lastDue);
         filled.isReply = false;
-        filled.event = EventFor(number, found->second, TALVOLINK_ORDER_STATUS_FILLED);
+        filled.event = EventFor(number, *found, TALVOLINK_ORDER_STATUS_FILLED);
         out.push_back(std::move(filled));
-        book_.erase(found);
+        book_.Erase(number);
     }
 }
 

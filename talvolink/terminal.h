@@ -25,11 +25,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "talvolink/due_queue.h"
+#include "talvolink/order_book.h"
 #include "talvolink/terminal_config.h"
 #include "talvolink/transaction_text.h"
 
@@ -113,16 +113,6 @@ public:
     void Stop();
 
 private:
-    struct Order {
-        std::uint32_t transId;
-        std::string classCode;
-        std::string securityCode;
-        double price;
-        double quantity;
-        bool isSell;
-        Clock::time_point lastDue;  // events of one order are delivered in order
-    };
-
     // What a reply's message says; formatted only on delivery.
     enum class ReplyText : std::uint8_t {
         kOrderPlaced,
@@ -157,7 +147,9 @@ private:
     void Process(Transaction& transaction, Clock::time_point now, std::vector<Delivery>& out);
     void FillDueOrders(Clock::time_point now, std::vector<Delivery>& out);
     Clock::time_point DueAfterLatency(Clock::time_point from);
-    static OrderEvent EventFor(std::uint64_t number, const Order& order, std::int32_t status);
+    // Book lock held.
+    OrderEvent EventFor(std::uint64_t number, const OrderBook::Order& order,
+                        std::int32_t status) const;
     // Queues output for delivery and empties `out`; bookMutex_ held.
     void Publish(std::vector<Delivery>& out);
     void WaitForRunningHandlers();
@@ -181,8 +173,7 @@ private:
 
     // Guards the book of live orders, owned by the processing thread; StartOrders() reads it.
     std::mutex bookMutex_;
-    std::unordered_map<std::uint64_t, Order> book_;
-    std::uint64_t nextOrderNumber_ = kFirstOrderNumber;
+    OrderBook book_{kFirstOrderNumber};
     using FillTimer = std::pair<Clock::time_point, std::uint64_t>;
     std::priority_queue<FillTimer, std::vector<FillTimer>, std::greater<FillTimer>> fills_;
     TerminalConfig activeConfig_;  // the processing thread's copy

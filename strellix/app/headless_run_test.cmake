@@ -224,6 +224,23 @@ expect_equal("${rc}" 0 "exit code")
 read_file(transactions offline transactions.log)
 expect_match("${transactions}" "Start transaction send: \t\t\tTransId=31, " "Start line of the next run")
 
+# --- Memory runs short (a limit of 1 MiB for the run's tables, about 7,000 live orders): the
+# run ends as on a disconnect, with its message, the Stop lines and the results written. ---
+set(case memory)
+make_case(memory "TALVO=../terminal
+trans-per-second=10000" "")
+set(ENV{STRELLIX_MEMORY_LIMIT_MB} 1)
+run_case(memory --settings settings.ini --seconds 60 --json memory.json)
+unset(ENV{STRELLIX_MEMORY_LIMIT_MB})
+expect_equal("${rc}" 1 "exit code")
+expect_match("${err}" "the run ended by itself: The run was ended: memory is running short" "reason on stderr")
+read_file(transactions memory transactions.log)
+expect_match("${transactions}" "Stop transaction send: " "Stop line")
+read_file(journal memory strellix.log)
+expect_match("${journal}" "STOP is pressed\\. MAX is OFF\\." "STOP entry")
+read_file(results memory memory.json)
+expect_match("${results}" "\"sent\"" "results written")
+
 # --- The terminal loses its server in max mode: the rate from before max mode is saved. ---
 set(case offline-max)
 make_case(offline-max "TALVO=../terminal

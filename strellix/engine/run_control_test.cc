@@ -22,6 +22,7 @@
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/platform/profile.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
@@ -369,6 +370,32 @@ TEST_F(RunControlTest, ARunEndsByItselfWhenTheTerminalIsNotConnected) {
         EXPECT_TRUE(control_->Running());
         control_->Stop();
     }
+}
+
+TEST_F(RunControlTest, ARunEndsByItselfWhenItsTablesPassTheMemoryBudget) {
+    MemoryBudget& budget = GlobalMemoryBudget();
+    const uint64_t limit = budget.Limit();
+    UseSettings("trans-per-second=50\n");
+    TakeMessageBoxes();
+    // Room for nothing more: the first send's records pass the limit.
+    budget.SetLimit(budget.Used());
+    control_->Start();
+    ASSERT_TRUE(WaitFor([&] { return !control_->Running(); }));
+    budget.SetLimit(limit);
+    EXPECT_NE(control_->LastRunError().find("memory is running short"), std::string::npos)
+        << control_->LastRunError();
+    EXPECT_GE(link_.SendCount(), 1u);
+    EXPECT_LE(link_.SendCount(), 2u) << "the loop checks the budget before every send";
+    ASSERT_TRUE(WaitFor([&] { return RunButtonsIdle(); }));
+    const std::vector<Notification> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].messageBox.text, control_->LastRunError());
+    // With room again, the next run goes on; its Start ends the run before as Stop would.
+    control_->Start();
+    EXPECT_TRUE(control_->Running());
+    control_->Stop();
+    const std::string log = ReadFile("transactions.log");
+    EXPECT_NE(log.find("Stop transaction send"), std::string::npos) << log;
 }
 
 TEST_F(RunControlTest, ARefusedReplyCallbackEndsTheRunBeforeAnySend) {

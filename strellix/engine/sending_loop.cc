@@ -15,6 +15,7 @@
 #include "strellix/measure/stopwatch.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/platform/crt_random.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
@@ -52,6 +53,7 @@ struct Loop {
     OrderRegistry& registry;
     TransactionLog& log;
     EventJournal& journal;
+    MemoryBudget& budget;
 
     bool Sending() const {
         return settings.sendNewOrder.load(std::memory_order_relaxed) ||
@@ -156,6 +158,20 @@ struct Loop {
             std::to_string(settings.maxOrdersQueue.load(std::memory_order_relaxed)) + ".");
     }
 
+    // When the run's tables have passed their memory budget: the operator's text, as the run
+    // ends like one whose terminal went offline (the results so far are kept).
+    bool MemoryShort(std::string& error) const {
+        if (!budget.Short()) return false;
+        const auto mib = [](uint64_t bytes) { return std::to_string(bytes >> 20); };
+        error =
+            "The run was ended: memory is running short. The tables of transactions in "
+            "flight, live orders and send times hold " +
+            mib(budget.Used()) + " MiB, past the limit of " + mib(budget.Limit()) +
+            " MiB (STRELLIX_MEMORY_LIMIT_MB sets it). The live orders stay in the book; a "
+            "new run starts only once they are fewer.";
+        return true;
+    }
+
     bool queueWarned = false;     // the ten-seconds warning was given
     bool waitingForRoom = false;  // the max-orders-queue warning was given
 
@@ -248,7 +264,8 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
               GlobalRunStatistics(),
               GlobalOrderRegistry(),
               GlobalTransactionLog(),
-              GlobalEventJournal()};
+              GlobalEventJournal(),
+              GlobalMemoryBudget()};
     CTransSender& sender = loop.sender;
     SettingsBlock& settings = loop.settings;
     error.clear();
@@ -272,6 +289,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     }
     if (!session.IsActive()) return false;
 
+    loop.budget.Rearm();
     platform::Srand(static_cast<uint32_t>(std::time(nullptr)));
     loop.stats.StartRunClock();
     std::unique_ptr<perfomance_robot::ISendTransApproach> approach =
@@ -328,6 +346,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         for (int s = 0; s < kSlicesPerCycle; ++s) {
             SampleRunSeries(loop.stats, loop.registry, false);
             if (!session.IsActive()) return false;
+            if (loop.MemoryShort(error)) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
                 schedule.Break();
                 session.Pause(kSliceMs);
@@ -354,6 +373,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
             while (sentInSlice < plan[s]) {
                 refreshApproach();
                 if (!session.IsActive()) return false;
+                if (loop.MemoryShort(error)) return false;
                 // Pause (both options switched off) during a burst ends the burst, as it
                 // would have kept the slice from starting: nothing is sent while paused.
                 if (!loop.Sending()) break;

@@ -63,7 +63,8 @@ void ResetRunButtons(DialogModel& model);
 // random generator, starts the run clock, creates the kill approach and runs cycles until the
 // run is stopped or ends by itself. Always returns false; `error` is empty after Stop (or an
 // empty instrument table), and holds the operator's text when the reply callback could not
-// be registered or the terminal is not connected to its server.
+// be registered, the terminal is not connected to its server, or the run's tables passed
+// their memory budget (GlobalMemoryBudget(), checked before every send and every slice).
 bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error);
 
 // The worker thread's entry (SendThreadProc): runs the loop for `session`. When the loop

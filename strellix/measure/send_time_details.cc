@@ -1,7 +1,5 @@
 #include "strellix/measure/send_time_details.h"
 
-#include <cstdlib>
-
 namespace strellix {
 
 namespace {
@@ -24,41 +22,21 @@ uint64_t DecodeLateness(uint32_t entry) {
 
 }  // namespace
 
-SendTimeDetails::~SendTimeDetails() { Clear(); }
-
 bool SendTimeDetails::Store(uint32_t id, uint32_t fractionUs, uint64_t latenessUs) {
-    if (id >= kCapacity) return false;
-    uint32_t*& page = pages_[id / kPageEntries];
-    if (page == nullptr) {
-        page = static_cast<uint32_t*>(std::calloc(kPageEntries, sizeof(uint32_t)));
-        if (page == nullptr) return false;
-        ++pagesInUse_;
-    }
+    uint32_t* entry = pages_.ForWriting(id);
+    if (entry == nullptr) return false;
     if (fractionUs > 999) fractionUs = 999;
-    page[id % kPageEntries] = fractionUs | EncodeLateness(latenessUs);
+    *entry = fractionUs | EncodeLateness(latenessUs);
     return true;
 }
 
 SendTimeDetails::Entry SendTimeDetails::Get(uint32_t id) const {
     Entry e;
-    if (id >= kCapacity || pages_[id / kPageEntries] == nullptr) return e;
-    const uint32_t entry = pages_[id / kPageEntries][id % kPageEntries];
-    e.fractionUs = entry & ((1u << kFractionBits) - 1);
-    e.latenessUs = DecodeLateness(entry);
+    const uint32_t* entry = pages_.Find(id);
+    if (entry == nullptr) return e;
+    e.fractionUs = *entry & ((1u << kFractionBits) - 1);
+    e.latenessUs = DecodeLateness(*entry);
     return e;
-}
-
-void SendTimeDetails::Clear() { ReleaseBelow(kCapacity); }
-
-void SendTimeDetails::ReleaseBelow(uint32_t id) {
-    const uint32_t fullPages = (id >= kCapacity ? kCapacity : id) / kPageEntries;
-    for (uint32_t p = 0; p < fullPages && pagesInUse_ > 0; ++p) {
-        if (pages_[p] != nullptr) {
-            std::free(pages_[p]);
-            pages_[p] = nullptr;
-            --pagesInUse_;
-        }
-    }
 }
 
 }  // namespace strellix

@@ -5,8 +5,8 @@
 // An entry is 32 bits: the microseconds of the send beyond its whole run-clock millisecond
 // (0..999) and its lateness (the send time less its intended time, 0 when it went out on time
 // or early): exact to the microsecond up to 2.1 s, to the millisecond up to 35 minutes, and
-// 35 minutes beyond. Pages are allocated on first store as in the send-time table; an id
-// whose page is missing reads as on time, with no fraction.
+// 35 minutes beyond. The pages are those of the send-time table (id_pages.h), allocated on
+// first store; an id whose page is missing reads as on time, with no fraction.
 //
 // Thread safety: none of its own; RunStatistics guards it with timingLock.
 #ifndef STRELLIX_MEASURE_SEND_TIME_DETAILS_H_
@@ -15,21 +15,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "strellix/measure/id_pages.h"
+
 namespace strellix {
 
 class SendTimeDetails {
 public:
-    static constexpr uint32_t kCapacity = 104857600;
-    static constexpr uint32_t kPageEntries = 65536;
-    static constexpr uint32_t kPageCount = kCapacity / kPageEntries;
+    static constexpr uint32_t kCapacity = IdPages<uint32_t>::kCapacity;
+    static constexpr uint32_t kPageEntries = IdPages<uint32_t>::kPageEntries;
 
     struct Entry {
         uint32_t fractionUs = 0;  // 0..999
         uint64_t latenessUs = 0;
     };
 
-    SendTimeDetails() = default;
-    ~SendTimeDetails();
+    // `budget` is charged with the pages in use; the program's budget by default.
+    explicit SendTimeDetails(MemoryBudget* budget = &GlobalMemoryBudget()) : pages_(budget) {}
     SendTimeDetails(const SendTimeDetails&) = delete;
     SendTimeDetails& operator=(const SendTimeDetails&) = delete;
 
@@ -38,14 +39,13 @@ public:
     // The entry of `id`: zeros when none was stored.
     Entry Get(uint32_t id) const;
 
-    void Clear();
+    void Clear() { pages_.Clear(); }
     // Frees the pages whose ids are all below `id`.
-    void ReleaseBelow(uint32_t id);
-    size_t PagesInUse() const { return pagesInUse_; }
+    void ReleaseBelow(uint32_t id) { pages_.ReleaseBelow(id); }
+    size_t PagesInUse() const { return pages_.PagesInUse(); }
 
 private:
-    uint32_t* pages_[kPageCount] = {};
-    size_t pagesInUse_ = 0;
+    IdPages<uint32_t> pages_;
 };
 
 }  // namespace strellix

@@ -11,7 +11,8 @@
 // arrived first.
 //
 // Ids at or above the capacity have no entry: Store ignores them and Get finds nothing. When a
-// page cannot be allocated, its ids behave the same way.
+// page cannot be allocated, its ids behave the same way (id_pages.h: the pages and what they
+// charge to the memory budget).
 //
 // Thread safety: none of its own; RunStatistics guards its table with timingLock.
 #ifndef STRELLIX_MEASURE_SEND_TIME_TABLE_H_
@@ -20,18 +21,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "strellix/measure/id_pages.h"
+
 namespace strellix {
 
 class SendTimeTable {
 public:
-    static constexpr uint32_t kCapacity = 104857600;
-    static constexpr uint32_t kPageEntries = 65536;  // 256 KiB a page
-    static constexpr uint32_t kPageCount = kCapacity / kPageEntries;
+    static constexpr uint32_t kCapacity = IdPages<uint32_t>::kCapacity;
+    static constexpr uint32_t kPageEntries = IdPages<uint32_t>::kPageEntries;  // 256 KiB a page
     // The largest send time an entry holds; later times are stored as this.
     static constexpr int32_t kMaxTime = 0x7FFFFFFE;
 
-    SendTimeTable() = default;
-    ~SendTimeTable();
+    // `budget` is charged with the pages in use; the program's budget by default.
+    explicit SendTimeTable(MemoryBudget* budget = &GlobalMemoryBudget()) : pages_(budget) {}
     SendTimeTable(const SendTimeTable&) = delete;
     SendTimeTable& operator=(const SendTimeTable&) = delete;
 
@@ -51,21 +53,18 @@ public:
     bool TakeForPlacement(uint32_t id, int32_t* sendMs);
 
     // Forgets every entry and frees the pages in use.
-    void Clear();
+    void Clear() { pages_.Clear(); }
     // Frees the pages whose ids are all below `id` (their entries are forgotten).
-    void ReleaseBelow(uint32_t id);
+    void ReleaseBelow(uint32_t id) { pages_.ReleaseBelow(id); }
 
-    size_t PagesInUse() const { return pagesInUse_; }
+    size_t PagesInUse() const { return pages_.PagesInUse(); }
 
 private:
     // Entry encoding: 0 = nothing stored; otherwise bits 0..30 hold sendMs + 1 and bit 31
     // tells that the placement time was taken. A fresh page is all zeros, i.e. empty.
     static constexpr uint32_t kTakenBit = 0x80000000u;
 
-    uint32_t* PageFor(uint32_t id, bool allocate);
-
-    uint32_t* pages_[kPageCount] = {};
-    size_t pagesInUse_ = 0;
+    IdPages<uint32_t> pages_;
 };
 
 }  // namespace strellix

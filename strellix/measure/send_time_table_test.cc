@@ -70,7 +70,8 @@ TEST(SendTimeTableTest, PlacementIsTakenOnceAndKeepsTheSendTime) {
 }
 
 TEST(SendTimeTableTest, OnlyPagesInUseCostAndClearingFreesThem) {
-    SendTimeTable table;
+    MemoryBudget budget(uint64_t{1} << 30);
+    SendTimeTable table(&budget);
     EXPECT_EQ(table.PagesInUse(), 0u);
     int32_t ms = 0;
     EXPECT_FALSE(table.Get(3, &ms));  // reading allocates nothing
@@ -81,6 +82,7 @@ TEST(SendTimeTableTest, OnlyPagesInUseCostAndClearingFreesThem) {
     table.Store(SendTimeTable::kPageEntries, 3);
     table.Store(kCap - 1, 4);
     EXPECT_EQ(table.PagesInUse(), 3u);
+    EXPECT_EQ(budget.Used(), 3u * SendTimeTable::kPageEntries * 4);
 
     table.ReleaseBelow(SendTimeTable::kPageEntries + 1);  // the first page only
     EXPECT_EQ(table.PagesInUse(), 2u);
@@ -90,6 +92,7 @@ TEST(SendTimeTableTest, OnlyPagesInUseCostAndClearingFreesThem) {
 
     table.Clear();
     EXPECT_EQ(table.PagesInUse(), 0u);
+    EXPECT_EQ(budget.Used(), 0u);
     EXPECT_FALSE(table.Get(kCap - 1, &ms));
     EXPECT_FALSE(table.Get(SendTimeTable::kPageEntries, &ms));
     table.Store(2, 8);

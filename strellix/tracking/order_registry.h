@@ -5,7 +5,14 @@
 // Both lists keep insertion order, and every search takes the first match from the front, as
 // a plain list would; an index on the transaction id (sent transactions) and on the order
 // number (active orders) makes each search, append and removal take the same time with 10 or
-// with 100,000 entries. There is no limit on the sizes.
+// with 100,000 entries, and neither list ever stops to move its whole index.
+//
+// Memory: a record keeps only what a later reply, event or kill needs: the ids, the kind, and
+// the class code as a number in a table of the codes seen (a run has a handful). An
+// active order costs 28 bytes and its share of the index (8 to 24 bytes); a transaction
+// awaiting its reply 20 bytes and the same share. Everything is charged to the registry's
+// MemoryBudget. When memory for a record cannot be had, the record is not kept and the budget
+// turns short (the sending loop then ends the run).
 //
 // Locking. The registry is itself its lock (the CS base, rank kRegistry in the lock order of
 // strellix/measure/locks.h): lock it with ExclusiveLock around every operation that does not
@@ -17,11 +24,15 @@
 #ifndef STRELLIX_TRACKING_ORDER_REGISTRY_H_
 #define STRELLIX_TRACKING_ORDER_REGISTRY_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "strellix/platform/memory_budget.h"
 #include "strellix/tracking/critical_section.h"
 #include "strellix/tracking/indexed_list.h"
 #include "strellix/ui/live_text.h"
@@ -53,32 +64,59 @@ struct ActiveOrder {
 void SetClassCode(char (&classCode)[16], std::string_view code);
 
 class OrderRegistry : public CS {
-    using SentList = IndexedList<SentTransaction, uint32_t, &SentTransaction::transId>;
-    using ActiveList = IndexedList<ActiveOrder, uint64_t, &ActiveOrder::orderNum>;
+    // The records as the lists keep them.
+    struct SentEntry {
+        uint32_t transId;
+        uint32_t kindAndClass;  // kind in the low 2 bits, the class code's number above
+        struct Key {
+            static uint32_t Of(const SentEntry& e) { return e.transId; }
+        };
+    };
+    struct ActiveEntry {
+        uint32_t orderLow;  // the order number in two halves: no padding in the node
+        uint32_t orderHigh;
+        uint32_t transId;
+        uint32_t classNumber;
+        struct Key {
+            static uint64_t Of(const ActiveEntry& e) {
+                return (uint64_t{e.orderHigh} << 32) | e.orderLow;
+            }
+        };
+    };
+    using SentList = IndexedList<SentEntry, uint32_t, SentEntry::Key>;
+    using ActiveList = IndexedList<ActiveEntry, uint64_t, ActiveEntry::Key>;
 
 public:
-    // Where FindSent found a record; valid until that record is removed.
+    // Bytes of the record of an active order and of a transaction awaiting its reply, without
+    // their share of the index (benchmarks, docs).
+    static constexpr size_t kActiveOrderBytes = ActiveList::kNodeBytes;
+    static constexpr size_t kSentTransactionBytes = SentList::kNodeBytes;
+
+    // Where FindSent found a record: a copy of it, and where it is; valid until that record
+    // is removed.
     class SentPosition {
     public:
         SentPosition() = default;
         explicit operator bool() const { return handle_ != SentList::kNone; }
-        const SentTransaction& operator*() const { return list_->at(handle_); }
-        const SentTransaction* operator->() const { return &list_->at(handle_); }
+        const SentTransaction& operator*() const { return record_; }
+        const SentTransaction* operator->() const { return &record_; }
 
     private:
         friend class OrderRegistry;
-        SentPosition(const SentList* list, SentList::Handle handle)
-            : list_(list), handle_(handle) {}
-        const SentList* list_ = nullptr;
+        SentPosition(const SentTransaction& record, SentList::Handle handle)
+            : record_(record), handle_(handle) {}
+        SentTransaction record_;
         SentList::Handle handle_ = SentList::kNone;
     };
 
-    OrderRegistry();
+    // `budget` is charged with the lists' memory; the program's budget by default.
+    explicit OrderRegistry(MemoryBudget* budget = &GlobalMemoryBudget());
     // Clears both lists under the lock.
     ~OrderRegistry() override;
 
-    // Appends a copy of `record` to the orders queue.
-    void AddSent(const SentTransaction& record);
+    // Appends a copy of `record` to the orders queue; false when there was no memory for it
+    // (the budget is then short).
+    bool AddSent(const SentTransaction& record);
     // The first record from the front with `transId`; an empty position when there is none.
     SentPosition FindSent(uint32_t transId) const;
     // Removes the record at `position` (from FindSent, not empty).
@@ -89,8 +127,8 @@ public:
     // refused, which will get no reply. False when there is none.
     bool WithdrawSent(uint32_t transId);
 
-    // Appends a copy of `record` to the active orders.
-    void AddActive(const ActiveOrder& record);
+    // Appends a copy of `record` to the active orders; false as AddSent.
+    bool AddActive(const ActiveOrder& record);
     // Removes the first active order with `orderNum`; false when there is none.
     bool EraseActiveByOrderNum(uint64_t orderNum);
     // Moves the oldest active order into `out` and returns true; with no active order returns
@@ -107,6 +145,9 @@ public:
     size_t TotalCountLocked();
     void Clear();
 
+    // Memory the two lists hold now (benchmarks, tests).
+    size_t BytesHeld() const;
+
     // Copies of the lists, front first (tests, reports).
     std::vector<SentTransaction> SentRecords() const;
     std::vector<ActiveOrder> ActiveRecords() const;
@@ -119,6 +160,16 @@ public:
 
 private:
     void CheckHeld() const;
+    // The number of `code` in classCodes_, added when new (0: the empty code).
+    uint32_t ClassNumber(const char (&code)[16]);
+    void CopyClassCode(uint32_t number, char (&code)[16]) const;
+    SentTransaction Expand(const SentEntry& entry) const;
+    ActiveOrder Expand(const ActiveEntry& entry) const;
+
+    // The class codes seen, each once (number 0: the empty code); never shrinks, since a
+    // run's codes come from its settings. A deque: the map's views into it stay valid.
+    std::deque<std::array<char, 16>> classCodes_;
+    std::unordered_map<std::string_view, uint32_t> classNumbers_;
 
     SentList sentTransactions_;
     ActiveList activeOrders_;
