@@ -59,7 +59,9 @@ struct JobChange {
 // writing anything: the input is read piece by piece beside the text the writer makes, so a
 // file that does not change costs no more memory than its image. Without `wantDiff` the
 // writer stops at the first difference.
-JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
+// With `dropImage` (check mode: nothing will be written) the image is released before the
+// diff is made, so that the two never take memory at the same time.
+JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
     morvane::FileReader input;
     if (input.Open(job.inputPath) != morvane::FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
@@ -77,6 +79,7 @@ JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
                 [&change](std::string_view piece) { return change.AddConverted(piece); });
     JobChange result;
     result.changed = change.Finish();
+    if (dropImage) job.image = std::make_unique<CIniFileImage>();
     result.diff = change.Diff(job.inputPath, job.outputPath);
     return result;
 }
@@ -240,17 +243,13 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
                 if (report != nullptr) takeWarnings(report->files[i].warnings);
                 if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
                 if (compare) {
-                    changes[i] = CompareWithInput(job, showDiff);
+                    changes[i] = CompareWithInput(job, showDiff, checkOnly);
                     if (report != nullptr) {
                         report->files[i].changed = changes[i].changed;
                         if (showDiff) report->files[i].diff = DiffText(changes[i].diff);
                     }
                 }
-                if (checkOnly) {
-                    // Nothing is written: the image is not needed any more.
-                    job.image = std::make_unique<CIniFileImage>();
-                    return;
-                }
+                if (checkOnly) return;  // the comparison dropped the image
                 if (makeBackups) EnsureDirectories(job.backupPath, context);
                 EnsureDirectories(job.outputPath, context);
             });

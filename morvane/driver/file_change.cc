@@ -44,6 +44,20 @@ void AppendLine(std::string& text, std::string_view line) {
     text += '\n';
 }
 
+// The start of the last line of text[0, end) (SplitLines' lines: a "\n" ends a line and is
+// not part of it; text after the last "\n" is a line of its own). `end` > 0.
+std::size_t LineStart(std::string_view text, std::size_t end) {
+    const std::size_t stop = text[end - 1] == '\n' ? end - 1 : end;
+    const std::size_t feed = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+// The line of text[start, end) without its "\n".
+std::string_view LineAt(std::string_view text, std::size_t start, std::size_t end) {
+    if (text[end - 1] == '\n') --end;
+    return text.substr(start, end - start);
+}
+
 // SplitLines into the end of `lines`.
 void AppendLines(std::string_view text, std::vector<std::string_view>& lines) {
     std::size_t pos = 0;
@@ -203,10 +217,26 @@ bool FileChange::Finish() {
 
 std::string FileChange::Diff(std::string_view oldName, std::string_view newName) const {
     if (!differ_ || !wantDiff_) return std::string();
+    // The common end of the two texts is cut here, but for the lines of context after the
+    // last change, so that only the changed middle is split into lines.
+    std::string_view before = originalRest_;
+    std::string_view after = convertedRest_;
+    std::size_t tail = 0;
+    for (std::size_t b = before.size(), a = after.size(); b > 0 && a > 0; ++tail) {
+        const std::size_t bs = LineStart(before, b);
+        const std::size_t as = LineStart(after, a);
+        if (LineAt(before, bs, b) != LineAt(after, as, a)) break;
+        b = bs;
+        a = as;
+    }
+    for (std::size_t cut = tail > kContextLines ? tail - kContextLines : 0; cut > 0; --cut) {
+        before = before.substr(0, LineStart(before, before.size()));
+        after = after.substr(0, LineStart(after, after.size()));
+    }
     std::vector<std::string_view> oldLines(context_.begin(), context_.end());
     std::vector<std::string_view> newLines(context_.begin(), context_.end());
-    AppendLines(originalRest_, oldLines);
-    AppendLines(convertedRest_, newLines);
+    AppendLines(before, oldLines);
+    AppendLines(after, newLines);
     return UnifiedDiff(oldLines, newLines, oldName, newName, static_cast<int>(kContextLines),
                        equalLines_ - context_.size());
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "morvane/driver/unified_diff.h"
+
 namespace {
 
 const char* const kStamp =
@@ -54,35 +56,41 @@ TEST(FileChangeTest, ChangesBeyondTheStampShow) {
 }
 
 // The converted text arrives in pieces of any size, the original is read in pieces of any
-// size: the answer and the diff are those of the whole texts, line numbers included.
+// size, the changes lie anywhere: the answer and the diff are those of the whole texts (the
+// diff of all their lines), line numbers included.
 TEST(FileChangeTest, PiecesGiveTheWholeTextsAnswer) {
-    std::string before;
-    std::string after = kStamp;
-    for (int i = 0; i < 40; ++i) {
-        const std::string line = "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
-        before += line;
-        after += i == 20 ? "k20=changed\r\n" : line;
-    }
-    const std::string whole = ChangeOf(before, after, "a", "b");
-    ASSERT_NE(whole.find("@@ -18,7 +18,7 @@"), std::string::npos) << whole;
-    for (const std::size_t piece : {1u, 3u, 7u, 64u}) {
-        for (const bool wantDiff : {false, true}) {
-            SCOPED_TRACE(std::to_string(piece) + (wantDiff ? " with diff" : ""));
-            std::string_view rest = before;
-            FileChange change(
-                [&rest](char* buffer, std::size_t size) {
-                    const std::size_t got = rest.substr(0, 5).copy(buffer, size);
-                    rest.remove_prefix(got);
-                    return got;
-                },
-                wantDiff);
-            bool more = true;
-            for (std::size_t at = 0; at < after.size() && more; at += piece) {
-                more = change.AddConverted(std::string_view(after).substr(at, piece));
+    for (const int changed : {0, 1, 3, 20, 36, 38, 39}) {
+        std::string before;
+        std::string body;
+        for (int i = 0; i < 40; ++i) {
+            const std::string line = "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+            before += line;
+            body += i == changed ? "k=changed\r\n" : line;
+            if (i == 30) body += "added\r\n";
+        }
+        const std::string after = kStamp + body;
+        const std::string whole = UnifiedDiff(SplitLines(before), SplitLines(body), "a", "b");
+        ASSERT_NE(whole, "");
+        for (const std::size_t piece : {1u, 3u, 7u, 64u}) {
+            for (const bool wantDiff : {false, true}) {
+                SCOPED_TRACE(std::to_string(changed) + " " + std::to_string(piece) +
+                             (wantDiff ? " with diff" : ""));
+                std::string_view rest = before;
+                FileChange change(
+                    [&rest](char* buffer, std::size_t size) {
+                        const std::size_t got = rest.substr(0, 5).copy(buffer, size);
+                        rest.remove_prefix(got);
+                        return got;
+                    },
+                    wantDiff);
+                bool more = true;
+                for (std::size_t at = 0; at < after.size() && more; at += piece) {
+                    more = change.AddConverted(std::string_view(after).substr(at, piece));
+                }
+                EXPECT_EQ(more, wantDiff);  // without a diff the writer may stop at the change
+                EXPECT_TRUE(change.Finish());
+                EXPECT_EQ(change.Diff("a", "b"), wantDiff ? whole : "");
             }
-            EXPECT_EQ(more, wantDiff);  // without a diff the writer may stop at the change
-            EXPECT_TRUE(change.Finish());
-            EXPECT_EQ(change.Diff("a", "b"), wantDiff ? whole : "");
         }
     }
 }
