@@ -10,11 +10,17 @@ void SetFlag(COptional<bool>& flag, const std::string& option) {
     flag = true;
 }
 
-// Takes the value after `option` from the front of `words` (the option itself is gone).
+bool IsJsonValue(const char* word) {
+    return word != nullptr && *word != '\0' && (word[0] != '-' || std::string(word) == "-");
+}
+
+// Takes the value after `option` from the front of `words` (the option itself is gone); with
+// `dashAllowed` the value may be "-".
 void SetValue(COptional<std::string>& field, const std::string& option,
-              std::deque<std::string>& words) {
+              std::deque<std::string>& words, bool dashAllowed = false) {
     if (field) throw std::runtime_error("'" + option + "' option defined twice");
-    if (words.empty() || words.front().empty() || words.front()[0] == '-') {
+    if (words.empty() || words.front().empty() ||
+        (words.front()[0] == '-' && !(dashAllowed && words.front() == "-"))) {
         throw std::runtime_error("'" + option + "' option invalid value");
     }
     field = words.front();
@@ -38,6 +44,8 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetFlag(options.noBackup, word);
         } else if (word == "-f") {
             SetValue(options.inputSpec, word, words);
+        } else if (word == "-files") {
+            SetValue(options.filesSpec, word, words);
         } else if (word == "-o") {
             SetValue(options.outputSpec, word, words);
         } else if (word == "-fdir") {
@@ -50,11 +58,22 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetFlag(options.checkOnly, "-check");
         } else if (word == "-diff" || word == "--diff") {
             SetFlag(options.showDiff, "-diff");
+        } else if (word == "--json") {
+            SetValue(options.jsonReport, word, words, true);
         } else {
             throw std::runtime_error("unrecognized option '" + word + "'");
         }
     }
     return options;
+}
+
+std::optional<std::string> JsonReportTarget(int argc, const char* const argv[]) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] != nullptr && std::string(argv[i]) == "--json" && IsJsonValue(argv[i + 1])) {
+            return std::string(argv[i + 1]);
+        }
+    }
+    return std::nullopt;
 }
 
 bool IsHelpRequest(int argc, const char* const argv[]) {
@@ -72,6 +91,8 @@ const char* UsageText() {
            "\n"
            "\n  scheme             the conversion scheme file"
            "\n  -f <input>         the input file of the scheme's first job"
+           "\n  -files <dir/re/>   every file of folder dir whose name matches the regular"
+           "\n                     expression re, each converted by the scheme's first job"
            "\n  -o <output>        the output file of the scheme's first job"
            "\n  -fdir <folder>     the folder of relative file names and of the backups"
            "\n                     (default: the program's folder)"
@@ -81,6 +102,8 @@ const char* UsageText() {
            "\n                     file would change apart from its stamp, 2 when some would"
            "\n  -diff, --diff      print a unified diff of each file that changes"
            "\n  -strict            treat every warning as an error: nothing is written"
+           "\n  --json <file>      write the result as JSON to the file; '-': to standard"
+           "\n                     output, and the console text to standard error"
            "\n  -h, --help, /?     print this help"
            "\n"
            "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";

@@ -1,7 +1,7 @@
 // The converter's command line.
 //
-//   morvane [scheme] [-f input] [-o output] [-fdir folder] [-nobackup] [-sectionnameregex]
-//           [-check] [-diff] [-strict]
+//   morvane [scheme] [-f input | -files pattern] [-o output] [-fdir folder] [-nobackup]
+//           [-sectionnameregex] [-check] [-diff] [-strict] [--json file|-]
 //   morvane -h | --help | /?
 //
 // Any order, each at most once; options are matched exactly, case included. A value never
@@ -9,6 +9,7 @@
 #ifndef MORVANE_DRIVER_COMMAND_LINE_H_
 #define MORVANE_DRIVER_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 
 #include "morvane/platform/optional.h"
@@ -17,6 +18,7 @@
 struct CommandLineOptions {
     COptional<std::string> schemeFile;     // the one word that does not begin with "-"
     COptional<std::string> inputSpec;      // -f: the input INI specification of the first job
+    COptional<std::string> filesSpec;      // -files: every file the first job converts
     COptional<std::string> outputSpec;     // -o: the output file of the first job
     COptional<bool> noBackup;              // -nobackup: no backup of the unconverted files
     COptional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
@@ -24,6 +26,7 @@ struct CommandLineOptions {
     COptional<bool> strict;                // -strict (or --strict): every warning is an error
     COptional<bool> checkOnly;  // -check (--check): convert, write nothing, tell what changes
     COptional<bool> showDiff;   // -diff (--diff): print how each changed file changes
+    COptional<std::string> jsonReport;  // --json: the file of the result report, "-": stdout
 };
 
 // True when any argument after the program name asks for help: "-h", "--help" or "/?".
@@ -32,6 +35,11 @@ bool IsHelpRequest(int argc, const char* const argv[]);
 // The short usage that help prints: every option on a line of its own, each line preceded by
 // "\n" (the console's message form). ASCII.
 const char* UsageText();
+
+// Where --json sends the result report (its value: a file or "-"), looked up before the
+// command line is read, so that a run whose command line is wrong still reports; no result
+// without a well-formed --json.
+std::optional<std::string> JsonReportTarget(int argc, const char* const argv[]);
 
 // Reads the arguments after the program name (argv[0]). Throws std::runtime_error with one of
 // "XML scheme file defined twice", "'<option>' option defined twice", "'<option>' option

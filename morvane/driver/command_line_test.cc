@@ -74,4 +74,26 @@ TEST(CommandLineTest, Errors) {
     }
 }
 
+TEST(CommandLineTest, ManyFilesAndTheJsonReport) {
+    const CommandLineOptions options = Parse({"s.xml", "-files", "d/.*/", "--json", "-"});
+    EXPECT_EQ(options.filesSpec.Value(), "d/.*/");
+    EXPECT_EQ(options.jsonReport.Value(), "-");
+    EXPECT_EQ(Parse({"--json", "r.json"}).jsonReport.Value(), "r.json");
+    EXPECT_EQ(ParseError({"--json"}), "'--json' option invalid value");
+    EXPECT_EQ(ParseError({"--json", "-x"}), "'--json' option invalid value");
+    EXPECT_EQ(ParseError({"-files", "-"}), "'-files' option invalid value");
+    EXPECT_EQ(ParseError({"--json", "a", "--json", "b"}), "'--json' option defined twice");
+
+    // Found before the command line is read, so that a refused command line reports too.
+    const auto target = [](std::vector<const char*> words) {
+        words.insert(words.begin(), "Morvane.exe");
+        return JsonReportTarget(static_cast<int>(words.size()), words.data());
+    };
+    EXPECT_EQ(target({"-x", "--json", "r.json"}), "r.json");
+    EXPECT_EQ(target({"--json", "-"}), "-");
+    EXPECT_EQ(target({"--json"}), std::nullopt);
+    EXPECT_EQ(target({"--json", "-o"}), std::nullopt);
+    EXPECT_EQ(target({"a.xml"}), std::nullopt);
+}
+
 }  // namespace

@@ -1,18 +1,25 @@
 #include "morvane/driver/converter.h"
 
 #include <exception>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morvane/driver/backup.h"
 #include "morvane/driver/command_line.h"
 #include "morvane/driver/file_change.h"
 #include "morvane/driver/job_paths.h"
+#include "morvane/driver/json_report.h"
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/file_io.h"
+#include "morvane/platform/file_reader.h"
 #include "morvane/platform/local_time.h"
 #include "morvane/platform/path.h"
 #include "morvane/platform/warnings.h"
@@ -48,28 +55,72 @@ struct JobChange {
     std::string diff;  // the unified diff, when asked for
 };
 
-JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
-    std::string before;
-    if (morvane::ReadWholeFile(job.inputPath, before) != morvane::FileReadStatus::kOk) {
+// Compares the converted image with the job's input as the writer would write it, without
+// writing anything: the input is read piece by piece beside the text the writer makes, so a
+// file that does not change costs no more memory than its image. Without `wantDiff` the
+// writer stops at the first difference.
+// With `dropImage` (check mode: nothing will be written) the image is released before the
+// diff is made, so that the two never take memory at the same time.
+JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
+    morvane::FileReader input;
+    if (input.Open(job.inputPath) != morvane::FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
-    const std::string after = FormatIniText(*job.image, morvane::LocalTimeNow());
-    JobChange change;
-    change.diff = ChangeOf(before, after, job.inputPath, job.outputPath);
-    change.changed = !change.diff.empty();
-    if (!wantDiff) change.diff.clear();
-    return change;
+    FileChange change(
+        [&](char* buffer, std::size_t size) {
+            std::size_t got = 0;
+            if (!input.Read(buffer, size, got)) {
+                throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
+            }
+            return got;
+        },
+        wantDiff);
+    EmitIniText(*job.image, morvane::LocalTimeNow(),
+                [&change](std::string_view piece) { return change.AddConverted(piece); });
+    JobChange result;
+    result.changed = change.Finish();
+    if (dropImage) job.image = std::make_unique<CIniFileImage>();
+    result.diff = change.Diff(job.inputPath, job.outputPath);
+    return result;
+}
+
+// Writes the job's output to its temporary file (StagedWrites), with the stamp of `time`.
+// `sourceChanged` is set when the input changed while it was converted; it must outlive the
+// staged write.
+void StageOutput(const ConversionJob& job, const morvane::LocalTime& time,
+                 morvane::StagedWrites& staged, bool& sourceChanged) {
+    const CIniFileImage& image = *job.image;
+    bool* changed = &sourceChanged;
+    const auto content = [&image, time,
+                          changed](const std::function<bool(std::string_view)>& write) {
+        if (!EmitIniText(image, time, write)) return false;
+        // Checked once the whole text is out and before it replaces anything: texts of a
+        // file that another program cut short or wrote to meanwhile are not written.
+        *changed = !image.SourcesUnchanged();
+        return !*changed;
+    };
+    switch (staged.Stage(job.outputPath, content)) {
+        case morvane::FileWriteStatus::kOk:
+            return;
+        case morvane::FileWriteStatus::kCannotCreate:
+            throw std::runtime_error("Unable to create file [" + job.outputPath + "]");
+        case morvane::FileWriteStatus::kCannotWrite:
+            if (sourceChanged)
+                throw std::runtime_error(ChangedWhileConvertedMessage(image.fileName));
+            throw std::runtime_error("Unable to write file [" + job.outputPath + "]");
+    }
 }
 
 // Keeps the job's original in the backup folder (once per input: jobs that share an input
-// share its backup) and writes the output. The original's path holds the original or the
-// converted file at every moment: the backup is a second name of the original (or a copy),
-// and the output replaces its target atomically. When the output goes elsewhere, the
-// original leaves its path only after the output is written (the move into the
-// backup). A failed write removes the backup it made, so a failed job leaves its files as
-// they were.
-void ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
-                const DriverContext& context) {
+// share its backup) and puts the staged output (number `index`) in place. The original's path
+// holds the original or the converted file at every moment: the backup is a second name of
+// the original (or a copy), and the output replaces its target atomically. When the output
+// goes elsewhere, the original leaves its path only after the output is in place (the move
+// into the backup). A failure removes the backup it made, so a failed job leaves its files
+// as they were. Returns the backup it made; empty when it made none.
+std::string ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
+                       const DriverContext& context, morvane::StagedWrites& staged,
+                       std::size_t index, bool sourceChanged) {
     std::string backup;
     if (makeBackups && !inputBackedUp) {
         if (context.fileSystem->Kind(job.inputPath) == morvane::PathKind::kOther) {
@@ -79,11 +130,15 @@ void ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
             backup = KeepBackup(job.inputPath, job.backupPath, context);
         }
     }
-    try {
-        WriteIniFile(*job.image, job.outputPath);
-    } catch (...) {
+    const morvane::FileWriteStatus status = staged.Commit(index);
+    if (status != morvane::FileWriteStatus::kOk) {
         if (!backup.empty()) context.fileSystem->Remove(backup);
-        throw;
+        if (status == morvane::FileWriteStatus::kCannotCreate) {
+            throw std::runtime_error("Unable to create file [" + job.outputPath + "]");
+        }
+        if (sourceChanged)
+            throw std::runtime_error(ChangedWhileConvertedMessage(job.image->fileName));
+        throw std::runtime_error("Unable to write file [" + job.outputPath + "]");
     }
     if (!backup.empty() && !morvane::SamePath(job.inputPath, job.outputPath, context.style)) {
         if (const auto error = context.fileSystem->Remove(job.inputPath)) {
@@ -92,6 +147,7 @@ void ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
                                      error->text + "]");
         }
     }
+    return backup;
 }
 
 std::string StrictFailure(std::size_t warnings) {
@@ -99,7 +155,36 @@ std::string StrictFailure(std::size_t warnings) {
            " above; no file was written";
 }
 
-int Run(int argc, const char* const argv[], const DriverContext& context) {
+// Warnings among the messages a recorder kept, without their leading line break.
+std::vector<std::string> WarningsOf(std::vector<std::string> messages) {
+    std::vector<std::string> warnings;
+    for (std::string& message : messages) {
+        if (message.starts_with("\n")) message.erase(0, 1);
+        if (message.starts_with("[WARNING]")) warnings.push_back(std::move(message));
+    }
+    return warnings;
+}
+
+// The diff as a report holds it: lines that end with a line feed.
+std::string DiffText(const std::string& consoleDiff) {
+    if (consoleDiff.empty()) return consoleDiff;
+    return consoleDiff.substr(1) + "\n";
+}
+
+// Runs `step` for the job of `file`; an error it raises is also the file's error.
+template <typename Step>
+void ForFile(FileReport* file, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        if (file != nullptr) file->error = e.what();
+        throw;
+    }
+}
+
+// `report` is null when no report is asked for; otherwise it gets the scheme, every job and
+// the warnings of each.
+int Run(int argc, const char* const argv[], const DriverContext& context, RunReport* report) {
     if (IsHelpRequest(argc, argv)) {
         morvane::ConsoleWrite(UsageText());
         return 0;
@@ -113,32 +198,83 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
     const std::string scheme = context.MakeAbsolute(options.schemeFile.Value());
     const bool strict = options.strict.ValueOr(false);
     const morvane::WarningScope warnings(strict);
+    std::optional<morvane::ConsoleRecorder> recorder;
+    if (report != nullptr) {
+        recorder.emplace();
+        report->scheme = scheme;
+        report->check = options.checkOnly.ValueOr(false);
+    }
+    const auto takeWarnings = [&](std::vector<std::string>& into) {
+        if (!recorder) return;
+        for (std::string& warning : WarningsOf(recorder->Take()))
+            into.push_back(std::move(warning));
+    };
 
     std::vector<ConversionJob> jobs = WithContext("XML schema file '" + scheme + "': ", [&] {
         CSchemaParser parser(options.sectionNameRegex.ValueOr(false));
         return LoadScheme(scheme, parser);
     });
     ResolveJobPaths(options, jobs, context);
+    if (report != nullptr) {
+        takeWarnings(report->warnings);
+        for (const ConversionJob& job : jobs) {
+            FileReport& file = report->files.emplace_back();
+            file.input = job.inputPath;
+            file.output = job.outputPath;
+        }
+    }
+    const auto fileReport = [&](std::size_t i) {
+        return report != nullptr ? &report->files[i] : nullptr;
+    };
     CheckJobPaths(jobs, context.style);
     const bool checkOnly = options.checkOnly.ValueOr(false);
     const bool showDiff = options.showDiff.ValueOr(false);
     const bool makeBackups = !options.noBackup.ValueOr(false) && !checkOnly;
+    // A report tells for every file whether it changes, also when nothing else compares.
+    const bool compare = checkOnly || showDiff || report != nullptr;
 
     std::vector<JobChange> changes(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
-        WithContext(JobContext(job), [&] {
-            ReadIniFile(*job.image, job.inputPath);
-            job.actions.Run(*job.image);
-            if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
-            if (checkOnly || showDiff) changes[i] = CompareWithInput(job, showDiff);
-            if (checkOnly) return;
-            if (makeBackups) EnsureDirectories(job.backupPath, context);
-            EnsureDirectories(job.outputPath, context);
+        ForFile(fileReport(i), [&] {
+            WithContext(JobContext(job), [&] {
+                ReadIniFile(*job.image, job.inputPath);
+                job.actions.Run(*job.image);
+                if (report != nullptr) takeWarnings(report->files[i].warnings);
+                if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
+                if (compare) {
+                    changes[i] = CompareWithInput(job, showDiff, checkOnly);
+                    if (report != nullptr) {
+                        report->files[i].changed = changes[i].changed;
+                        if (showDiff) report->files[i].diff = DiffText(changes[i].diff);
+                    }
+                }
+                if (checkOnly) return;  // the comparison dropped the image
+                if (makeBackups) EnsureDirectories(job.backupPath, context);
+                EnsureDirectories(job.outputPath, context);
+            });
         });
     }
     if (strict && warnings.Count() > 0) throw std::runtime_error(StrictFailure(warnings.Count()));
+    // Every output goes to its temporary file first, and all of them to the disk at once: a
+    // failure leaves every file as it was, and thousands of small files cost one flush.
+    morvane::StagedWrites staged;
+    const std::unique_ptr<bool[]> sourceChanged = std::make_unique<bool[]>(jobs.size());
+    if (!checkOnly) {
+        const morvane::LocalTime now = morvane::LocalTimeNow();
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            ForFile(fileReport(i), [&] {
+                WithContext(JobContext(jobs[i]),
+                            [&] { StageOutput(jobs[i], now, staged, sourceChanged[i]); });
+            });
+        }
+        if (!staged.Flush()) {
+            throw std::runtime_error("Unable to write the converted files to the disk");
+        }
+    }
     std::size_t changed = 0;
+    // The backup of each input converted so far, by PathKey; empty when none was made.
+    std::unordered_map<std::string, std::string> convertedInputs;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConversionJob& job = jobs[i];
         if (!changes[i].diff.empty()) morvane::ConsoleWrite("%s", {changes[i].diff});
@@ -151,13 +287,21 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
                                   {job.inputPath, job.outputPath});
             continue;
         }
-        bool inputBackedUp = false;
-        for (std::size_t k = 0; k < i && !inputBackedUp; ++k) {
-            inputBackedUp = morvane::SamePath(jobs[k].inputPath, job.inputPath, context.style);
-        }
-        WithContext(JobContext(job), [&] { ConvertJob(job, makeBackups, inputBackedUp, context); });
+        const auto [input, first] =
+            convertedInputs.try_emplace(morvane::PathKey(job.inputPath, context.style));
+        ForFile(fileReport(i), [&] {
+            WithContext(JobContext(job), [&] {
+                const std::string backup =
+                    ConvertJob(job, makeBackups, !first, context, staged, i, sourceChanged[i]);
+                if (first) input->second = backup;
+            });
+        });
         morvane::ConsoleWrite("\nFile '%s' successfully converted to file '%s'",
                               {job.inputPath, job.outputPath});
+        if (report != nullptr) {
+            takeWarnings(report->files[i].warnings);
+            if (!input->second.empty()) report->files[i].backup = input->second;
+        }
     }
     if (checkOnly) {
         morvane::ConsoleWrite("\nCheck by the '%s' scenario completed: " + std::to_string(changed) +
@@ -170,16 +314,42 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
     return 0;
 }
 
+// Writes the report where --json asked for it; a failure is told on the console and makes
+// the run fail.
+int WriteReport(const std::string& target, const RunReport& report) {
+    const std::string text = FormatJsonReport(report);
+    if (target == "-") {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.flush();
+        return std::cout ? report.exitCode : 1;
+    }
+    if (morvane::WriteFileAtomically(target, text) != morvane::FileWriteStatus::kOk) {
+        morvane::ConsoleWrite("\n[EXCEPTION] Unable to create file [%s]", {target});
+        return 1;
+    }
+    return report.exitCode;
+}
+
 }  // namespace
 
 int RunConverter(int argc, const char* const argv[], const DriverContext& context) {
+    const std::optional<std::string> json = JsonReportTarget(argc, argv);
+    if (json && *json == "-") morvane::ConsoleToStandardError();
+    RunReport report;
     int code = 1;
     try {
-        code = Run(argc, argv, context);
+        code = Run(argc, argv, context, json ? &report : nullptr);
     } catch (const std::exception& e) {
         morvane::ConsoleWrite("\n[EXCEPTION] %s", {e.what()});
+        report.error = e.what();
     } catch (...) {
         morvane::ConsoleWrite("\n[EXCEPTION] unknown error");
+        report.error = "unknown error";
+    }
+    if (json) {
+        report.exitCode = code;
+        // A relative name is taken from the current directory, as the scheme's.
+        code = WriteReport(*json == "-" ? *json : context.MakeAbsolute(*json), report);
     }
     morvane::ConsoleWrite("\nERROR:" + std::to_string(code));
     morvane::ConsoleFinish();

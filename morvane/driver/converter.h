@@ -10,12 +10,18 @@
 //      first warning nothing more is created); with -check or -diff compare
 //      the result with the input; unless -check, create the backup folder (unless -nobackup)
 //      and the output folder;
-//   4. second pass, job by job: print the job's diff (-diff); with -check report whether the
+//   4. unless -check, every job's output is written to its temporary file, and all of them
+//      are put on the disk with one flush (StagedWrites);
+//   5. second pass, job by job: print the job's diff (-diff); with -check report whether the
 //      file would change; otherwise keep the original in the backup under a free name (unless
-//      -nobackup; once per input), write the output (atomically for regular files), remove an
-//      original whose output went elsewhere, and report the converted file.
-// Nothing is changed before every job has been read and converted, so an error up to step 3
-// leaves every file as it was (only folders may have been created). The original's path holds
+//      -nobackup; once per input), put the output in place (atomically for regular files),
+//      remove an original whose output went elsewhere, and report the converted file.
+// Nothing is changed before every job has been read, converted and written to its temporary
+// file, so an error up to step 4 leaves every file as it was (only folders may have been
+// created).
+//
+// With --json FILE (or -, standard output; the console then goes to standard error) the run
+// ends by writing its result for programs (json_report.h). The original's path holds
 // the original or the converted file at every moment; a failed write removes the backup it
 // made. With -strict any warning of steps 2 and 3 is such an error, raised after step 3
 // (morvane/platform/warnings.h).

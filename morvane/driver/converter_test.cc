@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "morvane/driver/run_folder_test.h"
+#include "morvane/platform/cp1251.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,6 +58,28 @@ TEST_F(ConverterTest, FailedWriteAfterTheBackupLeavesTheInputAndNoBackup) {
     EXPECT_EQ(Files(), (std::vector<std::string>{name, "s.xml"}));
 }
 
+// A read-only input is not replaced; the backup made for it (a second name of the same file,
+// which shares its read-only mark on Windows) goes again, and the input stays read-only.
+TEST_F(ConverterTest, ReadOnlyInputLeavesNoBackupBehind) {
+#ifndef _WIN32
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+#endif
+    namespace fs = std::filesystem;
+    Write("ro.ini", "[Main]\nPort=1\n");
+    Write("s.xml", SchemeFor("ro.ini"));
+    const fs::path input = fs::path(Path("ro.ini"));
+    fs::permissions(input,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(Run({"s.xml"}), 1);
+    EXPECT_NE(console_.find("': Unable to create file [" + Path("ro.ini") + "]"), std::string::npos)
+        << console_;
+    EXPECT_EQ(Read("ro.ini"), "[Main]\nPort=1\n");
+    EXPECT_EQ((fs::status(input).permissions() & fs::perms::owner_write), fs::perms::none);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"ro.ini", "s.xml"}));
+    fs::permissions(input, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(ConverterTest, FailedMoveStopsTheRunAfterTheJobsBeforeIt) {
     Write("ok/a.ini", "[Main]\nPort=1\n");
     Write("blocked/b.ini", "[Main]\nPort=2\n");
@@ -94,6 +121,103 @@ TEST_F(ConverterTest, NullDeviceAsOutput) {
     // -check reads and converts, and writes nothing at all.
     EXPECT_EQ(Run({"s.xml", "-o", device, "-check"}), 2) << console_;
     EXPECT_EQ(Files(), (std::vector<std::string>{"a.ini", "s.xml"}));
+}
+
+// The result for programs: every key, in a check, a conversion and a failed run.
+TEST_F(ConverterTest, JsonReportOfACheckAConversionAndAFailure) {
+    Write("a.ini", "[Main]\r\nPort=1\r\n");
+    Write("b.ini", "[Main]\r\nPort=80\r\n[Main]\r\n");
+    Write("s.xml",
+          "<Convert><File name='a.ini'/><File name='b.ini'/><Section section_name='Main'>"
+          "<Setting setting_name='Port' setting_value='80'/></Section></Convert>");
+    const std::string a = Path("a.ini");
+    const std::string b = Path("b.ini");
+    const std::string scheme = Path("s.xml");
+    // Backslashes of Windows paths are escaped in JSON.
+    const auto json = [](std::string text) {
+        for (std::size_t at = text.find('\\'); at != std::string::npos;
+             at = text.find('\\', at + 2)) {
+            text.insert(at, 1, '\\');
+        }
+        return text;
+    };
+    EXPECT_EQ(Run({"s.xml", "-check", "-diff", "--json", "r.json"}), 2);
+    // The reader's warning about the repeated section, as printed (UTF-8), belongs to b.ini.
+    std::string check = Read("r.json");
+    const std::size_t list = check.find("[\"[WARNING] ");
+    const std::size_t end = check.find("\"], \"error\"", list);
+    ASSERT_NE(end, std::string::npos) << check;
+    const std::string warning = check.substr(list + 2, end - list - 2);
+    EXPECT_NE(warning.find("[Main]"), std::string::npos) << warning;
+    EXPECT_TRUE(morvane::IsValidUtf8(warning));
+    check.replace(list + 2, warning.size(), "W");
+    EXPECT_EQ(check,
+              "{\"status\": \"changes\", \"exitCode\": 2, \"check\": true, \"scheme\": \"" +
+                  json(scheme) +
+                  "\", \"error\": null, \"warnings\": [], \"files\": [\n"
+                  "  {\"input\": \"" +
+                  json(a) + "\", \"output\": \"" + json(a) +
+                  "\", \"changed\": true, \"backup\": null, \"warnings\": [], \"error\": null, "
+                  "\"diff\": \"--- " +
+                  json(a) + "\\n+++ " + json(a) +
+                  "\\n@@ -1,2 +1,3 @@\\n+\\r\\n [Main]\\r\\n Port=1\\r\\n\"},\n"
+                  "  {\"input\": \"" +
+                  json(b) + "\", \"output\": \"" + json(b) +
+                  "\", \"changed\": true, \"backup\": null, \"warnings\": [\"W\"], "
+                  "\"error\": null, \"diff\": \"--- " +
+                  json(b) + "\\n+++ " + json(b) +
+                  "\\n@@ -1,3 +1,3 @@\\n+\\r\\n [Main]\\r\\n Port=80\\r\\n-[Main]\\r\\n\"}\n]}\n");
+    EXPECT_EQ(Read("b.ini"), "[Main]\r\nPort=80\r\n[Main]\r\n");  // a check writes only the report
+
+    EXPECT_EQ(Run({"s.xml", "--json", "r.json"}), 0);
+    const std::string report = Read("r.json");
+    EXPECT_EQ(report.rfind("{\"status\": \"success\", \"exitCode\": 0, \"check\": false, ", 0), 0u)
+        << report;
+    EXPECT_NE(
+        report.find("\", \"changed\": true, \"backup\": \"" +
+                    json(Path("old_version/")).substr(0, json(Path("old_version/")).size() - 1)),
+        std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("\"diff\""), std::string::npos) << report;
+
+    EXPECT_EQ(Run({"missing.xml", "--json", "r.json"}), 1);
+    const std::string failure = Read("r.json");
+    EXPECT_EQ(failure.rfind("{\"status\": \"failure\", \"exitCode\": 1, \"check\": false, "
+                            "\"scheme\": \"" +
+                                json(Path("missing.xml")) + "\", \"error\": \"XML schema file '" +
+                                json(Path("missing.xml")) + "': ",
+                            0),
+              0u)
+        << failure;
+    const std::string tail = "\", \"warnings\": [], \"files\": []}\n";
+    EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail) << failure;
+}
+
+// With -files every matching file is a job of the first; one unreadable file among them
+// stops the run before anything is written.
+TEST_F(ConverterTest, ManyFilesByOnePatternAllOrNothing) {
+    Write("s.xml", SchemeFor("placeholder.ini"));
+    for (const char* name : {"hosts/h1.ini", "hosts/h2.ini", "hosts/h3.ini"}) {
+        Write(name, "[Main]\nPort=1\n");
+    }
+    Write("hosts/notes.txt", "not matched");
+    EXPECT_EQ(Run({"s.xml", "-files", "hosts/h.*\\.ini/", "-nobackup"}), 0) << console_;
+    for (const char* name : {"hosts/h1.ini", "hosts/h2.ini", "hosts/h3.ini"}) {
+        EXPECT_NE(Read(name).find("Port=80\r\n"), std::string::npos) << name;
+    }
+    EXPECT_EQ(Read("hosts/notes.txt"), "not matched");
+
+    Write("hosts/h1.ini", "[Main]\nPort=1\n");
+    Write("hosts/h3.ini", std::string("[Main]\nPort=1\n\0", 15));  // refused: a NUL byte
+    EXPECT_EQ(Run({"s.xml", "-files", "hosts/h.*\\.ini/"}), 1);
+    EXPECT_NE(console_.find("while converting '" + Path("hosts/h3.ini")), std::string::npos)
+        << console_;
+    EXPECT_EQ(Read("hosts/h1.ini"), "[Main]\nPort=1\n");
+    EXPECT_EQ(Files("hosts").size(), 4u);  // no backup, no temporary file
+
+    EXPECT_EQ(Run({"s.xml", "-files", "hosts/none\\.ini/"}), 1);
+    EXPECT_NE(console_.find("no file name match pattern 'none\\.ini'"), std::string::npos)
+        << console_;
 }
 
 }  // namespace

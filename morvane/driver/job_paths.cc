@@ -1,8 +1,11 @@
 #include "morvane/driver/job_paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "morvane/patterns/cp1251_regex_traits.h"
 #include "morvane/patterns/name_pattern.h"
@@ -61,13 +64,54 @@ std::string ResolveBackup(const std::string& inputPath, const std::string& base,
     return morvane::CombinePath(backup, morvane::FileNamePart(inputPath), style);
 }
 
+// The expression of the pattern form "<directory>/<expression>/": it cannot hold "/", since
+// the opening one is the last before the closing one.
+std::string PatternExpression(const std::string& spec) {
+    const std::size_t open = spec.size() > 2 && spec.back() == '/'
+                                 ? spec.rfind('/', spec.size() - 2)
+                                 : std::string::npos;
+    if (open == std::string::npos) {
+        throw std::runtime_error("invalid syntax for input ini file name as regex pattern");
+    }
+    return spec.substr(open + 1, spec.size() - open - 2);
+}
+
+// The first job once for every file of -files, each a job of its own with the same actions.
+void RepeatFirstJob(std::vector<ConversionJob>& jobs, const std::vector<std::string>& files) {
+    std::vector<ConversionJob> repeated;
+    repeated.reserve(jobs.size() + files.size() - 1);
+    for (const std::string& file : files) {
+        ConversionJob& job = repeated.emplace_back();
+        job.file = file;
+        if (jobs.front().outputFile) job.outputFile = jobs.front().outputFile.Value();
+        job.actions = jobs.front().actions;
+    }
+    for (std::size_t i = 1; i < jobs.size(); ++i) repeated.push_back(std::move(jobs[i]));
+    jobs = std::move(repeated);
+}
+
 }  // namespace
 
 void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJob>& jobs,
                      const DriverContext& context) {
     if (jobs.empty()) throw std::runtime_error("nothing to convert");
+    if (options.filesSpec) {
+        if (options.inputSpec) {
+            throw std::runtime_error("'-files' option cannot be used with '-f'");
+        }
+        if (options.outputSpec) {
+            throw std::runtime_error("'-files' option cannot be used with '-o'");
+        }
+    }
     bool dropped = false;
-    if (options.inputSpec) {
+    if (options.filesSpec) {
+        // The files go to the first job that converts: a first Convert element that only
+        // wraps File elements would convert each of them with no action.
+        if (!jobs.front().file && jobs.front().actions.Empty() && jobs.size() > 1) {
+            jobs.erase(jobs.begin());
+        }
+        jobs.front().file = options.filesSpec.Value();
+    } else if (options.inputSpec) {
         jobs.front().file = options.inputSpec.Value();
     } else if (!jobs.front().file && jobs.front().actions.Empty()) {
         // A Convert element that only wraps File elements. -o then applies to no job: it
@@ -91,11 +135,18 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
     const std::string base = underBase ? context.MakeAbsolute(options.baseDirectory.Value())
                                        : context.ProgramDirectory();
     const std::string folder = BackupFolderName(context.startTime, context.style);
+    std::size_t firstJobs = 1;  // the jobs of the scheme's first job
+    if (options.filesSpec) {
+        const std::vector<std::string> files =
+            MatchingFiles(options.filesSpec.Value(), base, context);
+        RepeatFirstJob(jobs, files);
+        firstJobs = files.size();
+    }
 
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
         job.inputPath = ResolveInput(job.file.Value(), base, context);
-        job.outputPath = ResolveOutput(job, i == 0, base, context);
+        job.outputPath = ResolveOutput(job, i < firstJobs, base, context);
         job.backupPath = ResolveBackup(job.inputPath, base, underBase, folder, context.style);
     }
 }
@@ -106,18 +157,23 @@ std::string ResolveInput(const std::string& spec, const std::string& base,
     if (spec.empty() || spec.back() != '/') {
         return morvane::IsFullPath(spec, style) ? spec : morvane::CombinePath(base, spec, style);
     }
-
-    // "<directory>/<expression>/": the expression cannot hold "/", since the opening one is
-    // the last before the closing one.
-    const std::size_t open = spec.size() > 2 ? spec.rfind('/', spec.size() - 2) : std::string::npos;
-    if (open == std::string::npos) {
-        throw std::runtime_error("invalid syntax for input ini file name as regex pattern");
+    std::vector<std::string> found = MatchingFiles(spec, base, context);
+    if (found.size() > 1) {
+        throw std::runtime_error(
+            "could not determined input ini file: more then one file name match pattern '" +
+            PatternExpression(spec) + "'");
     }
-    const std::string directoryText = spec.substr(0, open);
+    return found.front();
+}
+
+std::vector<std::string> MatchingFiles(const std::string& spec, const std::string& base,
+                                       const DriverContext& context) {
+    const PathStyle style = context.style;
+    const std::string expression = PatternExpression(spec);
+    const std::string directoryText = spec.substr(0, spec.size() - expression.size() - 2);
     const std::string directory = morvane::IsFullPath(directoryText, style)
                                       ? directoryText
                                       : morvane::CombinePath(base, directoryText, style);
-    const std::string expression = spec.substr(open + 1, spec.size() - open - 2);
 
     std::basic_regex<char, IcaseTraits> regex;
     try {
@@ -142,12 +198,7 @@ std::string ResolveInput(const std::string& spec, const std::string& base,
         throw std::runtime_error(
             "could not determined input ini file: no file name match pattern '" + expression + "'");
     }
-    if (found.size() > 1) {
-        throw std::runtime_error(
-            "could not determined input ini file: more then one file name match pattern '" +
-            expression + "'");
-    }
-    return found.front();
+    return found;
 }
 
 std::string DeriveOutputName(const std::string& inputPath, const std::string& spec,
@@ -196,28 +247,51 @@ std::string BackupFolderName(const morvane::LocalTime& time, PathStyle style) {
 }
 
 void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style) {
+    // The jobs that write, and those that read, each path, in job order. The error is the one
+    // the first conflicting pair (i, j), i < j, in the order of i and then j, gives.
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> writers;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> readers;
+    inputs.reserve(jobs.size());
+    outputs.reserve(jobs.size());
+    for (const ConversionJob& job : jobs) {
+        inputs.push_back(morvane::PathKey(job.inputPath, style));
+        outputs.push_back(morvane::PathKey(job.outputPath, style));
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        for (std::size_t j = i + 1; j < jobs.size(); ++j) {
-            const ConversionJob& a = jobs[i];
-            const ConversionJob& b = jobs[j];
-            if (morvane::SamePath(a.outputPath, b.outputPath, style)) {
-                throw std::runtime_error("output file '" + b.outputPath +
-                                         "' is written by more than one job");
-            }
-            const bool aWritesB = morvane::SamePath(a.outputPath, b.inputPath, style);
-            const bool bWritesA = morvane::SamePath(b.outputPath, a.inputPath, style);
-            if (!aWritesB && !bWritesA) continue;
-            if (morvane::SamePath(a.inputPath, b.inputPath, style)) {
-                // One of the two converts the shared input in place.
-                throw std::runtime_error("input ini file '" + b.inputPath +
-                                         "' is converted by more than one job");
-            }
-            if (aWritesB) {
-                throw std::runtime_error("output file '" + a.outputPath +
-                                         "' is the input ini file of a later job");
-            }
+        writers[outputs[i]].push_back(i);
+        readers[inputs[i]].push_back(i);
+    }
+    // The first job after `i` in the list of `key`, or jobs.size().
+    const auto firstAfter = [&](const auto& lists, const std::string& key, std::size_t i) {
+        const auto found = lists.find(key);
+        if (found == lists.end()) return jobs.size();
+        const std::vector<std::size_t>& list = found->second;
+        const auto next = std::upper_bound(list.begin(), list.end(), i);
+        return next == list.end() ? jobs.size() : *next;
+    };
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::size_t j =
+            std::min({firstAfter(writers, outputs[i], i), firstAfter(readers, outputs[i], i),
+                      firstAfter(writers, inputs[i], i)});
+        if (j == jobs.size()) continue;
+        const ConversionJob& a = jobs[i];
+        const ConversionJob& b = jobs[j];
+        if (outputs[i] == outputs[j]) {
             throw std::runtime_error("output file '" + b.outputPath +
-                                     "' is the input ini file of an earlier job");
+                                     "' is written by more than one job");
         }
+        if (inputs[i] == inputs[j]) {
+            // One of the two converts the shared input in place.
+            throw std::runtime_error("input ini file '" + b.inputPath +
+                                     "' is converted by more than one job");
+        }
+        if (outputs[i] == inputs[j]) {
+            throw std::runtime_error("output file '" + a.outputPath +
+                                     "' is the input ini file of a later job");
+        }
+        throw std::runtime_error("output file '" + b.outputPath +
+                                 "' is the input ini file of an earlier job");
     }
 }

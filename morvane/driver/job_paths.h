@@ -19,13 +19,17 @@
 #include "morvane/driver/driver_context.h"
 #include "morvane/scheme/conversion_job.h"
 
-// Applies -f and -o to the first job (and drops a first job that only wraps File elements),
-// then fills the three paths of every job. When -o then reaches no job (the wrapper was
+// Applies -f (or -files) and -o to the first job (and drops a first job that only wraps File
+// elements), then fills the three paths of every job. When -o then reaches no job (the wrapper was
 // dropped), a "[WARNING] " line says so; in a strict run (the options' strict flag, where the
 // build has one) that is the error thrown instead. (-f always reaches the first job.) Throws
 // std::runtime_error with "nothing to convert" (no job), "input ini file not specified" (the first
 // job has no file), the COptional error for a later job without a file, and the errors of
-// ResolveInput and DeriveOutputName.
+// ResolveInput and DeriveOutputName. With -files the first job (after a first job that only
+// wraps others, which is dropped) is repeated for every file the pattern names
+// (MatchingFiles), in the order of their names, each writing where that job writes its input
+// (in place unless the scheme gives it an output file); -files with -f or -o is refused
+// ("'-files' option cannot be used with '-f'", "... with '-o'").
 void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJob>& jobs,
                      const DriverContext& context);
 
@@ -39,6 +43,13 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
 //  - anything else: `spec` when it is a full path, else combined with `base`.
 std::string ResolveInput(const std::string& spec, const std::string& base,
                          const DriverContext& context);
+
+// Every file that the pattern form "<directory>/<regular expression>/" names, as ResolveInput
+// reads it, in the order of the folder's listing (by name), at least one. Throws the errors of
+// ResolveInput's pattern form, "... no file name match pattern '<expr>'" when none matches,
+// and "invalid syntax for input ini file name as regex pattern" for a spec of another form.
+std::vector<std::string> MatchingFiles(const std::string& spec, const std::string& base,
+                                       const DriverContext& context);
 
 // The output path for a job after the first whose output file name holds "*": the first
 // entry of the input's folder (not the program itself, not beginning with ".") whose lower-

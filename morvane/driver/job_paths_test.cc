@@ -7,6 +7,7 @@
 
 #include "morvane/actions/section_action.h"
 #include "morvane/driver/fake_file_system.h"
+#include "morvane/platform/path.h"
 
 namespace {
 
@@ -179,6 +180,54 @@ TEST_F(JobPathsTest, InputPatternErrors) {
     }
 }
 
+TEST_F(JobPathsTest, FilesPatternRepeatsTheFirstJobForEveryMatchingFile) {
+    fs_.SetListing("C:\\base\\hosts", {"a.ini", "B.INI", "notes.txt", "sub.ini/"});
+    CommandLineOptions options;
+    options.baseDirectory = "C:\\base";
+    options.filesSpec = "hosts/.*\\.ini/";
+    const auto jobs = Resolve(List(Job("ignored.ini"), Job("last.ini")), options);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0].inputPath, "C:\\base\\hosts\\a.ini");
+    EXPECT_EQ(jobs[0].outputPath, "C:\\base\\hosts\\a.ini");
+    EXPECT_EQ(jobs[1].inputPath, "C:\\base\\hosts\\B.INI");
+    EXPECT_EQ(jobs[1].outputPath, "C:\\base\\hosts\\B.INI");
+    EXPECT_EQ(jobs[1].backupPath, "C:\\base\\old_version\\20260102030405_conv\\hosts\\B.INI");
+    EXPECT_EQ(jobs[1].actions.Actions(), jobs[0].actions.Actions());
+    EXPECT_FALSE(jobs[1].actions.Empty());
+    EXPECT_EQ(jobs[2].inputPath, "C:\\base\\last.ini");
+    // A first element that only wraps others is passed over: the files go to the first job
+    // that converts.
+    const auto wrapped = Resolve(List(Job(nullptr, nullptr, false), Job("x.ini")), options);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(wrapped[1].inputPath, "C:\\base\\hosts\\B.INI");
+    EXPECT_FALSE(wrapped[0].actions.Empty());
+
+    const struct {
+        const char* files;
+        const char* input;
+        const char* output;
+        const char* message;
+    } errors[] = {
+        {"hosts/none\\.ini/", nullptr, nullptr,
+         "could not determined input ini file: no file name match pattern 'none\\.ini'"},
+        {"hosts/a\\.ini", nullptr, nullptr,
+         "invalid syntax for input ini file name as regex pattern"},
+        {"hosts/.*/", "a.ini", nullptr, "'-files' option cannot be used with '-f'"},
+        {"hosts/.*/", nullptr, "o.ini", "'-files' option cannot be used with '-o'"},
+    };
+    for (const auto& e : errors) {
+        CommandLineOptions bad;
+        bad.baseDirectory = "C:\\base";
+        bad.filesSpec = e.files;
+        if (e.input != nullptr) bad.inputSpec = e.input;
+        if (e.output != nullptr) bad.outputSpec = e.output;
+        EXPECT_EQ(ResolveError(List(Job("x.ini")), bad), e.message) << e.files;
+    }
+    // An output file given by the scheme would be written by every job: refused.
+    auto shared = Resolve(List(Job("x.ini", "out.ini")), options);
+    EXPECT_THROW(CheckJobPaths(shared, PathStyle::kWindows), std::runtime_error);
+}
+
 TEST_F(JobPathsTest, DerivedOutputNames) {
     // Hidden entries and the program itself are passed over; folders are candidates.
     fs_.SetListing("C:\\in", {".e_hidden", "Morvane.exe", "dir_e/", "z.e"});
@@ -265,6 +314,61 @@ TEST(CheckJobPathsTest, RefusesRunsThatWouldLoseData) {
             error = e.what();
         }
         EXPECT_EQ(error, c.message) << c.a.input << " " << c.b.input;
+    }
+}
+
+// Long lists give the error of the first conflicting pair, in the order of the first job and
+// then the second, as comparing every pair would.
+TEST(CheckJobPathsTest, LongListsReportTheFirstConflictingPair) {
+    const char* const paths[] = {"C:\\a.ini", "c:\\A.INI", "C:\\b.ini", "C:\\x\\..\\b.ini",
+                                 "C:\\c.ini", "C:\\d.ini", "C:\\e.ini", "C:\\f.ini"};
+    const auto pairwise = [](const std::vector<ConversionJob>& jobs) -> std::string {
+        const auto same = [](const std::string& x, const std::string& y) {
+            return morvane::SamePath(x, y, PathStyle::kWindows);
+        };
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            for (std::size_t j = i + 1; j < jobs.size(); ++j) {
+                const ConversionJob& a = jobs[i];
+                const ConversionJob& b = jobs[j];
+                if (same(a.outputPath, b.outputPath)) return "output " + b.outputPath;
+                const bool aWritesB = same(a.outputPath, b.inputPath);
+                if (!aWritesB && !same(b.outputPath, a.inputPath)) continue;
+                if (same(a.inputPath, b.inputPath)) return "input " + b.inputPath;
+                return aWritesB ? "later " + a.outputPath : "earlier " + b.outputPath;
+            }
+        }
+        return "";
+    };
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<ConversionJob> jobs(2 + next(6));
+        for (ConversionJob& job : jobs) {
+            job.inputPath = paths[next(8)];
+            job.outputPath = next(2) == 0 ? job.inputPath : paths[next(8)];
+        }
+        std::string error;
+        try {
+            CheckJobPaths(jobs, PathStyle::kWindows);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        const std::string expected = pairwise(jobs);
+        if (expected.empty()) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        const std::string path = expected.substr(expected.find(' ') + 1);
+        EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error << " / " << expected;
+        const std::string kind = expected.substr(0, expected.find(' '));
+        const char* const words = kind == "output"  ? "written by more than one job"
+                                  : kind == "input" ? "converted by more than one job"
+                                  : kind == "later" ? "of a later job"
+                                                    : "of an earlier job";
+        EXPECT_NE(error.find(words), std::string::npos) << error << " / " << expected;
     }
 }
 

@@ -6,6 +6,7 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 function(run_program expected_code)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${emulator} ${PROGRAM} ${ARGN}
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code OUTPUT_VARIABLE out)
+  set(raw "${out}" PARENT_SCOPE)
   string(REPLACE "\r" "" out "${out}")  # Windows writes line feeds as CR LF
   if(NOT code EQUAL expected_code)
     message(FATAL_ERROR "'${ARGN}': exit code ${code}, expected ${expected_code}; output:\n${out}")
@@ -24,6 +25,14 @@ endif()
 run_program(0 /?)
 if(NOT out MATCHES "\n  -check, --check [^\n]*\n.*\nERROR:0$")
   message(FATAL_ERROR "unexpected output for /?:\n${out}")
+endif()
+
+# A diff redirected to a file: the CR LF lines of the files keep one CR before their LF
+# (on Windows the console's text mode must not make them CR CR LF), so the diff applies.
+run_program(2 Morvane.xml -fdir . -check -diff)
+string(FIND "${raw}" "\r\r\n" doubled)
+if(NOT out MATCHES "\n[+]Version=5\n" OR NOT doubled EQUAL -1)
+  message(FATAL_ERROR "unexpected diff (CR CR LF at ${doubled}):\n${raw}")
 endif()
 
 run_program(0 Morvane.xml -fdir .)

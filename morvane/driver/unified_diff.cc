@@ -101,7 +101,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
                         const std::vector<std::string_view>& newLines, std::string_view oldName,
-                        std::string_view newName, int context) {
+                        std::string_view newName, int context, std::size_t firstLine) {
     const std::size_t n = oldLines.size();
     const std::size_t m = newLines.size();
     std::size_t head = 0;
@@ -162,8 +162,8 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
             if (script[j] != Op::kAdd) ++oldCount;
             if (script[j] != Op::kRemove) ++newCount;
         }
-        out +=
-            "\n@@ -" + Range(oldAt - back, oldCount) + " +" + Range(newAt - back, newCount) + " @@";
+        out += "\n@@ -" + Range(firstLine + oldAt - back, oldCount) + " +" +
+               Range(firstLine + newAt - back, newCount) + " @@";
         std::size_t o = oldAt - back;
         std::size_t w = newAt - back;
         for (std::size_t j = start; j < end; ++j) {

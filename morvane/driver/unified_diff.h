@@ -20,9 +20,11 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // line of the result is preceded by "\n" (the console's message form), none ends with one.
 // Empty when the lines are equal. The changes are a shortest edit script, except when the
 // texts differ in very many places: the changed region between the common beginning and end
-// is then shown as removed and added as a whole.
+// is then shown as removed and added as a whole. `firstLine` is the number of lines of both
+// texts before the given ones (equal lines left out by the caller): it is added to the line
+// numbers of the hunks.
 std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
                         const std::vector<std::string_view>& newLines, std::string_view oldName,
-                        std::string_view newName, int context = 3);
+                        std::string_view newName, int context = 3, std::size_t firstLine = 0);
 
 #endif  // MORVANE_DRIVER_UNIFIED_DIFF_H_

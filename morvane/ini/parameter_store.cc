@@ -7,10 +7,12 @@
 
 namespace {
 
-// The first chunk is small, so that a small file costs little; each next one is twice as
-// large up to the largest, so that a large file takes few calls and wastes at most the tail of
-// one chunk.
-constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+// The first chunk is small, so that a small file costs little (a run over thousands of small
+// files holds all their images at once); each next one is twice as large up to the largest,
+// so that a large file takes few calls and wastes at most the tail of one chunk. Chunks below
+// kPopulated come from the heap: a call that sets pages up is worth it only for many pages.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 10;
+constexpr std::size_t kPopulated = std::size_t{64} << 10;
 constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
 // Blocks from this size on come from the heap: a section that keeps growing (an action that
 // copies a setting of every section into one) leaves a trail of ever larger blocks that no
@@ -18,7 +20,7 @@ constexpr std::size_t kLargestChunk = std::size_t{256} << 10;
 constexpr std::size_t kFromHeap = std::size_t{64} << 10;
 // Every block is aligned for any object, also where the heap promises less (32-bit builds).
 constexpr std::align_val_t kAlignment{alignof(std::max_align_t)};
-static_assert(kFromHeap <= kFirstChunk, "every block carved from a chunk fits in one");
+static_assert(kFromHeap <= kLargestChunk, "every block carved from a chunk fits in one");
 
 }  // namespace
 
@@ -30,7 +32,13 @@ std::size_t ParameterStore::Rounded(std::size_t bytes) {
 
 ParameterStore::~ParameterStore() {
     for (void* block : heapBlocks_) ::operator delete(block, kAlignment);
-    for (const Chunk& chunk : chunks_) morvane::FreePopulatedBlock(chunk.data, chunk.size);
+    for (const Chunk& chunk : chunks_) {
+        if (chunk.size >= kPopulated) {
+            morvane::FreePopulatedBlock(chunk.data, chunk.size);
+        } else {
+            ::operator delete(chunk.data, kAlignment);
+        }
+    }
 }
 
 void* ParameterStore::Allocate(std::size_t bytes) {
@@ -52,13 +60,16 @@ void* ParameterStore::Allocate(std::size_t bytes) {
     }
     if (size > left_) {
         if (nextChunk_ == 0) nextChunk_ = kFirstChunk;
-        // Every block below kFromHeap fits a chunk. The rest of the current one is left.
-        const std::size_t chunkSize = nextChunk_;
+        // The rest of the current chunk is left; the new one is large enough for the block.
+        std::size_t chunkSize = nextChunk_;
+        while (chunkSize < size) chunkSize *= 2;
         chunks_.reserve(chunks_.size() + 1);
-        char* data = static_cast<char*>(morvane::AllocatePopulatedBlock(chunkSize));
+        char* data = static_cast<char*>(chunkSize >= kPopulated
+                                            ? morvane::AllocatePopulatedBlock(chunkSize)
+                                            : ::operator new(chunkSize, kAlignment, std::nothrow));
         if (data == nullptr) throw std::bad_alloc();
         chunks_.push_back({data, chunkSize});
-        if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
+        nextChunk_ = chunkSize < kLargestChunk ? chunkSize * 2 : kLargestChunk;
         chunkStart_ = data;
         next_ = data;
         left_ = chunkSize;

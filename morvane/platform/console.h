@@ -8,6 +8,10 @@
 // encoding their file or the system gave them, and converting them would garble names that
 // are already UTF-8.
 //
+// On Windows standard output is in text mode, which writes every "\n" as CR LF; a CR LF inside
+// a text (the lines of a file in a diff) is therefore handed on as "\n", so that it leaves the
+// program as one CR LF, not CR CR LF.
+//
 // Thread safety: Morvane is single-threaded; call these functions from one thread at a time.
 #ifndef MORVANE_PLATFORM_CONSOLE_H_
 #define MORVANE_PLATFORM_CONSOLE_H_
@@ -16,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -41,6 +47,31 @@ void ConsoleWrite(std::string_view ownText);
 // are replaced from left to right by `names`, texts from outside written as they are (see
 // SubstitutePlaceholders). Flushes it.
 void ConsoleWrite(std::string_view pattern, std::initializer_list<std::string_view> names);
+
+// From now on the console is standard error (decided before the first message): standard
+// output carries a report for programs (--json -).
+void ConsoleToStandardError();
+
+// While one lives, every message written to the console is also kept, as UTF-8: the program's
+// own texts converted from code page 1251, names kept when they are valid UTF-8 and converted
+// from code page 1251 otherwise. For a report that programs read; one at a time.
+class ConsoleRecorder {
+public:
+    ConsoleRecorder();
+    ~ConsoleRecorder();
+    ConsoleRecorder(const ConsoleRecorder&) = delete;
+    ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
+
+    // The messages kept since the recorder began or since the last call, in order.
+    std::vector<std::string> Take();
+
+    // Used by the console writer: keeps one message.
+    void Keep(std::string message) { messages_.push_back(std::move(message)); }
+
+private:
+    std::vector<std::string> messages_;
+    ConsoleRecorder* previous_;
+};
 
 // True when standard output is a terminal (decided by InitConsole; false before it).
 bool ConsoleIsTerminal();

@@ -135,5 +135,33 @@ TEST(Cp1251, ConvertsToUtf8) {
     EXPECT_EQ(CodePointOf1251(0xFF), U'\u044F');
 }
 
+// Texts from outside are UTF-8 or code page 1251: valid UTF-8 stays, anything else is read as
+// code page 1251.
+TEST(Cp1251, TextsBecomeUtf8AsTheyCame) {
+    const struct {
+        const char* text;
+        bool valid;
+        const char* utf8;
+    } cases[] = {
+        {"plain", true, "plain"},
+        {"\xD0\xB4\xD0\xB0", true, "\xD0\xB4\xD0\xB0"},  // "да" in UTF-8
+        {"\xE4\xE0", false, "\xD0\xB4\xD0\xB0"},         // "да" in code page 1251
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", true, "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC0\x80", false, "\xD0\x90\xD0\x82"},  // an overlong NUL
+        {"\xED\xA0\x80", false, nullptr},         // a surrogate
+        {"\xD0", false, "\xD0\xA0"},              // cut short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+        std::string out = "x";
+        AppendAsUtf8(out, c.text);
+        if (c.utf8 != nullptr) {
+            EXPECT_EQ(out, std::string("x") + c.utf8);
+        }
+        EXPECT_TRUE(IsValidUtf8(out));
+    }
+}
+
 }  // namespace
 }  // namespace morvane

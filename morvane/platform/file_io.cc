@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,6 +18,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 #endif
 
 namespace morvane {
@@ -151,18 +156,37 @@ FileWriteStatus WriteInPlaceIfNotDisk(const std::string& path, const FileContent
 
 }  // namespace
 
-FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
-    bool inPlace = false;
-    const FileWriteStatus special = WriteInPlaceIfNotDisk(path, contents, inPlace);
-    if (inPlace) return special;
+namespace {
 
+// True when `path` opens as something other than a disk file (NUL, CON, a pipe): it is
+// written where it is.
+bool WrittenInPlace(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return !disk;
+}
+
+FileWriteStatus WriteInPlace(const std::string& path, const FileContent& contents) {
+    bool handled = false;
+    const FileWriteStatus status = WriteInPlaceIfNotDisk(path, contents, handled);
+    return handled ? status : FileWriteStatus::kCannotCreate;
+}
+
+// Writes `contents` to a new temporary file beside `path`; on Windows the content is always
+// on the disk on return (no call flushes several files at once). Sets `target` (`path`) and
+// `temporary`; on failure nothing is left.
+FileWriteStatus WriteTemporary(const std::string& path, const FileContent& contents, bool /*flush*/,
+                               std::string& target, std::string& temporary) {
+    target = path;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return FileWriteStatus::kCannotCreate;
     }
     RemoveStaleTemporaries(path);
-    std::string temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary = TemporaryNameFor(path, GetCurrentProcessId());
@@ -178,12 +202,35 @@ FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& 
         DeleteFileA(temporary.c_str());
         return FileWriteStatus::kCannotWrite;
     }
-    if (!MoveFileExA(temporary.c_str(), path.c_str(),
+    return FileWriteStatus::kOk;
+}
+
+FileWriteStatus PutInPlace(const std::string& temporary, const std::string& target) {
+    if (!MoveFileExA(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary.c_str());
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+void RemoveTemporary(const std::string& temporary) { DeleteFileA(temporary.c_str()); }
+
+bool FlushTemporaries(const std::vector<std::string>& /*temporaries*/) {
+    return true;  // each was flushed when it was written
+}
+
+}  // namespace
+
+FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
+    bool inPlace = false;
+    const FileWriteStatus special = WriteInPlaceIfNotDisk(path, contents, inPlace);
+    if (inPlace) return special;
+    std::string target;
+    std::string temporary;
+    const FileWriteStatus status = WriteTemporary(path, contents, true, target, temporary);
+    if (status != FileWriteStatus::kOk) return status;
+    return PutInPlace(temporary, target);
 }
 
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
@@ -232,9 +279,9 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& contents) {
         return FileReadStatus::kCannotOpen;
     }
     // One byte more than the size, so a regular file is usually read in one call plus the
-    // call that sees its end.
+    // call that sees its end; no more, since an image holds the block as long as it lives.
     std::size_t used = 0;
-    contents.resize(std::max<std::size_t>(S_ISREG(info.st_mode) ? info.st_size + 1 : 0, 1 << 16));
+    contents.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16);
     for (;;) {
         if (used == contents.size()) contents.resize(contents.size() * 2);
         const ssize_t got = read(fd, &contents[used], contents.size() - used);
@@ -317,53 +364,105 @@ int OwnDescriptorFor(const std::string& path) {
     return fd;
 }
 
+// The names in each folder that may be temporary files of a writer, listed at the first
+// write into the folder in this process: a run writing thousands of files into one folder
+// lists it once, not once a file. A temporary file a crashed run left there exists before
+// this run starts, so the first listing finds it.
+class TemporaryNames {
+public:
+    // The names in `folder` that begin with `namePrefix`, taken out of the list.
+    std::vector<std::string> Take(const std::string& folder, const std::string& namePrefix) {
+        const std::lock_guard<std::mutex> hold(namesLock_);
+        auto found = names_.find(folder);
+        if (found == names_.end()) found = names_.emplace(folder, List(folder)).first;
+        std::vector<std::string>& names = found->second;
+        std::vector<std::string> taken;
+        for (auto it = names.begin(); it != names.end();) {
+            if (it->compare(0, namePrefix.size(), namePrefix) == 0) {
+                taken.push_back(std::move(*it));
+                it = names.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
+private:
+    static std::vector<std::string> List(const std::string& folder) {
+        std::vector<std::string> names;
+        DIR* stream = opendir(folder.c_str());
+        if (stream == nullptr) return names;
+        while (const dirent* entry = readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if (name.find(".morvane-") != std::string_view::npos && name.ends_with(".tmp")) {
+                names.emplace_back(name);
+            }
+        }
+        closedir(stream);
+        return names;
+    }
+
+    std::mutex namesLock_;  // guards names_
+    std::unordered_map<std::string, std::vector<std::string> > names_;
+};
+
 void RemoveStaleTemporaries(const std::string& target) {
+    static TemporaryNames temporaryNames;
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
     const std::string namePrefix =
         TemporaryPrefixFor(slash == std::string::npos ? target : target.substr(slash + 1));
-    DIR* stream = opendir(folder.c_str());
-    if (stream == nullptr) return;
     const unsigned long self = static_cast<unsigned long>(getpid());
-    while (const dirent* entry = readdir(stream)) {
-        const std::string_view name = entry->d_name;
-        if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
-        const unsigned long writer = WriterOfTemporary(name.substr(namePrefix.size()));
+    for (const std::string& name : temporaryNames.Take(folder, namePrefix)) {
+        const unsigned long writer =
+            WriterOfTemporary(std::string_view(name).substr(namePrefix.size()));
         if (writer == 0 || writer == self) continue;
         // EPERM: the process runs under another user; only a process that is gone is stale.
         if (kill(static_cast<pid_t>(writer), 0) == 0 || errno != ESRCH) continue;
-        unlinkat(dirfd(stream), entry->d_name, 0);
+        unlink((folder + name).c_str());
     }
-    closedir(stream);
 }
 
 }  // namespace
 
-FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
+namespace {
+
+// True when `path` is written where it is: the process's own descriptor, or something that
+// exists and is neither a regular file nor a folder (a device, a named pipe, a socket).
+bool WrittenInPlace(const std::string& path) {
+    if (OwnDescriptorFor(path) >= 0) return true;
+    struct stat existing {};
+    return stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+           !S_ISDIR(existing.st_mode);
+}
+
+FileWriteStatus WriteInPlace(const std::string& path, const FileContent& contents) {
     if (const int own = OwnDescriptorFor(path); own >= 0) {
         return WriteAll(own, contents) ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
     }
-    struct stat existing {};
-    bool exists = stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        // A device, a named pipe, a socket: written where it is.
-        int fd;
-        do {
-            fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return FileWriteStatus::kCannotCreate;
-        bool written = WriteAll(fd, contents);
-        written = close(fd) == 0 && written;
-        return written ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
-    }
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FileWriteStatus::kCannotCreate;
+    bool written = WriteAll(fd, contents);
+    written = close(fd) == 0 && written;
+    return written ? FileWriteStatus::kOk : FileWriteStatus::kCannotWrite;
+}
 
-    const std::string target = ResolveLinks(path);
-    exists = stat(target.c_str(), &existing) == 0;
+// Writes `contents` to a new temporary file beside the regular file (or new file) `path`,
+// with the old file's owner and mode; with `flush` the content is on the disk on return.
+// Sets `target` (the file links lead to) and `temporary`; on failure nothing is left.
+FileWriteStatus WriteTemporary(const std::string& path, const FileContent& contents, bool flush,
+                               std::string& target, std::string& temporary) {
+    target = ResolveLinks(path);
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && (S_ISDIR(existing.st_mode) || access(target.c_str(), W_OK) != 0)) {
         return FileWriteStatus::kCannotCreate;
     }
     RemoveStaleTemporaries(target);
-    std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary = TemporaryNameFor(target, static_cast<unsigned long>(getpid()));
@@ -382,17 +481,61 @@ FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& 
         if (fchmod(fd, existing.st_mode & 07777) != 0) {
         }
     }
-    bool written = WriteAll(fd, contents) && fsync(fd) == 0;
+    bool written = WriteAll(fd, contents) && (!flush || fsync(fd) == 0);
     written = close(fd) == 0 && written;
     if (!written) {
         unlink(temporary.c_str());
         return FileWriteStatus::kCannotWrite;
     }
+    return FileWriteStatus::kOk;
+}
+
+FileWriteStatus PutInPlace(const std::string& temporary, const std::string& target) {
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return FileWriteStatus::kCannotCreate;
     }
     return FileWriteStatus::kOk;
+}
+
+void RemoveTemporary(const std::string& temporary) { unlink(temporary.c_str()); }
+
+// Puts the staged temporary files' contents on the disk: on Linux one call for each file
+// system they are on, elsewhere one for each file.
+bool FlushTemporaries(const std::vector<std::string>& temporaries) {
+    std::vector<dev_t> flushed;
+    bool ok = true;
+    for (const std::string& temporary : temporaries) {
+        int fd;
+        do {
+            fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return false;
+#ifdef __linux__
+        struct stat info {};
+        if (fstat(fd, &info) != 0) {
+            ok = false;
+        } else if (std::find(flushed.begin(), flushed.end(), info.st_dev) == flushed.end()) {
+            ok = syncfs(fd) == 0 && ok;
+            flushed.push_back(info.st_dev);
+        }
+#else
+        ok = fsync(fd) == 0 && ok;
+#endif
+        close(fd);
+    }
+    return ok;
+}
+
+}  // namespace
+
+FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& contents) {
+    if (WrittenInPlace(path)) return WriteInPlace(path, contents);
+    std::string target;
+    std::string temporary;
+    const FileWriteStatus status = WriteTemporary(path, contents, true, target, temporary);
+    if (status != FileWriteStatus::kOk) return status;
+    return PutInPlace(temporary, target);
 }
 
 NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
@@ -457,6 +600,46 @@ FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view co
     return WriteFileAtomically(
         path,
         [contents](const std::function<bool(std::string_view)>& write) { return write(contents); });
+}
+
+StagedWrites::~StagedWrites() {
+    for (const Entry& entry : entries_) {
+        if (!entry.temporary.empty()) RemoveTemporary(entry.temporary);
+    }
+}
+
+FileWriteStatus StagedWrites::Stage(const std::string& path, FileContent content) {
+    Entry entry;
+    entry.path = path;
+    if (WrittenInPlace(path)) {
+        entry.content = std::move(content);
+        entries_.push_back(std::move(entry));
+        return FileWriteStatus::kOk;
+    }
+    const FileWriteStatus status =
+        WriteTemporary(path, content, false, entry.target, entry.temporary);
+    if (status == FileWriteStatus::kOk) entries_.push_back(std::move(entry));
+    return status;
+}
+
+bool StagedWrites::Flush() {
+    std::vector<std::string> temporaries;
+    for (const Entry& entry : entries_) {
+        if (!entry.temporary.empty()) temporaries.push_back(entry.temporary);
+    }
+    return FlushTemporaries(temporaries);
+}
+
+FileWriteStatus StagedWrites::Commit(std::size_t index) {
+    Entry& entry = entries_.at(index);
+    if (entry.temporary.empty()) {
+        const FileContent content = std::move(entry.content);
+        entry.content = nullptr;
+        return content ? WriteInPlace(entry.path, content) : FileWriteStatus::kCannotCreate;
+    }
+    const std::string temporary = std::move(entry.temporary);
+    entry.temporary.clear();
+    return PutInPlace(temporary, entry.target);
 }
 
 }  // namespace morvane

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -47,7 +48,9 @@ enum class FileWriteStatus {
 //
 // Temporary files are named TemporaryPrefixFor(target) + "<process id>-<n>.tmp". Before
 // writing, those that an earlier writer of the same target left behind (a crashed run: its
-// process is no longer running) are removed.
+// process is no longer running) are removed. On POSIX a folder is looked through once per
+// process, at its first write, so writing many files into one folder stays linear in their
+// number; a temporary file that appears in it later is left for the next run.
 FileWriteStatus WriteFileAtomically(const std::string& path, std::string_view contents);
 
 // A content produced piece by piece: called once with a function that writes one piece and
@@ -57,6 +60,45 @@ using FileContent = std::function<bool(const std::function<bool(std::string_view
 // The same, with the content handed over in pieces as `content` produces it, so a large
 // content never has to be held whole. The target still gets the whole content or none of it.
 FileWriteStatus WriteFileAtomically(const std::string& path, const FileContent& content);
+
+// Replacements of several files whose contents go to the disk together: one flush for all of
+// them instead of one for each, which a run over thousands of small files would otherwise
+// spend most of its time waiting for. Each file keeps the guarantees of WriteFileAtomically.
+//
+//   Stage every file (its content goes to its temporary file), Flush once, then Commit each
+//   in turn (its temporary file replaces the target).
+//
+// A target that is not a regular file (a device, a pipe, /dev/stdout) is written when it is
+// committed, its content made then. Whatever has not been committed when the object goes is
+// removed: no temporary file is left. On Windows each file is flushed when it is staged.
+// One thread.
+class StagedWrites {
+public:
+    StagedWrites() = default;
+    ~StagedWrites();
+    StagedWrites(const StagedWrites&) = delete;
+    StagedWrites& operator=(const StagedWrites&) = delete;
+
+    // Writes the content for `path` to its temporary file (the errors of WriteFileAtomically:
+    // kCannotCreate, kCannotWrite, with nothing left behind). The staged files are numbered
+    // from 0 in the order of their successful Stage calls.
+    FileWriteStatus Stage(const std::string& path, FileContent content);
+    // Puts the contents of every staged file on the disk; false when that failed.
+    bool Flush();
+    // Replaces the target of staged file `index` (after Flush): kOk, or kCannotCreate (the
+    // temporary file is removed, the target left as it was); an in-place target may also
+    // give kCannotWrite.
+    FileWriteStatus Commit(std::size_t index);
+
+private:
+    struct Entry {
+        std::string path;       // as given
+        std::string target;     // the file links lead to
+        std::string temporary;  // empty for an in-place target, and once committed
+        FileContent content;    // an in-place target's, until committed
+    };
+    std::vector<Entry> entries_;
+};
 
 // The start of the name of every temporary file made for `target`: the target's own path
 // followed by ".morvane-".

@@ -118,8 +118,37 @@ public:
 
     std::optional<SystemError> Remove(const std::string& path) override {
         if (DeleteFileA(path.c_str())) return std::nullopt;
-        const DWORD code = GetLastError();
+        DWORD code = GetLastError();
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (RemoveReadOnly(path, attributes, code)) return std::nullopt;
+        }
         return SystemError{code, SystemErrorText(code)};
+    }
+
+private:
+    // A read-only file is removed as a move would remove it. The attribute belongs to the
+    // file, not to the name: the file's other names (the original, when `path` is its backup)
+    // keep it, set again through a handle that stays open while the name goes.
+    static bool RemoveReadOnly(const std::string& path, DWORD attributes, DWORD& code) {
+        HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        bool removed = false;
+        if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+            removed = DeleteFileA(path.c_str()) != 0;
+            if (!removed) code = GetLastError();
+            FILE_BASIC_INFO info{};
+            if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info)) {
+                info.FileAttributes = attributes;
+                SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
+            }
+        }
+        CloseHandle(file);
+        return removed;
     }
 };
 

@@ -170,4 +170,9 @@ bool SamePath(std::string_view a, std::string_view b, PathStyle style) {
     return style == PathStyle::kWindows ? EqualsIgnoreCase1251(x, y) : x == y;
 }
 
+std::string PathKey(std::string_view path, PathStyle style) {
+    std::string key = CanonicalPath(path, style);
+    return style == PathStyle::kWindows ? ToUpper1251(key) : key;
+}
+
 }  // namespace morvane

@@ -70,6 +70,10 @@ std::string FileNamePart(std::string_view path);
 // ignoring code page 1251 letter case for kWindows and exactly for kPosix.
 bool SamePath(std::string_view a, std::string_view b, PathStyle style = kNativePathStyle);
 
+// A text that is equal for two paths exactly when SamePath holds for them, so that many paths
+// can be compared through a hash map or a sort: the canonical form, upper-cased for kWindows.
+std::string PathKey(std::string_view path, PathStyle style = kNativePathStyle);
+
 }  // namespace morvane
 
 #endif  // MORVANE_PLATFORM_PATH_H_

@@ -102,11 +102,25 @@ TEST(PathPartsTest, DirectoryAndFileName) {
     EXPECT_EQ(FileNamePart("dir/"), "");
 }
 
-TEST(SamePathTest, ComparesCanonicalForms) {
-    EXPECT_TRUE(SamePath("C:\\X\\.\\a.INI", "c:/x/sub/../a.ini", kWin));
-    EXPECT_FALSE(SamePath("C:\\x\\a.ini", "C:\\x\\b.ini", kWin));
-    EXPECT_TRUE(SamePath("/x/./a.ini", "/x//a.ini", kPosix));
-    EXPECT_FALSE(SamePath("/x/A.ini", "/x/a.ini", kPosix));
+// PathKey is equal exactly where SamePath holds.
+TEST(SamePathTest, ComparesCanonicalFormsAsTheirKeysDo) {
+    const struct {
+        const char* a;
+        const char* b;
+        PathStyle style;
+        bool same;
+    } cases[] = {
+        {"C:\\X\\.\\a.INI", "c:/x/sub/../a.ini", kWin, true},
+        {"C:\\x\\a.ini", "C:\\x\\b.ini", kWin, false},
+        {"C:\\\xC4\xE0\\a.ini", "c:/\xE4\xC0/a.ini", kWin, true},
+        {"/x/./a.ini", "/x//a.ini", kPosix, true},
+        {"/x/A.ini", "/x/a.ini", kPosix, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(SamePath(c.a, c.b, c.style), c.same);
+        EXPECT_EQ(PathKey(c.a, c.style) == PathKey(c.b, c.style), c.same);
+    }
 }
 
 }  // namespace
