@@ -65,6 +65,14 @@ bool IsHelpRequest(int argc, const char* const argv[]) {
     return false;
 }
 
+bool IsVersionRequest(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i] != nullptr ? argv[i] : "";
+        if (word == "-version" || word == "--version") return true;
+    }
+    return false;
+}
+
 const char* UsageText() {
     return "\nUsage: morvane [scheme] [options]"
            "\nConverts INI files by an XML conversion scheme (default: Morvane.xml in the current"
@@ -82,6 +90,7 @@ const char* UsageText() {
            "\n  -diff, --diff      print a unified diff of each file that changes"
            "\n  -strict            treat every warning as an error: nothing is written"
            "\n  -h, --help, /?     print this help"
+           "\n  -version           print the program's version"
            "\n"
            "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";
 }
