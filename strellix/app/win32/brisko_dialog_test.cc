@@ -273,6 +273,7 @@ TEST_F(DialogTest, AboutEntryOfTheSystemMenuShowsTheVersion) {
     EXPECT_EQ(Caption(box), L"О программе");
     EXPECT_EQ(BoxText(box), L"Strellix " + win32::WideFromCp1251(ProgramVersion()));
     AnswerBox(box, IDOK);
+    ASSERT_TRUE(WaitFor([box] { return !IsWindow(box); })) << "the About box stayed open";
     CloseWithYes();
 }
 
