@@ -17,9 +17,9 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
     }
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 #else
-    // stat64: a 32-bit build's plain stat fails on files of 2 GiB and more.
-    struct stat64 info;
-    if (stat64(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // 32-bit builds have 64-bit file sizes too (_FILE_OFFSET_BITS, the top CMakeLists.txt).
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
 #endif
 }
