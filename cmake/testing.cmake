@@ -1,8 +1,10 @@
 # Helpers that add a unit test, a benchmark or a fuzz target in one line.
 include(CTest)
 
-if(WIN32)
-  # The cross build has no packaged GoogleTest: build it from the sources Debian ships.
+# The cross builds (Windows, 32-bit Linux) have no packaged GoogleTest for their target: they
+# build it from the sources Debian ships.
+option(GTEST_FROM_SOURCES "Build GoogleTest from /usr/src/googletest (the -m32 build)" OFF)
+if(WIN32 OR GTEST_FROM_SOURCES)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -34,7 +34,9 @@ std::size_t RatePacer::Take(Clock::time_point now, std::size_t waiting) {
 
 RatePacer::Clock::time_point RatePacer::NextAllowed(Clock::time_point now) const {
     if (perSecond_ == 0 || budget_ + 1e-9 >= 1.0) return now;
-    const auto untilNext = std::chrono::duration_cast<Clock::duration>(
+    // Rounded up: a moment truncated to the clock's tick may fall just short of the item, and
+    // with the x87 arithmetic of 32-bit x86 builds (80-bit intermediates) it does.
+    const auto untilNext = std::chrono::ceil<Clock::duration>(
         std::chrono::duration<double>((1.0 - budget_) / perSecond_));
     return now + std::max<Clock::duration>(untilNext, kSlice);
 }

@@ -84,6 +84,14 @@ bool IsHelpRequest(int argc, const char* const argv[]) {
     return false;
 }
 
+bool IsVersionRequest(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i] != nullptr ? argv[i] : "";
+        if (word == "-version" || word == "--version") return true;
+    }
+    return false;
+}
+
 const char* UsageText() {
     return "\nUsage: morvane [scheme] [options]"
            "\nConverts INI files by an XML conversion scheme (default: Morvane.xml in the current"
@@ -105,6 +113,7 @@ const char* UsageText() {
            "\n  --json <file>      write the result as JSON to the file; '-': to standard"
            "\n                     output, and the console text to standard error"
            "\n  -h, --help, /?     print this help"
+           "\n  -version           print the program's version"
            "\n"
            "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";
 }

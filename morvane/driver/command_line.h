@@ -3,6 +3,7 @@
 //   morvane [scheme] [-f input | -files pattern] [-o output] [-fdir folder] [-nobackup]
 //           [-sectionnameregex] [-check] [-diff] [-strict] [--json file|-]
 //   morvane -h | --help | /?
+//   morvane -version | --version
 //
 // Any order, each at most once; options are matched exactly, case included. A value never
 // begins with "-".
@@ -31,6 +32,10 @@ struct CommandLineOptions {
 
 // True when any argument after the program name asks for help: "-h", "--help" or "/?".
 bool IsHelpRequest(int argc, const char* const argv[]);
+
+// True when any argument after the program name asks for the program's version: "-version" or
+// "--version" (help, when asked for too, comes first).
+bool IsVersionRequest(int argc, const char* const argv[]);
 
 // The short usage that help prints: every option on a line of its own, each line preceded by
 // "\n" (the console's message form). ASCII.

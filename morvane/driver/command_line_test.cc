@@ -43,6 +43,27 @@ TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
     EXPECT_EQ(Parse({"-f", "data/x-.*\\.ini/"}).inputSpec.Value(), "data/x-.*\\.ini/");
 }
 
+TEST(CommandLineTest, VersionRequests) {
+    struct Case {
+        std::vector<const char*> words;
+        bool asks;
+    } cases[] = {
+        {{"-version"}, true},
+        {{"--version"}, true},
+        {{"a.xml", "-nobackup", "-version"}, true},
+        {{}, false},
+        {{"-Version"}, false},  // options are matched case and all
+        {{"-v"}, false},
+        {{"-f", "version"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> words = c.words;
+        words.insert(words.begin(), "Morvane.exe");
+        EXPECT_EQ(IsVersionRequest(static_cast<int>(words.size()), words.data()), c.asks)
+            << (c.words.empty() ? "(none)" : c.words.back());
+    }
+}
+
 TEST(CommandLineTest, Errors) {
     struct Case {
         std::vector<const char*> words;

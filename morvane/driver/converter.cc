@@ -1,5 +1,6 @@
 #include "morvane/driver/converter.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -20,8 +21,10 @@
 #include "morvane/platform/console.h"
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/file_reader.h"
+#include "morvane/platform/file_size.h"
 #include "morvane/platform/local_time.h"
 #include "morvane/platform/path.h"
+#include "morvane/platform/program_version.h"
 #include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
@@ -43,6 +46,26 @@ auto WithContext(const std::string& context, Step&& step) -> decltype(step()) {
     } catch (const std::exception& e) {
         throw std::runtime_error(context + e.what());
     }
+}
+
+// Adds the size of the input file at `path` to `total`, the bytes of the files read so far
+// (they stay in memory until the run ends), and refuses the file before it is read when the
+// total would pass `largest` (0: no limit). A file whose size cannot be had is left to the
+// reader, which says what is wrong with it.
+void CheckInputSize(const std::string& path, std::uint64_t largest, std::uint64_t& total) {
+    if (largest == 0) return;
+    const std::optional<std::uint64_t> size = morvane::FileSize(path);
+    if (!size) return;
+    total += *size;
+    if (total <= largest) return;
+    const std::string limit = std::to_string(largest) +
+                              " bytes that this 32-bit Morvane converts in one run; no file was "
+                              "changed";
+    throw std::runtime_error(total == *size
+                                 ? "the file holds " + std::to_string(*size) +
+                                       " bytes, more than the " + limit
+                                 : "the run's input files hold " + std::to_string(total) +
+                                       " bytes together, more than the " + limit);
 }
 
 std::string JobContext(const ConversionJob& job) {
@@ -189,6 +212,10 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
         morvane::ConsoleWrite(UsageText());
         return 0;
     }
+    if (IsVersionRequest(argc, argv)) {
+        morvane::ConsoleWrite("\nMorvane %s", {morvane::ProgramVersion()});
+        return 0;
+    }
     CommandLineOptions options =
         WithContext("Command line arguments: ", [&] { return ParseCommandLine(argc, argv); });
     if (!options.schemeFile) {
@@ -234,10 +261,12 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     const bool compare = checkOnly || showDiff || report != nullptr;
 
     std::vector<JobChange> changes(jobs.size());
+    std::uint64_t inputBytes = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
         ForFile(fileReport(i), [&] {
             WithContext(JobContext(job), [&] {
+                CheckInputSize(job.inputPath, context.largestInput, inputBytes);
                 ReadIniFile(*job.image, job.inputPath);
                 job.actions.Run(*job.image);
                 if (report != nullptr) takeWarnings(report->files[i].warnings);

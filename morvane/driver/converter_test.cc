@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,43 @@ TEST_F(ConverterTest, FailedMoveStopsTheRunAfterTheJobsBeforeIt) {
     ASSERT_EQ(files.size(), 5u);
     EXPECT_EQ(files[3].substr(0, 15), "ok/old_version/");
     EXPECT_EQ(Read(files[3]), "[Main]\nPort=1\n");
+}
+
+// The input a 32-bit program can hold: a file, or the files of a run together, beyond the
+// limit are refused before they are read, and no file changes.
+TEST_F(ConverterTest, InputBeyondTheLargestIsRefusedAndNothingChanges) {
+    const std::string a14 = "[Main]\nPort=1\n";          // 14 bytes
+    const std::string b21 = "[Main]\nPort=2\n; note\n";  // 21 bytes
+    Write("a.ini", a14);
+    Write("b.ini", b21);
+    Write("one.xml", SchemeFor("b.ini"));
+    Write("two.xml", "<Convert>" + SchemeFor("a.ini") + SchemeFor("b.ini") + "</Convert>");
+    const std::string b = Path("b.ini");
+    const std::string refused = "\n[EXCEPTION] while converting '" + b + "' to '" + b + "': ";
+    const std::string limit =
+        " bytes that this 32-bit Morvane converts in one run; no file "
+        "was changed\nERROR:1";
+    struct Case {
+        const char* scheme;
+        std::uint64_t largest;
+        std::string console;  // empty: converted
+    } cases[] = {
+        {"one.xml", 20, refused + "the file holds 21 bytes, more than the 20" + limit},
+        {"two.xml", 34,
+         refused + "the run's input files hold 35 bytes together, more than the 34" + limit},
+    };
+    for (const Case& c : cases) {
+        context_.largestInput = c.largest;
+        EXPECT_EQ(Run({c.scheme}), 1);
+        EXPECT_EQ(console_, c.console);
+        EXPECT_EQ(Read("a.ini"), a14);
+        EXPECT_EQ(Read("b.ini"), b21);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"a.ini", "b.ini", "one.xml", "two.xml"}));
+    }
+    // Up to the limit the run converts.
+    context_.largestInput = 35;
+    EXPECT_EQ(Run({"two.xml", "-nobackup"}), 0) << console_;
+    EXPECT_NE(Read("b.ini").find("Port=80"), std::string::npos);
 }
 
 // The null device is written where it is: a temporary file cannot be renamed over it.

@@ -1,6 +1,8 @@
 # Runs the built program as a user does: once with an unknown option, once asking for help,
+# twice asking for its version,
 # once on a fresh copy of examples/morvane with the command of tools/quickstart. Checks exit codes and console text.
-#   cmake -DPROGRAM=<exe> -DEMULATOR=<a|b|...> -DEXAMPLES=<dir> -DWORK=<dir> -P program_test.cmake
+#   cmake -DPROGRAM=<exe> -DEMULATOR=<a|b|...> -DEXAMPLES=<dir> -DWORK=<dir>
+#         -DVERSION_FILE=<the build's version_stamp/version.txt> -P program_test.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 function(run_program expected_code)
@@ -34,6 +36,15 @@ string(FIND "${raw}" "\r\r\n" doubled)
 if(NOT out MATCHES "\n[+]Version=5\n" OR NOT doubled EQUAL -1)
   message(FATAL_ERROR "unexpected diff (CR CR LF at ${doubled}):\n${raw}")
 endif()
+
+# -version prints what the build stamped, in the console's message form, and converts nothing.
+file(STRINGS ${VERSION_FILE} version LIMIT_COUNT 1)
+foreach(option -version --version)
+  run_program(0 ${option})
+  if(NOT out STREQUAL "\nMorvane ${version}\nERROR:0")
+    message(FATAL_ERROR "unexpected output for ${option}:\n${out}")
+  endif()
+endforeach()
 
 run_program(0 Morvane.xml -fdir .)
 if(NOT out MATCHES "successfully converted to file '[^\n]*keys.ini'\n.*\nERROR:0$")

@@ -7,6 +7,7 @@
 #include "strellix/app/console_text.h"
 #include "strellix/app/headless_options.h"
 #include "strellix/app/headless_run.h"
+#include "strellix/platform/program_version.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(strellix::HeadlessUsage().c_str(), stdout);
+        return strellix::kExitCompleted;
+    }
+    if (options.version) {
+        std::printf("strellix-headless %s\n", strellix::ProgramVersion());
         return strellix::kExitCompleted;
     }
     return strellix::RunHeadless(options, strellix::TalvolinkLink());

@@ -38,7 +38,8 @@ std::string HeadlessUsage() {
            "  --report FILE    write the report page (HTML with charts)\n"
            "  --fail-if COND   exit with status 3 when COND holds after the run, e.g.\n"
            "                   placed.p99>50ms, errors>0, achieved<0.99 (may be repeated)\n"
-           "  --help           show this text\n";
+           "  --help           show this text\n"
+           "  --version        show the program's version\n";
 }
 
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
@@ -60,7 +61,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         const bool takesValue = name == "--settings" || name == "--seconds" || name == "--rate" ||
                                 name == "--json" || name == "--csv" || name == "--report" ||
                                 name == "--fail-if";
-        const bool isFlag = name == "--max" || name == "--help" || name == "-h";
+        const bool isFlag =
+            name == "--max" || name == "--help" || name == "-h" || name == "--version";
         if (!takesValue && !isFlag) {
             error = "unknown argument '" + args[i] + "'";
             return false;
@@ -76,6 +78,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
             }
             if (name == "--max") {
                 options.max = true;
+            } else if (name == "--version") {
+                options.version = true;
             } else {
                 options.help = true;
             }

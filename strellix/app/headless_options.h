@@ -1,6 +1,7 @@
 // The command line of the headless program:
 //   strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N] [--json FILE]
 //                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--help]
+//   strellix-headless --version
 //
 // Thread safety: plain functions on plain values.
 #ifndef STRELLIX_APP_HEADLESS_OPTIONS_H_
@@ -18,6 +19,7 @@ struct HeadlessOptions {
     int seconds = 10;          // how long the run lasts (with --max: at most)
     bool max = false;          // switch MAX on right after Start, end when max mode has ended
     bool help = false;         // print the usage and do nothing else
+    bool version = false;      // print the program's version and do nothing else
     int rate = 0;              // the target rate of this run only; 0: the settings' rate
     std::string jsonPath;      // results as JSON; empty: none
     std::string csvPath;       // the per-second series as CSV; empty: none

@@ -17,15 +17,23 @@ TEST(HeadlessOptionsTest, AcceptedCommandLines) {
         int seconds;
         bool max;
         bool help;
+        bool version;
     } cases[] = {
-        {{}, "", 10, false, false},
-        {{"--settings", "settings.ini", "--seconds", "5"}, "settings.ini", 5, false, false},
-        {{"--max"}, "", 10, true, false},
-        {{"--seconds=86400", "--max", "--settings=a b/s.ini"}, "a b/s.ini", 86400, true, false},
-        {{"--seconds", "1"}, "", 1, false, false},
-        {{"--settings", "--max"}, "--max", 10, false, false},  // a value may look like an option
-        {{"--help"}, "", 10, false, true},
-        {{"-h"}, "", 10, false, true},
+        {{}, "", 10, false, false, false},
+        {{"--settings", "settings.ini", "--seconds", "5"}, "settings.ini", 5, false, false, false},
+        {{"--max"}, "", 10, true, false, false},
+        {{"--seconds=86400", "--max", "--settings=a b/s.ini"},
+         "a b/s.ini",
+         86400,
+         true,
+         false,
+         false},
+        {{"--seconds", "1"}, "", 1, false, false, false},
+        // A value may look like an option.
+        {{"--settings", "--max"}, "--max", 10, false, false, false},
+        {{"--help"}, "", 10, false, true, false},
+        {{"-h"}, "", 10, false, true, false},
+        {{"--version"}, "", 10, false, false, true},
     };
     for (const Case& c : cases) {
         HeadlessOptions options;
@@ -35,6 +43,7 @@ TEST(HeadlessOptionsTest, AcceptedCommandLines) {
         EXPECT_EQ(options.seconds, c.seconds);
         EXPECT_EQ(options.max, c.max);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.version, c.version);
     }
 }
 
@@ -79,6 +88,7 @@ TEST(HeadlessOptionsTest, RefusedCommandLinesSayWhy) {
         {{"--max", "--max"}, "option --max given twice"},
         {{"--seconds=2", "--seconds", "3"}, "option --seconds given twice"},
         {{"--max=1"}, "option --max takes no value"},
+        {{"--version=1"}, "option --version takes no value"},
         {{"--rate", "0"}, "option --rate needs a whole number from 1 to 30000, not '0'"},
         {{"--rate", "30001"}, "option --rate needs a whole number from 1 to 30000, not '30001'"},
         {{"--json="}, "option --json needs a file name"},

@@ -2,11 +2,13 @@
 # with a settings.ini and a terminal folder, runs the program there and checks its exit code,
 # its output and the files it wrote.
 #
-# cmake -DPROGRAM=<strellix-headless> [-DEMULATOR=a|b|c] -DWORKDIR=<folder> -P this file
+# cmake -DPROGRAM=<strellix-headless> [-DEMULATOR=a|b|c] -DWORKDIR=<folder>
+#       -DVERSION_FILE=<the build's version_stamp/version.txt> -P this file
 
-if(NOT PROGRAM OR NOT WORKDIR)
-  message(FATAL_ERROR "PROGRAM and WORKDIR must be given")
+if(NOT PROGRAM OR NOT WORKDIR OR NOT VERSION_FILE)
+  message(FATAL_ERROR "PROGRAM, WORKDIR and VERSION_FILE must be given")
 endif()
+file(STRINGS ${VERSION_FILE} version LIMIT_COUNT 1)
 set(emulator "")
 if(EMULATOR)
   string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -313,6 +315,13 @@ run_case(nostart --seconds 0)
 expect_equal("${rc}" 2 "exit code")
 expect_match("${err}" "--seconds needs a whole number" "message")
 
+# --- --version: the version the build stamped, on a line of its own, and no run. ---
+set(case version)
+run_case(nostart --version)
+string(REPLACE "\r" "" out "${out}")
+expect_equal("${rc}" 0 "exit code")
+expect_equal("${out}" "strellix-headless ${version}\n" "output")
+
 # --- Results files, --rate and --fail-if: a run at a rate settings.ini does not have. ---
 set(case results)
 make_case(results "TALVO=../terminal
@@ -341,7 +350,9 @@ foreach(i RANGE ${last})
   list(APPEND keys ${key})
 endforeach()
 list(SORT keys)
-expect_equal("${keys}" "achieved_rate;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;settings;start_time;target_rate" "top-level keys")
+expect_equal("${keys}" "achieved_rate;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;settings;start_time;target_rate;version" "top-level keys")
+string(JSON made_by GET "${json}" version)
+expect_equal("${made_by}" "${version}" "the version that made the run")
 string(JSON rate GET "${json}" settings trans-per-second)
 expect_equal("${rate}" 300 "the rate used")
 # The counters are the summary's (and stat.log's).

@@ -220,6 +220,7 @@ std::string ReportHtml(const ResultsData& d) {
     const auto row = [&h](const std::string& name, const std::string& value) {
         h += "<tr><td>" + name + "</td><td>" + value + "</td></tr>\n";
     };
+    row("Strellix version", Escape(d.version));
     row("target rate", Fmt("%.1f", d.targetRate) + " /s");
     row("achieved rate", Fmt("%.1f", d.achievedRate) + " /s (" +
                              Fmt("%.1f", d.AchievedRatio() * 100) + "% of the target)");

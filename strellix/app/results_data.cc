@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/program_version.h"
 #include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
@@ -46,6 +47,7 @@ ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& s,
                            const MaxModeOutcome& maxMode) {
     const RunResults& r = stats.Results();
     ResultsData d;
+    d.version = ProgramVersion();
     d.rows = r.series.Rows();
     const int32_t startRate = d.rows.empty() ? s.transPerSecond.load() : d.rows.front().targetRate;
     d.settings = {

@@ -42,6 +42,7 @@ struct MaxModeOutcome {
 };
 
 struct ResultsData {
+    std::string version;  // the program's version (ProgramVersion) that made the run
     // The settings in force (name as in settings.ini, value as text; numbers stay numbers).
     std::vector<std::pair<std::string, std::string>> settings;
     std::string startTime, endTime;  // "2024/03/05 14:07:09.042", local time with time-shift

@@ -14,6 +14,7 @@ namespace {
 // A small run: 10 placed times of 1..10 ms (bucket midpoints within 0.4%), 2 errors, two rows.
 ResultsData SampleData() {
     ResultsData d;
+    d.version = "1.2.3+gabcdef0";
     d.settings = {{"settings-file", "C:\\run\\settings.ini"},
                   {"trans-per-second", "100"},
                   {"pacing", "even"}};
@@ -104,6 +105,7 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
     const ResultsData d = SampleData();
     const std::string json = ResultsJson(d);
     for (const char* part : {
+             "{\n  \"version\": \"1.2.3+gabcdef0\",\n  \"settings\": {",
              "\"settings-file\": \"C:\\\\run\\\\settings.ini\"",
              "\"trans-per-second\": 100",
              "\"pacing\": \"even\"",
@@ -127,6 +129,7 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
     const std::string html = ReportHtml(d);
     for (const char* part : {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
                              "id=\"chart-percentiles\"", "<table id=\"summary\">",
+                             "<td>Strellix version</td><td>1.2.3+gabcdef0</td>",
                              "<td>reply with an order</td><td>10</td><td>5.500</td>"}) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }

@@ -69,7 +69,7 @@ std::string CodeObject(const std::map<int32_t, uint64_t>& counts) {
 }  // namespace
 
 std::string ResultsJson(const ResultsData& d) {
-    std::string o = "{\n  \"settings\": {";
+    std::string o = "{\n  \"version\": " + Quoted(d.version) + ",\n  \"settings\": {";
     bool first = true;
     for (const auto& [name, value] : d.settings) {
         o += first ? "\n    " : ",\n    ";

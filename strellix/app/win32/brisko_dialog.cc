@@ -10,6 +10,7 @@
 #include "strellix/app/win32/wide_text.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/platform/program_path.h"
+#include "strellix/platform/program_version.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -140,6 +141,10 @@ bool CBriskoDlg::OnInitDialog() {
     SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     const std::string title = controller_.Title();
     if (!title.empty()) SetWindowTextW(hwnd(), win32::WideFromCp1251(title).c_str());
+    if (HMENU menu = GetSystemMenu(hwnd(), FALSE)) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kAboutCommand, L"О программе...");
+    }
     // Shown now, so that the notifications the edits raise meanwhile are not journaled.
     mirroringControls_ = true;
     for (const ControlState& state : model_.AllControls()) ApplyControl(state);
@@ -188,6 +193,10 @@ bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
             RefreshQueueColour();
             return true;
         }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != kAboutCommand) return false;
+            ShowAbout();
+            return true;
         case WM_PAINT:
             return OnPaint();
         case WM_QUERYDRAGICON:
@@ -199,6 +208,11 @@ bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
         default:
             return false;
     }
+}
+
+void CBriskoDlg::ShowAbout() {
+    const std::wstring text = L"Strellix " + win32::WideFromCp1251(ProgramVersion());
+    MessageBoxW(hwnd(), text.c_str(), L"О программе", MB_OK | MB_ICONINFORMATION);
 }
 
 void CBriskoDlg::OnCommand(int id, int code, HWND control) {

@@ -7,7 +7,7 @@
 // on its own thread. What the operator changes (a check box clicked, an edit typed into) is
 // copied into the model before the command's handler runs. The handlers themselves are the
 // MainDialogController's; the window adds the close question, the colours of the
-// orders-queue field 1054, the icon and the title.
+// orders-queue field 1054, the icon, the title and the About entry of the system menu.
 //
 // Thread safety: create, run and destroy a dialog on one thread, one dialog at a time.
 #ifndef STRELLIX_APP_WIN32_BRISKO_DIALOG_H_
@@ -52,6 +52,10 @@ public:
     static constexpr COLORREF kSearchingColour = RGB(181, 230, 29);
     static constexpr COLORREF kHoldingColour = RGB(255, 174, 201);
 
+    // The About entry the dialog adds to its system menu: it shows the program's version in a
+    // message box.
+    static constexpr UINT kAboutCommand = 0x0010;
+
 private:
     bool OnInitDialog() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
@@ -59,6 +63,8 @@ private:
     void KillTimer(int id) override;
 
     void OnCommand(int id, int code, HWND control);
+    // The About box: "Strellix <version>".
+    void ShowAbout();
     // Escape and the close box: asks whether to close; on Yes stops, saves and reports.
     void OnCancel();
     INT_PTR OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam);

@@ -17,8 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "strellix/app/win32/wide_text.h"
 #include "strellix/engine/engine_test_support.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/program_version.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
@@ -256,6 +258,23 @@ TEST_F(DialogTest, OpensWithTheResourceControlsAndTheSettings) {
     EXPECT_TRUE(Contains(journal, "Strellix is started.")) << journal;
     EXPECT_FALSE(Contains(journal, "TRANS NUMBER PER SECOND")) << journal;
     EXPECT_FALSE(Contains(journal, "ORDERS NUMBER")) << journal;
+}
+
+TEST_F(DialogTest, AboutEntryOfTheSystemMenuShowsTheVersion) {
+    Open();
+    wchar_t entry[64] = L"";
+    EXPECT_GT(GetMenuStringW(GetSystemMenu(window_, FALSE), CBriskoDlg::kAboutCommand, entry, 64,
+                             MF_BYCOMMAND),
+              0);
+    EXPECT_EQ(std::wstring(entry), L"О программе...");
+    PostMessageW(window_, WM_SYSCOMMAND, CBriskoDlg::kAboutCommand, 0);
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr) << "no About box";
+    EXPECT_EQ(Caption(box), L"О программе");
+    EXPECT_EQ(BoxText(box), L"Strellix " + win32::WideFromCp1251(ProgramVersion()));
+    AnswerBox(box, IDOK);
+    ASSERT_TRUE(WaitFor([box] { return !IsWindow(box); })) << "the About box stayed open";
+    CloseWithYes();
 }
 
 TEST_F(DialogTest, SpinButtonsStepByFiveAndByOneBelowFive) {
