@@ -496,7 +496,8 @@ TEST_F(RunControlTest, SendingWaitsAtMaxOrdersQueueAndWarnsOfALongQueue) {
     UseSettings("trans-per-second=200\nmax-orders-queue=150\n");
     control_->Start();
     ASSERT_TRUE(WaitFor([&] { return GlobalRunStatistics().lateSendCount.load() > 0; }));
-    EXPECT_TRUE(warningWith("max-orders-queue=150 "));
+    // The loop counts the late send before it posts the warning.
+    EXPECT_TRUE(WaitFor([&] { return warningWith("max-orders-queue=150 "); }));
     EXPECT_EQ(link_.SendCount(), 150u);
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(link_.SendCount(), 150u);  // still waiting

@@ -53,12 +53,8 @@ TEST(MemoryBudgetTest, LimitFromTheEnvironmentOrHalfTheUsableMemory) {
         uint64_t limit;
     };
     const Case cases[] = {
-        {"64", uint64_t{64} << 20},
-        {"1", uint64_t{1} << 20},
-        {"0", fromSystem},
-        {"-5", fromSystem},
-        {"12x", fromSystem},
-        {"99999999999999999999", fromSystem},
+        {"64", uint64_t{64} << 20}, {"1", uint64_t{1} << 20}, {"0", fromSystem},
+        {"-5", fromSystem},         {"12x", fromSystem},      {"99999999999999999999", fromSystem},
     };
     for (const Case& c : cases) {
         SetLimitVariable(c.value);

@@ -8,11 +8,11 @@
 // with 100,000 entries, and neither list ever stops to move its whole index.
 //
 // Memory: a record keeps only what a later reply, event or kill needs: the ids, the kind, and
-// the class code as a number in a table of the codes seen (a run has a handful). An
-// active order costs 28 bytes and its share of the index (8 to 24 bytes); a transaction
-// awaiting its reply 20 bytes and the same share. Everything is charged to the registry's
-// MemoryBudget. When memory for a record cannot be had, the record is not kept and the budget
-// turns short (the sending loop then ends the run).
+// the class code as a number in a table of the codes seen (a run has a handful). An active
+// order costs 28 bytes and its share of the index (16 to 32 bytes, up to 48 while it grows);
+// a transaction awaiting its reply 20 bytes and the same share. Everything is charged to the
+// registry's MemoryBudget. When memory for a record cannot be had, the record is not kept and
+// the budget turns short (the sending loop then ends the run).
 //
 // Locking. The registry is itself its lock (the CS base, rank kRegistry in the lock order of
 // strellix/measure/locks.h): lock it with ExclusiveLock around every operation that does not
