@@ -350,3 +350,35 @@ TEST(SettingActionTest, StrictModeReportsWhatMatchesNothingAndValuesThatAreNotNu
 }
 
 }  // namespace
+
+namespace {
+
+// In a UTF-8 file names fold as Unicode folds them, and wildcard names are lower-cased the
+// same way: distinct Cyrillic letters (С and Т, в and г) never meet, the cases of one letter
+// always do. The scheme's texts are UTF-8 here, as the file's.
+TEST(SettingActionsInUtf8Files, NamesMatchAsUsersReadThem) {
+    const std::string ini = "[Сон1]\nвид1=1\nгид1=2\nВИД1=3\n[Тон1]\nвид1=4\n[сон2]\nвид1=5\n";
+    const struct {
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"<Section section_name=\"СОН1\"><Setting setting_name=\"вид1\" setting_value=\"x\"/>"
+         "</Section>",
+         "\n[Сон1]\nвид1=x\nгид1=2\nВИД1=x\n\n[Тон1]\nвид1=4\n\n[сон2]\nвид1=5\n"},
+        {"<Section section_name=\"СОН*\"><Setting setting_name=\"ВИД*\" setting_to=\"-\"/>"
+         "</Section>",
+         "\n[Сон1]\nгид1=2\n\n[Тон1]\nвид1=4\n\n[сон2]\n"},
+        {"<Section section_name=\"Тон1\"><Setting setting_name=\"ВиД1\" copy_to=\"сон*\"/>"
+         "</Section>",
+         "\n[Сон1]\nвид1=1\nгид1=2\nВИД1=3\nвид1=4\n\n[Тон1]\nвид1=4\n\n[сон2]\nвид1=4\nвид1=5\n"},
+    };
+    for (const auto& c : cases) {
+        const auto image = ImageOf(ini);
+        ASSERT_EQ(image->Folding(), morvane::NameFolding::kUnicode);
+        const auto action = SectionOf(c.xml);
+        action->Execute(*image);
+        EXPECT_EQ(TextOf(*image), c.expected) << c.xml;
+    }
+}
+
+}  // namespace

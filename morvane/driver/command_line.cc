@@ -1,6 +1,7 @@
 #include "morvane/driver/command_line.h"
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +51,17 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetFlag(options.checkOnly, "-check");
         } else if (word == "-diff" || word == "--diff") {
             SetFlag(options.showDiff, "-diff");
+        } else if (word == "-encoding") {
+            COptional<std::string> name;
+            if (options.ansiCodePage) throw std::runtime_error("'-encoding' option defined twice");
+            SetValue(name, word, words);
+            const std::optional<morvane::CodePage> page = morvane::CodePageNamed(name.Value());
+            if (!page) {
+                throw std::runtime_error("'-encoding' option names an unknown encoding '" +
+                                         name.Value() +
+                                         "'; known: 1251 (windows-1251), 1252 (windows-1252)");
+            }
+            options.ansiCodePage = *page;
         } else {
             throw std::runtime_error("unrecognized option '" + word + "'");
         }
@@ -81,6 +93,8 @@ const char* UsageText() {
            "\n                     file would change apart from its stamp, 2 when some would"
            "\n  -diff, --diff      print a unified diff of each file that changes"
            "\n  -strict            treat every warning as an error: nothing is written"
+           "\n  -encoding <name>   the code page of files in neither UTF-8 nor UTF-16:"
+           "\n                     1251 (the default) or 1252"
            "\n  -h, --help, /?     print this help"
            "\n"
            "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";

@@ -124,11 +124,16 @@ int Run(int argc, const char* const argv[], const DriverContext& context) {
     const bool showDiff = options.showDiff.ValueOr(false);
     const bool makeBackups = !options.noBackup.ValueOr(false) && !checkOnly;
 
+    IniReadOptions readOptions;
+    readOptions.ansiCodePage = options.ansiCodePage.ValueOr(morvane::CodePage::k1251);
+    // With several files, a warning of the reader says which file it is about.
+    readOptions.nameFileInWarnings = jobs.size() > 1;
     std::vector<JobChange> changes(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
         WithContext(JobContext(job), [&] {
-            ReadIniFile(*job.image, job.inputPath);
+            ReadIniFile(*job.image, job.inputPath, readOptions);
+            UseActionsFor(job, job.image->Encoding());
             job.actions.Run(*job.image);
             if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
             if (checkOnly || showDiff) changes[i] = CompareWithInput(job, showDiff);
