@@ -86,6 +86,15 @@ void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::s
         Warn(kSectionMissingWarning, {section, name});
         return;
     }
+    // A second line of the same name would be read by most programs as the first one alone,
+    // or refused: the existing setting stays as it is, as an added section that exists does.
+    if (found->HasParameter(name)) {
+        Warn(
+            "\n[WARNING] File '%s': setting '%s' of section [%s], which the scheme adds, is "
+            "already in the file; it is not added a second time.",
+            {image.fileName, name, found->Name()});
+        return;
+    }
     found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
                                             image.KeepText(value.IsSet() ? value.Value() : ""),
                                             value.IsSet()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morvane/actions/action_test_util.h"
+#include "morvane/actions/number_spec.h"
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/warnings.h"
@@ -59,9 +60,11 @@ TEST(SettingActionTest, AddRemoveRenameSet) {
         {"add without value", "",
          R"(<Section section_name="Main"><Setting setting_name="New" setting_to="+"/></Section>)",
          "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nNew\n\n[Other]\nx=1\ny=2\n", ""},
-        {"add beside an equal name", "",
+        {"add a setting the section has (letter case aside): a warning, no second line", "",
          R"(<Section section_name="Main"><Setting setting_name="port" setting_to="+" setting_value="1"/></Section>)",
-         "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nport=1\n\n[Other]\nx=1\ny=2\n", ""},
+         kUnchanged,
+         "\n[WARNING] File '': setting 'port' of section [Main], which the scheme adds, is already "
+         "in the file; it is not added a second time."},
         {"add to every section of a pattern", "",
          R"(<Section section_name="*"><Setting setting_name="z" setting_to="+" setting_value="0"/></Section>)",
          "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nz=0\n\n[Other]\nx=1\ny=2\nz=0\n", ""},
@@ -175,11 +178,16 @@ TEST(SettingActionTest, DivideAndMultiply) {
          "\n[N]\na=100\nb= 100\nc\nd=abc\ne=2.5\nz=7\n",
          "\n[WARNING] Division by zero: the parameter 'a' in section [N] keeps its value '100' "
          "(divider '0')."},
-        {"result beyond the exact range keeps the value and warns", "[N]\nbig=9007199254740992\n",
+        {"large numbers are exact", "[N]\nbig=9007199254740993\n",
          R"(<Section section_name="N"><Setting setting_name="big" multiplier="4"/></Section>)",
-         "\n[N]\nbig=9007199254740992\n",
+         "\n[N]\nbig=36028797018963972\n", ""},
+        {"a value of more digits than worth the work keeps the value and warns",
+         "[N]\nbig=" + std::string(kMaxDigits + 1, '1') + "\n",
+         R"(<Section section_name="N"><Setting setting_name="big" multiplier="4"/></Section>)",
+         "\n[N]\nbig=" + std::string(kMaxDigits + 1, '1') + "\n",
          "\n[WARNING] The result of converting the parameter 'big' in section [N] is out of "
-         "range: it keeps its value '9007199254740992'."},
+         "range: it keeps its value '" +
+             std::string(kMaxDigits + 1, '1') + "'."},
     });
 }
 

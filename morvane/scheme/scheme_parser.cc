@@ -112,6 +112,17 @@ void ReportUnknownNames(const ElementNode& element) {
 }  // namespace
 
 bool CSchemaParser::VisitElement(ElementNode& element) {
+    // XML allows an attribute once per element; which of two a lookup would take is a guess.
+    const auto& attributes = element.Attributes();
+    for (auto later = attributes.begin(); later != attributes.end(); ++later) {
+        for (auto earlier = attributes.begin(); earlier != later; ++earlier) {
+            if ((*earlier)->Name() == (*later)->Name()) {
+                throw std::runtime_error("attribute '" + (*later)->Name() + "' given twice in '" +
+                                         element.Name() + "' element (line " +
+                                         std::to_string(element.Line()) + ")");
+            }
+        }
+    }
     if (morvane::StrictChecksOn()) ReportUnknownNames(element);
     const std::string& name = element.Name();
     if (name == "Convert") {
