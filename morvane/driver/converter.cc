@@ -15,6 +15,7 @@
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/local_time.h"
 #include "morvane/platform/path.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
@@ -48,12 +49,27 @@ struct JobChange {
     std::string diff;  // the unified diff, when asked for
 };
 
+// The UTF-8 form of UTF-16 bytes after their byte-order mark (the bytes as they are if they
+// are not well-formed).
+std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
+    std::string text;
+    if (!morvane::Utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian, text)) return bytes;
+    return text;
+}
+
 JobChange CompareWithInput(const ConversionJob& job, bool wantDiff) {
     std::string before;
     if (morvane::ReadWholeFile(job.inputPath, before) != morvane::FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
-    const std::string after = FormatIniText(*job.image, morvane::LocalTimeNow());
+    std::string after = FormatIniText(*job.image, morvane::LocalTimeNow());
+    const morvane::TextForm form = job.image->Encoding().form;
+    if (form == morvane::TextForm::kUtf16Le || form == morvane::TextForm::kUtf16Be) {
+        // Compared, and shown, as the UTF-8 text they hold: lines of UTF-16 bytes would not
+        // split at their line ends, nor show the stamp's phrase.
+        before = Utf16AsUtf8(before, form == morvane::TextForm::kUtf16Be);
+        after = Utf16AsUtf8(after, form == morvane::TextForm::kUtf16Be);
+    }
     JobChange change;
     change.diff = ChangeOf(before, after, job.inputPath, job.outputPath);
     change.changed = !change.diff.empty();

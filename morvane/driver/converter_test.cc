@@ -142,6 +142,8 @@ TEST_F(ConverterTest, SchemeTextsReachFilesInEveryEncoding) {
     EXPECT_EQ(body(text), "\r\n[" + razdel + "]\r\n\xD0\xB2\xD0\xB8\xD0\xB4=\xD0\xB4\xD0\xB0\r\n");
     EXPECT_NE(console_.find("(file '" + Path("utf8.ini") + "', line 5)"), std::string::npos)
         << console_;
+    // Converted once, no file changes again but for its stamp, the UTF-16 one included.
+    EXPECT_EQ(Run({"s.xml", "-fdir", ".", "-check"}), 0) << console_;
 
     // In code page 1252 the scheme's Cyrillic section name cannot be written.
     const std::string west = Read("west.ini");
