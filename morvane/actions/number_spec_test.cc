@@ -22,15 +22,15 @@ TEST(ParseNumberSpecTest, Kinds) {
         NumberSpec spec;
     };
     const Case cases[] = {
-        {"2", {Kind::kInteger, 2, 1.0, 0}},
-        {"-3", {Kind::kInteger, -3, 1.0, 0}},
-        {"-", {Kind::kInteger, 0, 1.0, 0}},
-        {"0", {Kind::kInteger, 0, 1.0, 0}},
-        {"10000000000", {Kind::kInteger, 10000000000, 1.0, 0}},
-        {"1000.00", {Kind::kReal, 1, 1000.0, 2}},
-        {"0.5", {Kind::kReal, 1, 0.5, 1}},
-        {"2.", {Kind::kReal, 1, 2.0, 0}},
-        {".", {Kind::kReal, 1, 0.0, 0}},
+        {"2", {Kind::kInteger, 2, 1.0, 0, "2", 0, false}},
+        {"-3", {Kind::kInteger, -3, 1.0, 0, "3", 0, true}},
+        {"-", {Kind::kInteger, 0, 1.0, 0, "", 0, true}},
+        {"0", {Kind::kInteger, 0, 1.0, 0, "", 0, false}},
+        {"10000000000", {Kind::kInteger, 10000000000, 1.0, 0, "10000000000", 0, false}},
+        {"1000.00", {Kind::kReal, 1, 1000.0, 2, "100000", 2, false}},
+        {"0.5", {Kind::kReal, 1, 0.5, 1, "5", 1, false}},
+        {"2.", {Kind::kReal, 1, 2.0, 0, "2", 0, false}},
+        {".", {Kind::kReal, 1, 0.0, 0, "", 0, false}},
         {"abc", {}},
         {"1e3", {}},
         {"99999999999999999999", {}},  // beyond 64 bits
@@ -59,7 +59,7 @@ TEST(ConvertNumberTest, DivideAndMultiply) {
         {"10", "3", kDiv, Status::kChanged, "3"},
         {"1", "3", kDiv, Status::kChanged, "0"},
         {"2.5", "2", kMul, Status::kChanged, "5"},
-        {"1.4999999999", "1", kDiv, Status::kChanged, "2"},  // within 1e-8 of a half
+        {"1.4999999999", "1", kDiv, Status::kChanged, "1"},  // below a half, however near
         {"1.4999", "1", kDiv, Status::kChanged, "1"},
         {"", "5", kDiv, Status::kChanged, "0"},  // no value reads as 0
         {"-", "5", kMul, Status::kChanged, "0"},
@@ -68,7 +68,18 @@ TEST(ConvertNumberTest, DivideAndMultiply) {
         // Beyond 32 bits the result is still exact.
         {"3000000000", "2", kMul, Status::kChanged, "6000000000"},
         {"9007199254740992", "1", kMul, Status::kChanged, "9007199254740992"},
-        {"9007199254740993", "2", kMul, Status::kOutOfRange, "9007199254740993"},
+        // Exact decimal arithmetic: every digit counts, and halves go up.
+        {"9007199254740993", "2", kMul, Status::kChanged, "18014398509481986"},
+        {"9007199254740993", "1", kMul, Status::kChanged, "9007199254740993"},
+        {"1005", "1000.00", kDiv, Status::kChanged, "1.01"},
+        {"0.125", "1.00", kMul, Status::kChanged, "0.13"},
+        {"12.345", "1.00", kMul, Status::kChanged, "12.35"},
+        {"-0.125", "1.00", kMul, Status::kChanged, "-0.12"},
+        {"-0.004", "1.00", kMul, Status::kChanged, "0.00"},  // no "-" before a zero
+        {"0.1", "3", kMul, Status::kChanged, "0"},
+        {"1", "0.3", kDiv, Status::kChanged, "3.3"},
+        {"123456789012345678901234567890", "10", kDiv, Status::kChanged,
+         "12345678901234567890123456789"},
         {"1e3", "1", kMul, Status::kUnchanged, "1e3"},
         // Real: as many decimals as the number has.
         {"12346", "1000.00", kDiv, Status::kChanged, "12.35"},
@@ -97,11 +108,18 @@ TEST(ConvertNumberTest, DivideAndMultiply) {
 }
 
 TEST(ConvertNumberTest, HugeValues) {
-    const std::string huge = "1" + std::string(400, '0');  // beyond the double range
-    EXPECT_EQ(ConvertNumber(huge, ParseNumberSpec("2"), NumberOperation::kDivide).status,
-              Status::kOutOfRange);
-    EXPECT_EQ(ConvertNumber(huge, ParseNumberSpec("2.0"), NumberOperation::kDivide).status,
-              Status::kOutOfRange);
+    // Beyond the double range, exactly.
+    const std::string huge = "1" + std::string(400, '0');
+    EXPECT_EQ(ConvertNumber(huge, ParseNumberSpec("2"), NumberOperation::kDivide).text,
+              "5" + std::string(399, '0'));
+    EXPECT_EQ(ConvertNumber(huge, ParseNumberSpec("2.0"), NumberOperation::kDivide).text,
+              "5" + std::string(399, '0') + ".0");
+    // Beyond what is worth the work: left as it is.
+    const std::string endless(kMaxDigits + 1, '7');
+    const NumberResult tooLong =
+        ConvertNumber(endless, ParseNumberSpec("2"), NumberOperation::kDivide);
+    EXPECT_EQ(tooLong.status, Status::kOutOfRange);
+    EXPECT_EQ(tooLong.text, endless);
     // Many decimals are printed in full.
     const NumberResult many = ConvertNumber("1", ParseNumberSpec("1." + std::string(40, '0')),
                                             NumberOperation::kMultiply);

@@ -59,8 +59,9 @@ template <typename Visit>
 void ForEachSectionMatching(const CIniFileImage& image, std::string_view pattern, Visit visit) {
     if (image.sections.empty()) return;
     const auto compiled = CompileNamePattern(pattern);
+    const morvane::NameFolding folding = image.Folding();
     for (const auto& entry : image.sections) {
-        if (NameMatches(*compiled, entry.first)) visit(entry.first, entry.second.get());
+        if (NameMatches(*compiled, entry.first, folding)) visit(entry.first, entry.second.get());
     }
 }
 
@@ -115,14 +116,28 @@ void CopySection(CIniFileImage& image, const std::string& sourceName, const std:
     }
 }
 
+void WarnUnwritableText(const CIniFileImage& image, std::string_view text) {
+    morvane::Warn(
+        "\n[WARNING] File '%s': the scheme's text '%s' cannot be written in the file's encoding "
+        "(%s); the action is skipped.",
+        {image.fileName, text, image.Encoding().Name()});
+}
+
 CSectionAction::CSectionAction(std::string sectionName, bool sectionNamesAreRegex)
     : sectionName_(std::move(sectionName)),
-      sectionPattern_(sectionNamesAreRegex ? sectionName_ : MakeNamePattern(sectionName_)) {}
+      sectionPattern_(sectionNamesAreRegex ? sectionName_ : MakeNamePattern(sectionName_)),
+      patternAsWritten_(sectionNamesAreRegex) {}
+
+std::string CSectionAction::PatternFor(const CIniFileImage& image) const {
+    const morvane::NameFolding folding = image.Folding();
+    if (patternAsWritten_ || folding == morvane::NameFolding::kCp1251) return sectionPattern_;
+    return MakeNamePattern(sectionName_, folding);
+}
 
 std::vector<std::string> CSectionAction::SelectSections(const CIniFileImage& image) const {
     if (heldSelection_) return *heldSelection_;
     if (sectionPattern_.empty()) return {sectionName_};
-    return SectionNamesMatching(image, sectionPattern_);
+    return SectionNamesMatching(image, PatternFor(image));
 }
 
 void CSectionAction::HoldSelection(CIniFileImage& image) {
@@ -133,7 +148,7 @@ void CSectionAction::HoldSelection(CIniFileImage& image) {
         heldByName_.push_back(image.FindSection(sectionName_));
     } else {
         // Matched once, straight from the image's map: each section comes with its name.
-        ForEachSectionMatching(image, sectionPattern_,
+        ForEachSectionMatching(image, PatternFor(image),
                                [&](const std::string& name, CIniSectionsImaging* section) {
                                    names.push_back(name);
                                    heldByName_.push_back(section);

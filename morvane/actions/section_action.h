@@ -101,8 +101,13 @@ protected:
     }
 
 private:
+    // SectionPattern() for the name folding of `image` (the wildcard name lower-cased as the
+    // image's encoding writes letters).
+    std::string PatternFor(const CIniFileImage& image) const;
+
     std::string sectionName_;
     std::string sectionPattern_;
+    bool patternAsWritten_;  // a regular expression as written: the same for every folding
     ConditionList conditions_;
     std::optional<std::vector<std::string>> heldSelection_;
     std::vector<CIniSectionsImaging*> heldByName_;  // for each held name, or nullptr
@@ -168,6 +173,27 @@ public:
 private:
     std::string newName_;
     std::string newNamePattern_;
+};
+
+// The attribute that a scheme read again for files in another encoding puts on an element
+// when that encoding cannot hold the text of one of the element's own attributes; its value
+// is that text as the scheme writes it. The element then makes a skipping action.
+inline constexpr const char* kUnwritableTextAttribute = "\x01unwritable";
+
+// The warning of an action skipped because the file's encoding cannot hold its text `text`.
+void WarnUnwritableText(const CIniFileImage& image, std::string_view text);
+
+// Stands for a Section element whose text the file's encoding cannot hold: prints a warning
+// each time it runs, and changes nothing.
+class CSectionSkipAction : public CSectionAction {
+public:
+    CSectionSkipAction(std::string sectionName, bool sectionNamesAreRegex, std::string text)
+        : CSectionAction(std::move(sectionName), sectionNamesAreRegex), text_(std::move(text)) {}
+    void Execute(CIniFileImage& image) override { WarnUnwritableText(image, text_); }
+    bool IsValid() const override { return true; }
+
+private:
+    std::string text_;
 };
 
 #endif  // MORVANE_ACTIONS_SECTION_ACTION_H_

@@ -44,6 +44,8 @@ void CSectionContAction::Execute(CIniFileImage& image) {
 bool CSectionContAction::VisitElement(Library::Xml::ElementNode& element) {
     if (element.Name() == "Setting") {
         const TS::CXMLValue name = Lookup(element, "setting_name");
+        TS::CXMLValue unwritable(kUnwritableTextAttribute);
+        for (const auto& attribute : element.Attributes()) unwritable.VisitAttribute(*attribute);
         const TS::CXMLValue to = Lookup(element, "setting_to");
         const TS::CXMLValue value = Lookup(element, "setting_value");
         const TS::CXMLValue divider = Lookup(element, "divider");
@@ -57,6 +59,8 @@ bool CSectionContAction::VisitElement(Library::Xml::ElementNode& element) {
         const std::string& settingName = name.Value();
         if (settingName.empty()) {
             // No setting name: the element does nothing.
+        } else if (unwritable.Found()) {
+            action = std::make_unique<CSettingSkipAction>(*this, settingName, unwritable.Value());
         } else if (to.Value() == "-") {
             action = std::make_unique<CSettingRemoveAction>(*this, settingName);
         } else if (to.Value() == "+") {

@@ -58,7 +58,7 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // plain setting name, with the action's memory of matched names alive.
 template <typename Visit>
 void ForEachSelectedSection(const CSettingAction& action, CIniFileImage& image, Visit visit) {
-    const CSettingAction::NameMemoScope memo(action);
+    const CSettingAction::NameMemoScope memo(action, image.Folding());
     action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
@@ -86,6 +86,15 @@ void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::s
         Warn(kSectionMissingWarning, {section, name});
         return;
     }
+    // A second line of the same name would be read by most programs as the first one alone,
+    // or refused: the existing setting stays as it is, as an added section that exists does.
+    if (found->HasParameter(name)) {
+        Warn(
+            "\n[WARNING] File '%s': setting '%s' of section [%s], which the scheme adds, is "
+            "already in the file; it is not added a second time.",
+            {image.fileName, name, found->Name()});
+        return;
+    }
     found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
                                             image.KeepText(value.IsSet() ? value.Value() : ""),
                                             value.IsSet()));
@@ -95,8 +104,9 @@ void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::s
 void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const std::string& name,
                        const NumberSpec& spec, std::string_view numberText,
                        NumberOperation operation) {
+    const morvane::NameFolding folding = section.Folding();
     for (CParameterImage& parameter : section.parameters) {
-        if (!parameter.HasName(name)) continue;
+        if (!parameter.HasName(name, folding)) continue;
         const std::string_view old = parameter.Value();
         const NumberResult result = ConvertNumber(old, spec, operation);
         switch (result.status) {
@@ -138,18 +148,19 @@ namespace {
 // SettingNamesMatching with `matches(name)` telling whether a name matches.
 template <typename Matches>
 std::vector<std::string> NamesMatchingIn(const CIniSectionsImaging& found, Matches matches) {
+    const morvane::NameFolding folding = found.Folding();
     std::vector<std::string> names;
     for (const CParameterImage& parameter : found.parameters) {
         const std::string_view name = parameter.Name();
         if (!matches(name)) continue;
         bool taken = false;
         for (const std::string& earlier : names) {
-            taken = taken || morvane::EqualsIgnoreCase1251(earlier, name);
+            taken = taken || morvane::EqualNames(earlier, name, folding);
         }
         if (!taken) names.emplace_back(name);
     }
     // In the order of the names, as the image has always listed them.
-    std::sort(names.begin(), names.end(), CaseInsensitiveLess());
+    std::sort(names.begin(), names.end(), CaseInsensitiveLess{folding});
     return names;
 }
 
@@ -159,8 +170,10 @@ std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
                                               std::string_view pattern) {
     if (found.parameters.empty()) return {};
     const auto compiled = CompileNamePattern(pattern);
-    return NamesMatchingIn(
-        found, [&compiled](std::string_view name) { return NameMatches(*compiled, name); });
+    const morvane::NameFolding folding = found.Folding();
+    return NamesMatchingIn(found, [&compiled, folding](std::string_view name) {
+        return NameMatches(*compiled, name, folding);
+    });
 }
 
 void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
@@ -173,14 +186,27 @@ CSettingAction::CSettingAction(const CSectionContAction& owner, std::string sett
       settingName_(std::move(settingName)),
       settingPattern_(MakeNamePattern(settingName_)) {}
 
+std::string CSettingAction::PatternFor(morvane::NameFolding folding) const {
+    if (folding == morvane::NameFolding::kCp1251) return settingPattern_;
+    return MakeNamePattern(settingName_, folding);
+}
+
 std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
-    if (!memo_) return SettingNamesMatching(section, settingPattern_);
+    if (!memo_) return SettingNamesMatching(section, PatternFor(section.Folding()));
     return NamesMatchingIn(section, [this](std::string_view name) { return MatchesPattern(name); });
 }
 
 bool CSettingAction::MatchesPattern(std::string_view name) const {
     if (!memo_) return NameMatches(*CompileNamePattern(settingPattern_), name);
+    if (memo_->folding != morvane::NameFolding::kCp1251) {
+        const auto [known, added] = memo_->matches.try_emplace(name, false);
+        if (added) {
+            if (!memo_->compiled) memo_->compiled = CompileNamePattern(PatternFor(memo_->folding));
+            known->second = NameMatches(*memo_->compiled, name, memo_->folding);
+        }
+        return known->second;
+    }
     const std::string& prefix = memo_->prefix;
     if (name.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -275,7 +301,9 @@ void CSettingSetValueAction::Execute(CIniFileImage& image) {
     ForEachSelected(*this, image,
                     [value, &image](CIniSectionsImaging& section, const std::string& name) {
                         for (CParameterImage& parameter : section.parameters) {
-                            if (parameter.HasName(name)) image.SetValue(parameter, value);
+                            if (parameter.HasName(name, section.Folding())) {
+                                image.SetValue(parameter, value);
+                            }
                         }
                     });
 }
@@ -289,9 +317,13 @@ CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::str
 
 void CSettingMoveAction::Execute(CIniFileImage& image) {
     if (!PassesGate(image)) return;
-    const std::vector<std::string> targetNames = targetPattern_.empty()
-                                                     ? std::vector<std::string>{targetSection_}
-                                                     : SectionNamesMatching(image, targetPattern_);
+    const morvane::NameFolding folding = image.Folding();
+    const std::vector<std::string> targetNames =
+        targetPattern_.empty()
+            ? std::vector<std::string>{targetSection_}
+            : SectionNamesMatching(image, folding == morvane::NameFolding::kCp1251
+                                              ? targetPattern_
+                                              : MakeNamePattern(targetSection_, folding));
     // Setting actions never add, remove or rename a section: each target is looked up once.
     std::vector<CIniSectionsImaging*> targets;
     for (const std::string& targetName : targetNames) {
@@ -342,3 +374,5 @@ void CSettingMultiplyAction::Execute(CIniFileImage& image) {
         ConvertParameters(image, section, name, spec, multiplier_, NumberOperation::kMultiply);
     });
 }
+
+void CSettingSkipAction::Execute(CIniFileImage& image) { WarnUnwritableText(image, text_); }

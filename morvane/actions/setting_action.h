@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "morvane/patterns/condition.h"
+#include "morvane/platform/name_folding.h"
 #include "morvane/platform/optional.h"
 
 class CIniFileImage;
@@ -82,9 +83,14 @@ public:
     // within one run over one image (the memory holds views of its names).
     class NameMemoScope {
     public:
-        explicit NameMemoScope(const CSettingAction& action) : action_(action) {
+        // `folding`: that of the image the names come from.
+        NameMemoScope(const CSettingAction& action, morvane::NameFolding folding)
+            : action_(action) {
             action_.memo_.emplace();
-            action_.memo_->prefix = action_.PatternPrefix();
+            action_.memo_->folding = folding;
+            if (folding == morvane::NameFolding::kCp1251) {
+                action_.memo_->prefix = action_.PatternPrefix();
+            }
         }
         ~NameMemoScope() { action_.memo_.reset(); }
         NameMemoScope(const NameMemoScope&) = delete;
@@ -102,11 +108,14 @@ protected:
 
 private:
     std::string PatternPrefix() const;
+    // SettingPattern() for names that fold as `folding` says.
+    std::string PatternFor(morvane::NameFolding folding) const;
 
     struct NameMemo {
         // What every matching name begins with, lower-cased (empty when the pattern says
         // nothing so simple): names without it are no match, with no look-up.
         std::string prefix;
+        morvane::NameFolding folding;  // of the image the names come from
         std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
         std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
     };
@@ -235,6 +244,19 @@ public:
 
 private:
     std::string multiplier_;
+};
+
+// Stands for a Setting element whose text the file's encoding cannot hold: prints a warning
+// (WarnUnwritableText, section_action.h) each time it runs, and changes nothing.
+class CSettingSkipAction : public CSettingAction {
+public:
+    CSettingSkipAction(const CSectionContAction& owner, std::string settingName, std::string text)
+        : CSettingAction(owner, std::move(settingName)), text_(std::move(text)) {}
+    void Execute(CIniFileImage& image) override;
+    bool IsValid() const override { return true; }
+
+private:
+    std::string text_;
 };
 
 #endif  // MORVANE_ACTIONS_SETTING_ACTION_H_

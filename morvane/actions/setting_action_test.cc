@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morvane/actions/action_test_util.h"
+#include "morvane/actions/number_spec.h"
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/warnings.h"
@@ -59,9 +60,11 @@ TEST(SettingActionTest, AddRemoveRenameSet) {
         {"add without value", "",
          R"(<Section section_name="Main"><Setting setting_name="New" setting_to="+"/></Section>)",
          "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nNew\n\n[Other]\nx=1\ny=2\n", ""},
-        {"add beside an equal name", "",
+        {"add a setting the section has (letter case aside): a warning, no second line", "",
          R"(<Section section_name="Main"><Setting setting_name="port" setting_to="+" setting_value="1"/></Section>)",
-         "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nport=1\n\n[Other]\nx=1\ny=2\n", ""},
+         kUnchanged,
+         "\n[WARNING] File '': setting 'port' of section [Main], which the scheme adds, is already "
+         "in the file; it is not added a second time."},
         {"add to every section of a pattern", "",
          R"(<Section section_name="*"><Setting setting_name="z" setting_to="+" setting_value="0"/></Section>)",
          "\n[Main]\n; the port\nPort=80\nFlag\nSize=100\nz=0\n\n[Other]\nx=1\ny=2\nz=0\n", ""},
@@ -175,11 +178,16 @@ TEST(SettingActionTest, DivideAndMultiply) {
          "\n[N]\na=100\nb= 100\nc\nd=abc\ne=2.5\nz=7\n",
          "\n[WARNING] Division by zero: the parameter 'a' in section [N] keeps its value '100' "
          "(divider '0')."},
-        {"result beyond the exact range keeps the value and warns", "[N]\nbig=9007199254740992\n",
+        {"large numbers are exact", "[N]\nbig=9007199254740993\n",
          R"(<Section section_name="N"><Setting setting_name="big" multiplier="4"/></Section>)",
-         "\n[N]\nbig=9007199254740992\n",
+         "\n[N]\nbig=36028797018963972\n", ""},
+        {"a value of more digits than worth the work keeps the value and warns",
+         "[N]\nbig=" + std::string(kMaxDigits + 1, '1') + "\n",
+         R"(<Section section_name="N"><Setting setting_name="big" multiplier="4"/></Section>)",
+         "\n[N]\nbig=" + std::string(kMaxDigits + 1, '1') + "\n",
          "\n[WARNING] The result of converting the parameter 'big' in section [N] is out of "
-         "range: it keeps its value '9007199254740992'."},
+         "range: it keeps its value '" +
+             std::string(kMaxDigits + 1, '1') + "'."},
     });
 }
 
@@ -346,6 +354,38 @@ TEST(SettingActionTest, StrictModeReportsWhatMatchesNothingAndValuesThatAreNotNu
         section->Execute(*image);
         EXPECT_EQ(warnings.Text(), c.warnings);
         EXPECT_EQ(strict.Count(), c.warnings.empty() ? 0u : 1u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// In a UTF-8 file names fold as Unicode folds them, and wildcard names are lower-cased the
+// same way: distinct Cyrillic letters (С and Т, в and г) never meet, the cases of one letter
+// always do. The scheme's texts are UTF-8 here, as the file's.
+TEST(SettingActionsInUtf8Files, NamesMatchAsUsersReadThem) {
+    const std::string ini = "[Сон1]\nвид1=1\nгид1=2\nВИД1=3\n[Тон1]\nвид1=4\n[сон2]\nвид1=5\n";
+    const struct {
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"<Section section_name=\"СОН1\"><Setting setting_name=\"вид1\" setting_value=\"x\"/>"
+         "</Section>",
+         "\n[Сон1]\nвид1=x\nгид1=2\nВИД1=x\n\n[Тон1]\nвид1=4\n\n[сон2]\nвид1=5\n"},
+        {"<Section section_name=\"СОН*\"><Setting setting_name=\"ВИД*\" setting_to=\"-\"/>"
+         "</Section>",
+         "\n[Сон1]\nгид1=2\n\n[Тон1]\nвид1=4\n\n[сон2]\n"},
+        {"<Section section_name=\"Тон1\"><Setting setting_name=\"ВиД1\" copy_to=\"сон*\"/>"
+         "</Section>",
+         "\n[Сон1]\nвид1=1\nгид1=2\nВИД1=3\nвид1=4\n\n[Тон1]\nвид1=4\n\n[сон2]\nвид1=4\nвид1=5\n"},
+    };
+    for (const auto& c : cases) {
+        const auto image = ImageOf(ini);
+        ASSERT_EQ(image->Folding(), morvane::NameFolding::kUnicode);
+        const auto action = SectionOf(c.xml);
+        action->Execute(*image);
+        EXPECT_EQ(TextOf(*image), c.expected) << c.xml;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "morvane/driver/command_line.h"
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +61,17 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
             SetFlag(options.showDiff, "-diff");
         } else if (word == "--json") {
             SetValue(options.jsonReport, word, words, true);
+        } else if (word == "-encoding") {
+            COptional<std::string> name;
+            if (options.ansiCodePage) throw std::runtime_error("'-encoding' option defined twice");
+            SetValue(name, word, words);
+            const std::optional<morvane::CodePage> page = morvane::CodePageNamed(name.Value());
+            if (!page) {
+                throw std::runtime_error("'-encoding' option names an unknown encoding '" +
+                                         name.Value() +
+                                         "'; known: 1251 (windows-1251), 1252 (windows-1252)");
+            }
+            options.ansiCodePage = *page;
         } else {
             throw std::runtime_error("unrecognized option '" + word + "'");
         }
@@ -112,6 +124,8 @@ const char* UsageText() {
            "\n  -strict            treat every warning as an error: nothing is written"
            "\n  --json <file>      write the result as JSON to the file; '-': to standard"
            "\n                     output, and the console text to standard error"
+           "\n  -encoding <name>   the code page of files in neither UTF-8 nor UTF-16:"
+           "\n                     1251 (the default) or 1252"
            "\n  -h, --help, /?     print this help"
            "\n  -version           print the program's version"
            "\n"

@@ -1,7 +1,7 @@
 // The converter's command line.
 //
 //   morvane [scheme] [-f input | -files pattern] [-o output] [-fdir folder] [-nobackup]
-//           [-sectionnameregex] [-check] [-diff] [-strict] [--json file|-]
+//           [-sectionnameregex] [-check] [-diff] [-strict] [-encoding NAME] [--json file|-]
 //   morvane -h | --help | /?
 //   morvane -version | --version
 //
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "morvane/platform/code_page.h"
 #include "morvane/platform/optional.h"
 
 // What the command line gave; every field is unset until given.
@@ -28,6 +29,8 @@ struct CommandLineOptions {
     COptional<bool> checkOnly;  // -check (--check): convert, write nothing, tell what changes
     COptional<bool> showDiff;   // -diff (--diff): print how each changed file changes
     COptional<std::string> jsonReport;  // --json: the file of the result report, "-": stdout
+    // -encoding: the ANSI code page of files that are neither UTF-8 nor UTF-16 (default 1251)
+    COptional<morvane::CodePage> ansiCodePage;
 };
 
 // True when any argument after the program name asks for help: "-h", "--help" or "/?".
@@ -49,7 +52,8 @@ std::optional<std::string> JsonReportTarget(int argc, const char* const argv[]);
 // Reads the arguments after the program name (argv[0]). Throws std::runtime_error with one of
 // "XML scheme file defined twice", "'<option>' option defined twice", "'<option>' option
 // invalid value" (no next word, or it is empty or begins with "-"; checked after "defined
-// twice") and "unrecognized option '<word>'". Pure; any thread.
+// twice"), "'-encoding' option names an unknown encoding '<name>'; known: 1251 (windows-1251),
+// 1252 (windows-1252)" and "unrecognized option '<word>'". Pure; any thread.
 CommandLineOptions ParseCommandLine(int argc, const char* const argv[]);
 
 #endif  // MORVANE_DRIVER_COMMAND_LINE_H_

@@ -33,6 +33,8 @@ TEST(CommandLineTest, EveryOptionInAnyOrder) {
     EXPECT_FALSE(options.strict);
     EXPECT_TRUE(Parse({"-strict"}).strict.Value());
     EXPECT_TRUE(Parse({"a.xml", "--strict"}).strict.Value());
+    EXPECT_EQ(Parse({"-encoding", "1252"}).ansiCodePage.Value(), morvane::CodePage::k1252);
+    EXPECT_EQ(Parse({"-encoding", "windows-1251"}).ansiCodePage.Value(), morvane::CodePage::k1251);
 }
 
 TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
@@ -88,6 +90,11 @@ TEST(CommandLineTest, Errors) {
         {{"--f", "a"}, "unrecognized option '--f'"},
         {{"-strict", "--strict"}, "'--strict' option defined twice"},
         {{"-Strict"}, "unrecognized option '-Strict'"},
+        {{"-encoding"}, "'-encoding' option invalid value"},
+        {{"-encoding", "1252", "-encoding", "1251"}, "'-encoding' option defined twice"},
+        {{"-encoding", "utf-8"},
+         "'-encoding' option names an unknown encoding 'utf-8'; known: 1251 (windows-1251), 1252 "
+         "(windows-1252)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseError(c.words), c.message)

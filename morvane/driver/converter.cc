@@ -1,5 +1,6 @@
 #include "morvane/driver/converter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "morvane/platform/local_time.h"
 #include "morvane/platform/path.h"
 #include "morvane/platform/program_version.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
@@ -78,13 +80,56 @@ struct JobChange {
     std::string diff;  // the unified diff, when asked for
 };
 
+// Finishes a comparison once the whole converted text went to `change`. With `dropImage`
+// (check mode: nothing will be written) the image is released before the diff is made, so
+// that the two never take memory at the same time.
+JobChange Conclude(ConversionJob& job, FileChange& change, bool dropImage) {
+    JobChange result;
+    result.changed = change.Finish();
+    if (dropImage) job.image = std::make_unique<CIniFileImage>();
+    result.diff = change.Diff(job.inputPath, job.outputPath);
+    return result;
+}
+
+// The UTF-8 form of UTF-16 bytes after their byte-order mark (the bytes as they are if they
+// are not well-formed).
+std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
+    std::string text;
+    if (!morvane::Utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian, text)) return bytes;
+    return text;
+}
+
+// A UTF-16 file is compared, and shown, as the UTF-8 text it holds: lines of UTF-16 bytes
+// would not split at their line ends, nor show the stamp's phrase. Both texts are held whole.
+JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
+    std::string bytes;
+    if (morvane::ReadWholeFile(job.inputPath, bytes) != morvane::FileReadStatus::kOk) {
+        throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
+    }
+    const bool bigEndian = job.image->Encoding().form == morvane::TextForm::kUtf16Be;
+    const std::string original = Utf16AsUtf8(bytes, bigEndian);
+    std::size_t at = 0;
+    FileChange change(
+        [&original, &at](char* buffer, std::size_t size) {
+            const std::size_t got = std::min(size, original.size() - at);
+            original.copy(buffer, got, at);
+            at += got;
+            return got;
+        },
+        wantDiff);
+    change.AddConverted(Utf16AsUtf8(FormatIniText(*job.image, morvane::LocalTimeNow()), bigEndian));
+    return Conclude(job, change, dropImage);
+}
+
 // Compares the converted image with the job's input as the writer would write it, without
 // writing anything: the input is read piece by piece beside the text the writer makes, so a
 // file that does not change costs no more memory than its image. Without `wantDiff` the
 // writer stops at the first difference.
-// With `dropImage` (check mode: nothing will be written) the image is released before the
-// diff is made, so that the two never take memory at the same time.
 JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
+    const morvane::TextForm form = job.image->Encoding().form;
+    if (form == morvane::TextForm::kUtf16Le || form == morvane::TextForm::kUtf16Be) {
+        return CompareWideWithInput(job, wantDiff, dropImage);
+    }
     morvane::FileReader input;
     if (input.Open(job.inputPath) != morvane::FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
@@ -100,13 +145,8 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
         wantDiff);
     EmitIniText(*job.image, morvane::LocalTimeNow(),
                 [&change](std::string_view piece) { return change.AddConverted(piece); });
-    JobChange result;
-    result.changed = change.Finish();
-    if (dropImage) job.image = std::make_unique<CIniFileImage>();
-    result.diff = change.Diff(job.inputPath, job.outputPath);
-    return result;
+    return Conclude(job, change, dropImage);
 }
-
 // Writes the job's output to its temporary file (StagedWrites), with the stamp of `time`.
 // `sourceChanged` is set when the input changed while it was converted; it must outlive the
 // staged write.
@@ -260,6 +300,10 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     // A report tells for every file whether it changes, also when nothing else compares.
     const bool compare = checkOnly || showDiff || report != nullptr;
 
+    IniReadOptions readOptions;
+    readOptions.ansiCodePage = options.ansiCodePage.ValueOr(morvane::CodePage::k1251);
+    // With several files, a warning of the reader says which file it is about.
+    readOptions.nameFileInWarnings = jobs.size() > 1;
     std::vector<JobChange> changes(jobs.size());
     std::uint64_t inputBytes = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -267,7 +311,8 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
         ForFile(fileReport(i), [&] {
             WithContext(JobContext(job), [&] {
                 CheckInputSize(job.inputPath, context.largestInput, inputBytes);
-                ReadIniFile(*job.image, job.inputPath);
+                ReadIniFile(*job.image, job.inputPath, readOptions);
+                UseActionsFor(job, job.image->Encoding());
                 job.actions.Run(*job.image);
                 if (report != nullptr) takeWarnings(report->files[i].warnings);
                 if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing

@@ -17,22 +17,15 @@ void CParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasVa
 
 void CParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
 
-namespace {
-
-bool SameName(const CParameterImage& parameter, std::string_view name) {
-    return parameter.HasName(name);
-}
-
-}  // namespace
-
 CParameterImage& CIniParametersImaging::AddParameter(const CParameterImage& parameter) {
     return parameters.emplace_back(parameter);
 }
 
 std::vector<CParameterImage*> CIniParametersImaging::FindParameters(std::string_view name) {
     std::vector<CParameterImage*> found;
+    const morvane::NameFolding folding = Folding();
     for (CParameterImage& parameter : parameters) {
-        if (SameName(parameter, name)) found.push_back(&parameter);
+        if (parameter.HasName(name, folding)) found.push_back(&parameter);
     }
     return found;
 }
@@ -40,29 +33,34 @@ std::vector<CParameterImage*> CIniParametersImaging::FindParameters(std::string_
 std::vector<const CParameterImage*> CIniParametersImaging::FindParameters(
     std::string_view name) const {
     std::vector<const CParameterImage*> found;
+    const morvane::NameFolding folding = Folding();
     for (const CParameterImage& parameter : parameters) {
-        if (SameName(parameter, name)) found.push_back(&parameter);
+        if (parameter.HasName(name, folding)) found.push_back(&parameter);
     }
     return found;
 }
 
 const CParameterImage* CIniParametersImaging::FindParameter(std::string_view name) const {
+    const morvane::NameFolding folding = Folding();
     for (const CParameterImage& parameter : parameters) {
-        if (SameName(parameter, name)) return &parameter;
+        if (parameter.HasName(name, folding)) return &parameter;
     }
     return nullptr;
 }
 
 std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
-    return std::erase_if(
-        parameters, [name](const CParameterImage& parameter) { return SameName(parameter, name); });
+    const morvane::NameFolding folding = Folding();
+    return std::erase_if(parameters, [name, folding](const CParameterImage& parameter) {
+        return parameter.HasName(name, folding);
+    });
 }
 
 std::size_t CIniParametersImaging::RemoveParameters(const std::vector<std::string>& names) {
     if (names.size() == 1) return RemoveParameters(names.front());
-    return std::erase_if(parameters, [&names](const CParameterImage& parameter) {
-        return std::any_of(names.begin(), names.end(), [&parameter](const std::string& name) {
-            return SameName(parameter, name);
+    const morvane::NameFolding folding = Folding();
+    return std::erase_if(parameters, [&names, folding](const CParameterImage& parameter) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return parameter.HasName(name, folding);
         });
     });
 }
@@ -87,11 +85,22 @@ std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
                                                     std::string_view newName) {
     // Filing each anew after all others, one after the other, keeps their order among
     // themselves and puts them all at the end.
-    const auto renamed = std::stable_partition(
-        parameters.begin(), parameters.end(),
-        [name](const CParameterImage& parameter) { return !SameName(parameter, name); });
+    const auto renamed =
+        std::stable_partition(parameters.begin(), parameters.end(),
+                              [name, folding = Folding()](const CParameterImage& parameter) {
+                                  return !parameter.HasName(name, folding);
+                              });
     for (auto it = renamed; it != parameters.end(); ++it) SetName(*it, newName);
     return static_cast<std::size_t>(parameters.end() - renamed);
+}
+
+morvane::NameFolding CIniParametersImaging::Folding() const {
+    return image_ != nullptr ? image_->Folding() : morvane::NameFolding::kCp1251;
+}
+
+void CIniFileImage::SetEncoding(const morvane::TextEncoding& encoding) {
+    encoding_ = encoding;
+    if (sections.empty()) sections = Sections(CaseInsensitiveLess{encoding.Folding()});
 }
 
 bool CIniParametersImaging::InIdOrder() const {
@@ -237,4 +246,35 @@ std::vector<const CIniSectionsImaging*> CIniFileImage::SectionsById() const {
     std::sort(ordered.begin(), ordered.end(),
               [](const auto* a, const auto* b) { return a->sectionImage.id < b->sectionImage.id; });
     return ordered;
+}
+
+std::string_view CIniFileImage::IndentOf(const CParameterImage& parameter) const {
+    const std::string_view name = parameter.Name();
+    const std::string_view bytes = AdoptedBytesOf(name);
+    if (bytes.empty()) return {};
+    const char* const first = bytes.data();
+    const char* begin = name.data();
+    while (begin > first && (begin[-1] == ' ' || begin[-1] == '\t')) --begin;
+    return {begin, static_cast<std::size_t>(name.data() - begin)};
+}
+
+std::string_view CIniFileImage::IndentedLineOf(const CParameterImage& parameter) const {
+    const std::string_view indent = IndentOf(parameter);
+    if (indent.empty()) return {};
+    const std::string_view name = parameter.Name();
+    const std::string_view bytes = AdoptedBytesOf(name);
+    const char* const last = bytes.data() + bytes.size();
+    const char* end = name.data() + name.size();
+    if (!parameter.HasValue()) {
+        // The name was the whole line, trimmed.
+        while (end < last && (*end == ' ' || *end == '\t')) ++end;
+        return {indent.data(), static_cast<std::size_t>(end - indent.data())};
+    }
+    // The value must still be the rest of the same line: blanks and the '=' stand between.
+    const std::string_view value = parameter.Value();
+    while (end < last && (*end == ' ' || *end == '\t')) ++end;
+    if (end == last || *end != '=' || value.data() != end + 1) return {};
+    const char* const lineEnd = value.data() + value.size();
+    if (lineEnd != last && *lineEnd != '\n' && *lineEnd != '\r') return {};
+    return {indent.data(), static_cast<std::size_t>(lineEnd - indent.data())};
 }

@@ -34,6 +34,8 @@
 #include "morvane/ini/parameter_store.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/file_bytes.h"
+#include "morvane/platform/name_folding.h"
+#include "morvane/platform/text_encoding.h"
 
 class CIniFileImage;
 
@@ -95,9 +97,13 @@ public:
     std::string_view Value() const { return {value_, valueSize_}; }
     // The line had an '=': written as "name=value", else as "name".
     bool HasValue() const { return hasValue_ != 0; }
-    // Whether the name equals `name`, ignoring case (see CaseInsensitiveLess).
-    bool HasName(std::string_view name) const {
-        return nameSize_ == name.size() && morvane::EqualsIgnoreCase1251(Name(), name);
+    // Whether the name equals `name`, ignoring case as `folding` says (see CaseInsensitiveLess).
+    bool HasName(std::string_view name,
+                 morvane::NameFolding folding = morvane::NameFolding::kCp1251) const {
+        if (folding == morvane::NameFolding::kUnicode) {
+            return morvane::EqualsIgnoreCaseUtf8(Name(), name);
+        }
+        return nameSize_ == name.size() && morvane::EqualNames(Name(), name, folding);
     }
 
     // Both raise std::length_error, changing nothing, when the texts would not be near.
@@ -177,6 +183,9 @@ public:
 
     // The parameters in ascending id: the order in which they are written.
     std::vector<const CParameterImage*> ParametersById() const;
+    // How the names of the section compare: as those of the image that made it (code page
+    // 1251 for a section made on its own).
+    morvane::NameFolding Folding() const;
     // Whether the parameters are filed in ascending id already (then ParametersById is their
     // filing order).
     bool InIdOrder() const;
@@ -214,6 +223,12 @@ public:
     CIniFileImage(const CIniFileImage&) = delete;
     CIniFileImage& operator=(const CIniFileImage&) = delete;
 
+    // The encoding of the file, which decides how names compare (Folding). Set it while the
+    // image has no section.
+    const morvane::TextEncoding& Encoding() const { return encoding_; }
+    void SetEncoding(const morvane::TextEncoding& encoding);
+    morvane::NameFolding Folding() const { return sections.key_comp().folding; }
+
     // Returns the next id and advances the counter.
     std::int32_t TakeId() { return nextId++; }
 
@@ -227,17 +242,15 @@ public:
     bool SourcesUnchanged() const;
     // Whether `text` lies within bytes taken in by AdoptText. The reader views only single
     // lines of those bytes, so such a text holds no line break.
-    bool IsAdoptedText(std::string_view text) const {
-        const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
-        for (const std::string_view bytes : adopted_) {
-            const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
-            if (begin >= first && begin - first <= bytes.size() &&
-                text.size() <= bytes.size() - (begin - first)) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool IsAdoptedText(std::string_view text) const { return !AdoptedBytesOf(text).empty(); }
+
+    // For a parameter read from a line that began with blanks (an indented line: the
+    // continuation of a value for many readers), while its name is still the one read: those
+    // blanks. Empty otherwise.
+    std::string_view IndentOf(const CParameterImage& parameter) const;
+    // For such a parameter whose value is also still the one read: the whole line as it was
+    // read, without its line end. Empty otherwise.
+    std::string_view IndentedLineOf(const CParameterImage& parameter) const;
 
     // A parameter with these texts (views that live as long as the image), whether or not
     // they lie near each other: when not, both are kept together first.
@@ -292,8 +305,6 @@ public:
     std::int32_t nextId = 1;
     std::string fileName;  // the path the image was read from
 
-    // The file began with a UTF-8 byte-order mark; the writer puts it back.
-    bool utf8ByteOrderMark = false;
     // The lines before the first section header, from the top of the file up to the last line
     // that is neither a comment nor blank, each exactly as read (without its line end; blank
     // lines included). Empty when the file has no such line before its first section, so
@@ -305,8 +316,23 @@ public:
     std::vector<std::string> trailingComments;
 
 private:
+    // The bytes taken in by AdoptText that hold `text`, or an empty view.
+    std::string_view AdoptedBytesOf(std::string_view text) const {
+        const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+        for (const std::string_view bytes : adopted_) {
+            const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+            if (begin >= first && begin - first <= bytes.size() &&
+                text.size() <= bytes.size() - (begin - first)) {
+                return bytes;
+            }
+        }
+        return {};
+    }
+
     // A parameter with name and value copied into one kept text.
     CParameterImage KeepTogether(std::int32_t id, std::string_view name, std::string_view value);
+
+    morvane::TextEncoding encoding_;
 
     // A deque never moves what it holds, and a moved string keeps its heap bytes: views into
     // these texts stay valid while more are added.

@@ -12,6 +12,8 @@
 #include "morvane/platform/file_bytes.h"
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/placeholders.h"
+#include "morvane/platform/text_encoding.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 
 namespace {
@@ -190,9 +192,19 @@ std::vector<std::string> CommentStrings(const std::vector<std::string_view>& lin
 }
 
 // Reads `text`, which `image` holds for its whole life, into `image`.
-void ParseHeldText(CIniFileImage& image, std::string_view text) {
+// A reader's warning, with the file and line after the text when `nameFile`.
+void WarnAbout(const CIniFileImage& image, bool nameFile, std::size_t lineNumber,
+               std::string_view pattern, std::string_view text) {
+    if (!nameFile) {
+        morvane::Warn(pattern, {text});
+        return;
+    }
+    morvane::Warn(std::string(pattern) + " (file '%s', line %s)",
+                  {text, image.fileName, std::to_string(lineNumber)});
+}
+
+void ParseHeldText(CIniFileImage& image, std::string_view text, bool nameFile = false) {
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-        image.utf8ByteOrderMark = true;
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     std::vector<std::string_view> pendingComments;
@@ -224,7 +236,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             const std::size_t close = line.find(']', 1);
             if (close == std::string_view::npos) {
                 // The current section and the comments stay as they are.
-                morvane::Warn(kMalformedHeaderWarning, {line.substr(1)});
+                WarnAbout(image, nameFile, lineNumber, kMalformedHeaderWarning, line.substr(1));
                 if (inHead) head.Add(line, true);
                 continue;
             }
@@ -238,7 +250,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
             // Filed at once when new, with one search of the map; its comments follow.
             CIniSectionsImaging* section = image.AddSection(std::string(name));
             if (section == nullptr) {
-                morvane::Warn(kRepeatedSectionWarning, {name});
+                WarnAbout(image, nameFile, lineNumber, kRepeatedSectionWarning, name);
                 current = nullptr;  // the lines of the repeated section are dropped
                 unnamedSection = false;
                 continue;
@@ -259,7 +271,12 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
         }
         const bool hasValue = equals != std::string_view::npos;
         const std::string_view name = CleanName(hasValue ? line.substr(0, equals) : line);
-        if (name.empty() || current == nullptr) {  // the comments wait for the next element
+        // An indented "= value" continues the value above it (a blank line of it, for many
+        // readers): it is kept, and written as it stands, like every indented line.
+        const bool continuation =
+            name.empty() && hasValue && morvane::IsBlank(static_cast<unsigned char>(line[0]));
+        if ((name.empty() && !continuation) || current == nullptr) {
+            // The comments wait for the next element.
             if (TrimBlanks(line).empty()) {
                 // Blanks only: as good as an empty line.
             } else if (unnamedSection) {
@@ -286,8 +303,25 @@ void ParseHeldText(CIniFileImage& image, std::string_view text) {
 
 }  // namespace
 
-void ParseIniText(CIniFileImage& image, std::string_view text) {
-    ParseHeldText(image, image.KeepText(text));
+namespace {
+
+morvane::TextEncoding EncodingOfText(std::string_view text, morvane::CodePage ansiCodePage) {
+    morvane::TextEncoding encoding;
+    encoding.codePage = ansiCodePage;
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+        encoding.form = morvane::TextForm::kUtf8;
+        encoding.byteOrderMark = true;
+    } else if (morvane::HasNonAscii(text) && morvane::IsValidUtf8(text)) {
+        encoding.form = morvane::TextForm::kUtf8;
+    }
+    return encoding;
+}
+
+}  // namespace
+
+void ParseIniText(CIniFileImage& image, std::string_view text, morvane::CodePage ansiCodePage) {
+    if (image.sections.empty()) image.SetEncoding(EncodingOfText(text, ansiCodePage));
+    ParseHeldText(image, image.AdoptText(morvane::FileBytes(std::string(text))));
 }
 
 std::string ChangedWhileConvertedMessage(const std::string& path) {
@@ -296,7 +330,41 @@ std::string ChangedWhileConvertedMessage(const std::string& path) {
            "written";
 }
 
+namespace {
+
+// The text of a file with a UTF-16 byte-order mark as UTF-8, without the mark; nullopt when
+// `contents` has no such mark. Raises the refusal of the file when it is not well-formed
+// UTF-16 or holds the character NUL.
+std::optional<std::string> Utf16Text(std::string_view contents, const std::string& path,
+                                     morvane::TextEncoding& encoding) {
+    const bool littleEndian = contents.substr(0, 2) == "\xFF\xFE";
+    if (!littleEndian && contents.substr(0, 2) != "\xFE\xFF") return std::nullopt;
+    // The UTF-32 little-endian mark begins with the UTF-16 one.
+    if (contents.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) return std::nullopt;
+    encoding.form = littleEndian ? morvane::TextForm::kUtf16Le : morvane::TextForm::kUtf16Be;
+    encoding.byteOrderMark = true;
+    std::string text;
+    const char* why = nullptr;
+    if (!morvane::Utf16ToUtf8(contents.substr(2), !littleEndian, text)) {
+        why = "it is not well-formed UTF-16";
+    } else if (HoldsNul(text)) {
+        why = "it holds the character NUL (binary data)";
+    }
+    if (why != nullptr) {
+        throw std::runtime_error("File \"" + path + "\" is not converted: its encoding is " +
+                                 *UnreadableMark(contents) + ", but " + why +
+                                 ". The file is left unchanged");
+    }
+    return text;
+}
+
+}  // namespace
+
 void ReadIniFile(CIniFileImage& image, const std::string& path) {
+    ReadIniFile(image, path, IniReadOptions());
+}
+
+void ReadIniFile(CIniFileImage& image, const std::string& path, const IniReadOptions& options) {
     morvane::FileBytes bytes;
     bool nul = false;  // looked for while each piece is fresh from the file
     const auto onPiece = [&nul](std::string_view piece) { nul = nul || HoldsNul(piece); };
@@ -310,6 +378,19 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
     }
     if (!bytes.Unchanged()) throw std::runtime_error(ChangedWhileConvertedMessage(path));
     const std::string_view contents = bytes.View();
+    morvane::TextEncoding wide;
+    if (std::optional<std::string> text = Utf16Text(contents, path, wide)) {
+        if (text->size() >= kLargestFile) {
+            throw std::runtime_error("File \"" + path +
+                                     "\" is not converted: it is 2 GiB or larger, more than a "
+                                     "settings file can be. The file is left unchanged");
+        }
+        image.fileName = path;
+        image.SetEncoding(wide);
+        ParseHeldText(image, image.AdoptText(morvane::FileBytes(std::move(*text))),
+                      options.nameFileInWarnings);
+        return;
+    }
     std::optional<std::string> encoding = UnreadableMark(contents);
     if (!encoding && nul) encoding = kNulBytes;
     if (encoding) {
@@ -324,5 +405,6 @@ void ReadIniFile(CIniFileImage& image, const std::string& path) {
                                  "file can be. The file is left unchanged");
     }
     image.fileName = path;
-    ParseHeldText(image, image.AdoptText(std::move(bytes)));
+    image.SetEncoding(EncodingOfText(contents, options.ansiCodePage));
+    ParseHeldText(image, image.AdoptText(std::move(bytes)), options.nameFileInWarnings);
 }

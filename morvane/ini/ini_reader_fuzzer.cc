@@ -1,6 +1,8 @@
 // Reads any bytes as an INI file and writes the image back: must never crash, hang or leak,
 // and the written file must be exactly the text the writer formats. Only a file in a
-// wide-character encoding or with NUL bytes may be refused.
+// wide-character encoding or with NUL bytes may be refused. And the written file reads back
+// as what was written: the same encoding, sections, names, values, comments and lines kept
+// as they stood, in the same order; written again, it gives the same bytes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,12 +12,43 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
+
+namespace {
+
+// Everything of an image that a reader sees, in written order (ids only order it).
+std::string Describe(const CIniFileImage& image) {
+    std::string out = image.Encoding().byteOrderMark ? "mark\n" : "\n";
+    const auto line = [&out](char kind, std::string_view text) {
+        out += kind;
+        out += std::to_string(text.size());
+        out += ':';
+        out += text;
+        out += '\n';
+    };
+    for (const std::string& text : image.leadingLines) line('L', text);
+    for (const CIniSectionsImaging* section : image.SectionsById()) {
+        for (const std::string& text : section->sectionImage.comments) line('c', text);
+        line('S', section->Name());
+        for (const CParameterImage* parameter : section->ParametersById()) {
+            for (const std::string_view text : image.CommentsOf(*parameter)) line('c', text);
+            line(parameter->HasValue() ? 'N' : 'n', parameter->Name());
+            if (parameter->HasValue()) line('V', parameter->Value());
+            line('I', image.IndentOf(*parameter));
+        }
+    }
+    for (const std::string& text : image.trailingComments) line('T', text);
+    return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Memory-backed when possible (the writer flushes every file to disk); removed at exit.
@@ -66,5 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return text.substr(pos);
     };
     if (body(written) != body(expected)) __builtin_trap();
+
+    CIniFileImage again;
+    ReadIniFile(again, output);
+    if (!again.Encoding().HoldsTextsAs(image.Encoding()) && morvane::HasNonAscii(body(expected))) {
+        // The one way the encoding can change: a file in a code page whose only bytes that are
+        // not UTF-8 stood in what the reader drops (a repeated section, text after a header's
+        // ']'), so that what is written is valid UTF-8.
+        if (image.Encoding().IsUnicode() || !again.Encoding().IsUnicode()) __builtin_trap();
+        return 0;
+    }
+    if (Describe(again) != Describe(image)) __builtin_trap();
+    if (FormatIniText(again, morvane::LocalTime{}) != expected) __builtin_trap();
     return 0;
 }

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "morvane/ini/ini_file_image.h"
+#include "morvane/ini/ini_writer.h"
 #include "morvane/platform/console.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 
 namespace {
@@ -42,7 +45,7 @@ std::string RepeatedWarning(std::string_view name) {
 // "$ <line>".
 std::string Dump(const CIniFileImage& image) {
     std::string out;
-    if (image.utf8ByteOrderMark) out += "<BOM>\n";
+    if (image.Encoding().byteOrderMark) out += "<BOM>\n";
     for (const std::string& line : image.leadingLines) out += "| " + line + "\n";
     for (const auto& [key, section] : image.sections) EXPECT_EQ(key, section->sectionImage.name);
     for (const CIniSectionsImaging* section : image.SectionsById()) {
@@ -208,13 +211,79 @@ TEST_F(ReadIniFileTest, ReadsALargeFileWhole) {
     EXPECT_EQ(section->parameters[last].Name(), "key" + std::to_string(last));
 }
 
+// The encoding comes from the file; names compare as that encoding writes letters: by Unicode
+// folding in UTF-8 and UTF-16 files, by the code page's table in ANSI files. A UTF-16 file is
+// written back as UTF-16 with its mark.
+TEST_F(ReadIniFileTest, ReadsEachEncodingAndComparesNamesByIt) {
+    // "[Сон]\nвид=1\n[Тон]\n[СОН]\nx=1\n" in UTF-8: С/Т and в/г are distinct letters, С/с not.
+    const std::string utf8 =
+        "[\xD0\xA1\xD0\xBE\xD0\xBD]\n\xD0\xB2\xD0\xB8\xD0\xB4=1\n[\xD0\xA2\xD0\xBE\xD0\xBD]\n"
+        "[\xD0\xA1\xD0\x9E\xD0\x9D]\nx=1\n";
+    std::string utf16le = "\xFF\xFE";
+    morvane::AppendUtf16FromUtf8(utf16le, utf8, false);
+    std::string utf16be = "\xFE\xFF";
+    morvane::AppendUtf16FromUtf8(utf16be, utf8, true);
+    const struct {
+        std::string contents;
+        morvane::TextForm form;
+    } cases[] = {
+        {utf8, morvane::TextForm::kUtf8},
+        {"\xEF\xBB\xBF" + utf8, morvane::TextForm::kUtf8},
+        {utf16le, morvane::TextForm::kUtf16Le},
+        {utf16be, morvane::TextForm::kUtf16Be},
+    };
+    const std::string path = (dir_ / "in.ini").string();
+    const std::string out = (dir_ / "out.ini").string();
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.contents;
+        morvane::ConsoleCapture capture;
+        CIniFileImage image;
+        ReadIniFile(image, path);
+        EXPECT_EQ(image.Encoding().form, c.form);
+        EXPECT_EQ(image.Folding(), morvane::NameFolding::kUnicode);
+        EXPECT_EQ(image.sections.size(), 2u);
+        ASSERT_NE(image.FindSection("\xD1\x81\xD0\xBE\xD0\xBD"), nullptr);  // сон
+        const CIniSectionsImaging& son = *image.FindSection("\xD1\x81\xD0\xBE\xD0\xBD");
+        EXPECT_TRUE(son.HasParameter("\xD0\x92\xD0\x98\xD0\x94"));   // ВИД
+        EXPECT_FALSE(son.HasParameter("\xD0\xB3\xD0\xB8\xD0\xB4"));  // гид
+        EXPECT_EQ(capture.Text(), RepeatedWarning("\xD0\xA1\xD0\x9E\xD0\x9D"));
+
+        WriteIniFile(image, out);
+        std::ifstream in(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        CIniFileImage again;
+        ReadIniFile(again, out);
+        EXPECT_EQ(again.Encoding().form, c.form);
+        EXPECT_EQ(again.Encoding().byteOrderMark, image.Encoding().byteOrderMark);
+        EXPECT_EQ(Dump(again), Dump(image));
+        if (c.form == morvane::TextForm::kUtf16Le) {
+            EXPECT_EQ(written.substr(0, 4), std::string("\xFF\xFE;\0", 4));
+        } else if (c.form == morvane::TextForm::kUtf16Be) {
+            EXPECT_EQ(written.substr(0, 4), std::string("\xFE\xFF\0;", 4));
+        }
+    }
+    // The same bytes in code page 1251 (no valid UTF-8): folded by its table, byte by byte.
+    for (const auto page : {morvane::CodePage::k1251, morvane::CodePage::k1252}) {
+        CIniFileImage image;
+        ParseIniText(image, "[\xC4rger]\n[\xE4RGER]\n", page);
+        EXPECT_EQ(image.Encoding().form, morvane::TextForm::kAnsi);
+        EXPECT_EQ(image.Encoding().codePage, page);
+        EXPECT_EQ(image.sections.size(), 1u);  // Д/д in 1251, Ä/ä in 1252
+    }
+    CIniFileImage ascii;
+    ParseIniText(ascii, "[S]\nk=1\n");
+    EXPECT_EQ(ascii.Encoding().form, morvane::TextForm::kAnsi);
+}
+
 TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
     const struct {
         std::string contents;
         const char* encoding;
     } cases[] = {
-        {std::string("\xFF\xFE[\0S\0]\0", 8), "UTF-16 (little-endian"},
-        {std::string("\xFE\xFF\0[\0S\0]", 8), "UTF-16 (big-endian"},
+        // UTF-16 is read only when well-formed and free of the character NUL.
+        {std::string("\xFF\xFE[\0S\0]\0\x00\xD8", 10), "UTF-16 (little-endian"},
+        {std::string("\xFE\xFF\0[\0S\0]\0", 9), "UTF-16 (big-endian"},
+        {std::string("\xFF\xFE[\0\0\0]\0", 8), "UTF-16 (little-endian"},
         {std::string("\xFF\xFE\0\0[\0\0\0", 8), "UTF-32 (little-endian"},
         {std::string("\0\0\xFE\xFF\0\0\0[", 8), "UTF-32 (big-endian"},
         {std::string("[S]\na=1\0\n", 9), "NUL bytes"},
@@ -252,7 +321,8 @@ TEST(ParseIniTextEmptyViewTest, ReadsAsAnEmptyFile) {
 }
 
 TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
-    const std::string text = "[S] ; note\n = v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
+    // (An indented " = v" would be kept: it continues the value above it.)
+    const std::string text = "[S] ; note\n= v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
     morvane::ConsoleCapture console;
     {
         const morvane::WarningScope lenient(false);
@@ -270,7 +340,7 @@ TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
               "\n[WARNING] File 'f.ini', line 1: the text after ']' of the section header is "
               "ignored: ' ; note'"
               "\n[WARNING] File 'f.ini', line 2: the line is dropped, as it has no setting name: "
-              "' = v'"
+              "'= v'"
               "\n[WARNING] File 'f.ini', line 5: the text after ']' of the section header is "
               "ignored: 'x'" +
                   RepeatedWarning("S") +

@@ -9,6 +9,7 @@
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/ini/ini_reader.h"
 #include "morvane/platform/file_io.h"
+#include "morvane/platform/unicode_text.h"
 
 namespace {
 
@@ -110,6 +111,16 @@ void AppendParameter(BlockedOutput& out, const CIniFileImage& image,
                      const CParameterImage& parameter) {
     const std::string_view name = parameter.Name();
     const std::string_view value = parameter.Value();
+    // A line that began with blanks continues the value above it for many readers, so its
+    // blanks, and the blanks around its '=', carry meaning: it is written as it was read.
+    if (const std::string_view indent = image.IndentOf(parameter); !indent.empty()) {
+        if (const std::string_view line = image.IndentedLineOf(parameter); !line.empty()) {
+            out.Append(line);
+            out.Append(kLineEnd);
+            return;
+        }
+        out.Append(indent);
+    }
     if (image.IsAdoptedText(name) && image.IsAdoptedText(value)) {
         // Straight from the file's lines: no line break to look for.
         out.AppendPlainLine(name, parameter.HasValue(), value);
@@ -123,10 +134,70 @@ void AppendParameter(BlockedOutput& out, const CIniFileImage& image,
     out.Append(kLineEnd);
 }
 
+// Hands blocks of UTF-8 text on as UTF-16. A block may end inside a character: its first
+// bytes wait for the next block.
+class Utf16Sink {
+public:
+    Utf16Sink(const std::function<bool(std::string_view)>& sink, bool bigEndian)
+        : sink_(sink), bigEndian_(bigEndian) {}
+
+    bool operator()(std::string_view block) {
+        pending_.append(block);
+        std::size_t complete = pending_.size();
+        // Back to the start of the last character; keep it when its bytes are not all here.
+        std::size_t start = complete;
+        while (start > 0 && complete - start < 4 &&
+               (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (start > 0) {
+            const auto lead = static_cast<unsigned char>(pending_[start - 1]);
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (complete - (start - 1) < length) complete = start - 1;
+        }
+        const bool ok = Hand(std::string_view(pending_).substr(0, complete));
+        pending_.erase(0, complete);
+        return ok;
+    }
+    // Hands on what is left at the end of the text.
+    bool Finish() { return Hand(pending_); }
+
+private:
+    bool Hand(std::string_view utf8) {
+        if (utf8.empty()) return true;
+        wide_.clear();
+        morvane::AppendUtf16FromUtf8(wide_, utf8, bigEndian_);
+        return sink_(wide_);
+    }
+
+    const std::function<bool(std::string_view)>& sink_;
+    bool bigEndian_;
+    std::string pending_;
+    std::string wide_;
+};
+
+bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
+              const std::function<bool(std::string_view)>& sink);
+
 }  // namespace
 
 bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
                  const std::function<bool(std::string_view)>& sink) {
+    const morvane::TextForm form = image.Encoding().form;
+    if (form != morvane::TextForm::kUtf16Le && form != morvane::TextForm::kUtf16Be) {
+        return EmitText(image, time, sink);
+    }
+    Utf16Sink wide(sink, form == morvane::TextForm::kUtf16Be);
+    const std::function<bool(std::string_view)> toWide = [&wide](std::string_view block) {
+        return wide(block);
+    };
+    return EmitText(image, time, toWide) && wide.Finish();
+}
+
+namespace {
+
+bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
+              const std::function<bool(std::string_view)>& sink) {
     const long date = time.year * 10000L + time.month * 100L + time.day;
     const long clock = time.hour * 10000L + time.minute * 100L + time.second;
     std::string stamp = "; The date and time to convert a settings file: ";
@@ -135,7 +206,8 @@ bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
     stamp += std::to_string(clock);
 
     BlockedOutput out(sink);
-    if (image.utf8ByteOrderMark) out.Append(kUtf8ByteOrderMark);
+    // A UTF-16 file's mark too: U+FEFF, which becomes its UTF-16 form on the way out.
+    if (image.Encoding().byteOrderMark) out.Append(kUtf8ByteOrderMark);
     AppendLine(out, ";");
     AppendLine(out, stamp);
     AppendLine(out, ";");
@@ -174,6 +246,8 @@ bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
     for (const std::string& line : image.trailingComments) AppendLine(out, line);
     return out.Flush(true);
 }
+
+}  // namespace
 
 std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time) {
     std::string text;

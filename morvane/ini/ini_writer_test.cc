@@ -47,8 +47,14 @@ TEST(FormatIniText, WritesWhatWasReadInTheFixedLayout) {
     const Case cases[] = {
         {"; main\n[Main]\nPort=80\n", "\r\n; main\r\n[Main]\r\nPort=80\r\n"},
         {"[Empty]\n\n\n[Next]\r\n", "\r\n[Empty]\r\n\r\n[Next]\r\n"},
-        {"[S]\nkey\nkey2=\n  spaced   =  v  \n; c1\n; c2\nlast=1",
+        {"[S]\nkey\nkey2=\nspaced   =  v  \n; c1\n; c2\nlast=1",
          "\r\n[S]\r\nkey\r\nkey2=\r\nspaced=  v  \r\n; c1\r\n; c2\r\nlast=1\r\n"},
+        // A line that begins with blanks continues the value above it for many readers: it
+        // keeps its blanks, and those around its '='.
+        {"[testenv]\ndeps =\n    pytest\n\tmock >= 2\ncommands = x\n",
+         "\r\n[testenv]\r\ndeps=\r\n    pytest\r\n\tmock >= 2\r\ncommands= x\r\n"},
+        {"[A]\nk=1\n  [B]\n  x = 1 \n  ; remark\n\t= src\n= dropped\n  \n",
+         "\r\n[A]\r\nk=1\r\n  [B]\r\n  x = 1 \r\n  ; remark\r\n\t= src\r\n"},
         {"[]\n[B]\nb=1\n[\xC0]\n\xE0=\xE1\n",
          "\r\n[]\r\n\r\n[B]\r\nb=1\r\n\r\n[\xC0]\r\n\xE0=\xE1\r\n"},
         {"[S]\nv=a\rb\r\r\n", "\r\n[S]\r\nv=a\r\nb\r\n"},
@@ -77,7 +83,8 @@ TEST(FormatIniText, WritesLineBreaksInsideTextsAsTheFileLineEnd) {
 // Converting the output again gives the same text: the old stamp is not carried along, and
 // leading lines, trailing comments and the byte-order mark stay where they are.
 TEST(FormatIniText, OutputConvertsToItself) {
-    for (const char* input : {"; top\n[A]\n; c\na = 1\n[B]\nb\n",
+    for (const char* input : {"; top\n[A]\n; c\na = 1\n[B]\nb\n", "[A]\nk=1\n  [B]\n  x=1\n",
+                              "[tox]\nenvlist =\n    py3\n  ; not a comment\n",
                               "\xEF\xBB\xBF; top\n\nk = 1\n\n; c\n[A]\na=1\n; end\n",
                               "just = settings\r\n\r\n# and remarks\r\n", "; only\n; comments\n"}) {
         const std::string once = Convert(input);

@@ -4,6 +4,7 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/unicode_text.h"
 
 namespace {
 
@@ -78,16 +79,22 @@ std::vector<std::string> SplitAtDots(std::string_view text) {
 
 bool IsWordChar(char c) { return morvane::IsWordChar1251(static_cast<unsigned char>(c)); }
 
-// Reads "name" or "name[default]" (word characters only) into the clause.
+// Reads "name" or "name[default]" (word characters only) into the clause. In a text of valid
+// UTF-8 (a scheme saved as UTF-8) every character beyond ASCII counts as a word character, as
+// the letters of other scripts do.
 bool ParseSettingReference(std::string_view text, ConditionClause& clause) {
+    const bool utf8 = morvane::HasNonAscii(text) && morvane::IsValidUtf8(text);
+    const auto isNameChar = [utf8](char c) {
+        return IsWordChar(c) || (utf8 && static_cast<unsigned char>(c) >= 0x80);
+    };
     std::size_t i = 0;
-    while (i < text.size() && IsWordChar(text[i])) ++i;
+    while (i < text.size() && isNameChar(text[i])) ++i;
     if (i == 0) return false;
     clause.setting = std::string(text.substr(0, i));
     if (i == text.size()) return true;
     if (text[i] != '[') return false;
     std::size_t j = i + 1;
-    while (j < text.size() && IsWordChar(text[j])) ++j;
+    while (j < text.size() && isNameChar(text[j])) ++j;
     if (j + 1 != text.size() || text[j] != ']') return false;
     clause.defaultValue = std::string(text.substr(i + 1, j - i - 1));
     return true;

@@ -24,9 +24,9 @@ PatternCache& Cache() {
 
 }  // namespace
 
-std::string MakeNamePattern(std::string_view name) {
+std::string MakeNamePattern(std::string_view name, morvane::NameFolding folding) {
     if (name.find('*') == std::string_view::npos) return std::string();
-    const std::string lowered = morvane::ToLower1251(name);
+    const std::string lowered = morvane::LowerName(name, folding);
     std::string pattern;
     pattern.reserve(lowered.size() + kWildcardExpression.size());
     for (char c : lowered) {
@@ -55,15 +55,23 @@ std::shared_ptr<const morvane::NameRegex> CompileNamePattern(std::string_view pa
     return compiled;
 }
 
-bool NameMatches(const morvane::NameRegex& pattern, std::string_view name) {
-    return pattern.FullMatch(morvane::ToLower1251(name));
+bool NameMatches(const morvane::NameRegex& pattern, std::string_view name,
+                 morvane::NameFolding folding) {
+    return pattern.FullMatch(morvane::LowerName(name, folding));
 }
 
 std::vector<std::string> NamesMatching(std::string_view pattern,
-                                       const std::vector<std::string>& names) {
+                                       const std::vector<std::string>& names,
+                                       morvane::NameFolding folding) {
     std::vector<std::string> matching;
     if (names.empty()) return matching;
     const auto compiled = CompileNamePattern(pattern);
+    if (folding != morvane::NameFolding::kCp1251) {
+        for (const std::string& name : names) {
+            if (NameMatches(*compiled, name, folding)) matching.push_back(name);
+        }
+        return matching;
+    }
     std::string lowered;  // reused: most names fit its first allocation
     for (const std::string& name : names) {
         lowered.assign(name);

@@ -7,6 +7,7 @@ namespace {
 
 struct WarningState {
     bool strict = false;
+    bool muted = false;
     std::size_t count = 0;
 };
 
@@ -18,6 +19,7 @@ WarningState& State() {
 }  // namespace
 
 void Warn(std::string_view pattern, std::initializer_list<std::string_view> names) {
+    if (State().muted) return;
     ++State().count;
     ConsoleWrite(pattern, names);
 }
@@ -40,5 +42,9 @@ WarningScope::~WarningScope() {
 }
 
 std::size_t WarningScope::Count() const { return State().count; }
+
+WarningsMuted::WarningsMuted() : previous_(State().muted) { State().muted = true; }
+
+WarningsMuted::~WarningsMuted() { State().muted = previous_; }
 
 }  // namespace morvane

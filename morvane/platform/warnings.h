@@ -46,6 +46,20 @@ private:
     std::size_t previousCount_;
 };
 
+// While one lives, warnings of both kinds are neither printed nor counted: for work that
+// repeats what was already reported (a scheme read again for files in another encoding).
+// Scopes nest.
+class WarningsMuted {
+public:
+    WarningsMuted();
+    ~WarningsMuted();
+    WarningsMuted(const WarningsMuted&) = delete;
+    WarningsMuted& operator=(const WarningsMuted&) = delete;
+
+private:
+    bool previous_;
+};
+
 }  // namespace morvane
 
 #endif  // MORVANE_PLATFORM_WARNINGS_H_

@@ -7,12 +7,15 @@
 #ifndef MORVANE_SCHEME_CONVERSION_JOB_H_
 #define MORVANE_SCHEME_CONVERSION_JOB_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "morvane/actions/action_executor.h"
 #include "morvane/ini/ini_file_image.h"
 #include "morvane/platform/optional.h"
+
+class CSchemeSource;
 
 struct ConversionJob {
     // The input INI specification and the output file as the scheme (or the command line)
@@ -29,8 +32,18 @@ struct ConversionJob {
     // The image of the file; never null. Held by pointer so that jobs can be moved.
     std::unique_ptr<CIniFileImage> image = std::make_unique<CIniFileImage>();
 
-    // The section actions, in scheme order.
+    // The section actions, in scheme order, with the scheme's texts as the scheme holds them.
     CActionExecutorContainer actions;
+
+    // The scheme the actions come from and the job's place among its file entries, so that
+    // the actions can be made again for a file in another encoding (UseActionsFor); none for
+    // a job that no scheme made.
+    std::shared_ptr<CSchemeSource> scheme;
+    std::size_t schemeEntry = 0;
 };
+
+// Gives `job` the actions of its scheme for a file in `encoding` when the scheme holds its
+// texts in another form (see scheme_source.h); otherwise leaves them as they are.
+void UseActionsFor(ConversionJob& job, const morvane::TextEncoding& encoding);
 
 #endif  // MORVANE_SCHEME_CONVERSION_JOB_H_

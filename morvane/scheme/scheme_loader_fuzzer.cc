@@ -37,6 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 job.actions.Run(*job.image);
             } catch (const std::regex_error&) {
             }
+            // The actions made again for files that hold texts otherwise: UTF-8 (with Cyrillic
+            // names) and code page 1252.
+            for (const auto page : {morvane::CodePage::k1251, morvane::CodePage::k1252}) {
+                CIniFileImage image;
+                ParseIniText(image,
+                             page == morvane::CodePage::k1251
+                                 ? "[General]\nVersion=4\n[\xD0\xA0\xD0\xB0\xD0\xB7]\nKey=10\n"
+                                 : "[General]\nVersion=4\n[Data1]\nKey=10\n",
+                             page);
+                UseActionsFor(job, image.Encoding());
+                try {
+                    job.actions.Run(image);
+                } catch (const std::regex_error&) {
+                }
+            }
         }
     }
     return 0;

@@ -8,6 +8,8 @@
 #include "morvane/actions/section_cont_action.h"
 #include "morvane/patterns/condition.h"
 #include "morvane/platform/warnings.h"
+#include "morvane/scheme/scheme_encoding.h"
+#include "morvane/scheme/scheme_source.h"
 #include "morvane/xml/xml_buffer.h"
 #include "morvane/xml/xml_file_buffer.h"
 #include "morvane/xml/xml_node.h"
@@ -110,6 +112,17 @@ void ReportUnknownNames(const ElementNode& element) {
 }  // namespace
 
 bool CSchemaParser::VisitElement(ElementNode& element) {
+    // XML allows an attribute once per element; which of two a lookup would take is a guess.
+    const auto& attributes = element.Attributes();
+    for (auto later = attributes.begin(); later != attributes.end(); ++later) {
+        for (auto earlier = attributes.begin(); earlier != later; ++earlier) {
+            if ((*earlier)->Name() == (*later)->Name()) {
+                throw std::runtime_error("attribute '" + (*later)->Name() + "' given twice in '" +
+                                         element.Name() + "' element (line " +
+                                         std::to_string(element.Line()) + ")");
+            }
+        }
+    }
     if (morvane::StrictChecksOn()) ReportUnknownNames(element);
     const std::string& name = element.Name();
     if (name == "Convert") {
@@ -146,8 +159,13 @@ void CSchemaParser::ReadSection(ElementNode& element) {
                                  "' before any 'Convert' or 'File' element");
     }
 
+    TS::CXMLValue unwritable(kUnwritableTextAttribute);
+    for (const auto& attribute : element.Attributes()) unwritable.VisitAttribute(*attribute);
     std::unique_ptr<CSectionAction> action;
-    if (sectionTo == "-") {
+    if (unwritable.Found()) {
+        action = std::make_unique<CSectionSkipAction>(sectionName, sectionNamesAreRegex_,
+                                                      unwritable.Value());
+    } else if (sectionTo == "-") {
         action = std::make_unique<CSectionRemoveAction>(sectionName, sectionNamesAreRegex_);
     } else if (sectionTo == "+") {
         action = std::make_unique<CSectionAddAction>(sectionName, sectionNamesAreRegex_);
@@ -185,9 +203,11 @@ std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buff
         throw std::runtime_error("Could not load converter's scheme from XML-file \"" + path +
                                  "\".");
     }
+    SchemeText text = DecodeScheme(std::string_view(buffer.Data(), buffer.Size()));
+    const Library::Xml::MemoryBuffer decoded(text.bytes);
     Library::Xml::XmlParser xml;
     Library::Xml::DocumentNode* parsed = nullptr;
-    if (!xml.Parse(buffer, parsed)) {
+    if (!xml.Parse(decoded, parsed)) {
         throw std::runtime_error(
             "An error occurred while parsing XML-scheme! Invalid syntax in XML-file '" + path +
             "'\n[Line=" + std::to_string(xml.ErrorLine()) + ", " + " Error=\"" + xml.ErrorText() +
@@ -196,7 +216,19 @@ std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buff
     // The document is deleted after the walk, also when the walk throws.
     const std::unique_ptr<Library::Xml::DocumentNode> document(parsed);
     document->Accept(parser);
-    return parser.MakeJobs();
+    std::vector<ConversionJob> jobs = parser.MakeJobs();
+    const auto source =
+        std::make_shared<CSchemeSource>(std::move(text), parser.SectionNamesAreRegex());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].scheme = source;
+        jobs[i].schemeEntry = i;
+    }
+    return jobs;
+}
+
+void UseActionsFor(ConversionJob& job, const morvane::TextEncoding& encoding) {
+    if (!job.scheme || !job.scheme->NeedsActionsFor(encoding)) return;
+    job.actions = job.scheme->ActionsFor(job.schemeEntry, encoding);
 }
 
 std::vector<ConversionJob> LoadScheme(const std::string& path, CSchemaParser& parser) {

@@ -51,6 +51,8 @@ public:
     // The entries read so far, in document order.
     const std::vector<FileEntry>& Entries() const { return entries_; }
 
+    bool SectionNamesAreRegex() const { return sectionNamesAreRegex_; }
+
     // One job per entry, in entry order; the jobs share the entries' actions.
     std::vector<ConversionJob> MakeJobs() const;
 
@@ -62,11 +64,14 @@ private:
 };
 
 // Loads the scheme file at `path` (the driver passes it already absolute, so it is opened as
-// given) and returns its jobs. Throws std::runtime_error with
+// given) and returns its jobs, each with the scheme kept for files in other encodings (its
+// encoding as scheme_encoding.h reads it; a byte-order mark is not part of the XML). Throws
+// std::runtime_error with
 //   "Could not load converter's scheme from XML-file \"<path>\"." when the file is missing,
 //     unreadable or empty;
 //   "An error occurred while parsing XML-scheme! Invalid syntax in XML-file '<path>'
 //     \n[Line=<line>,  Error=\"<parser's text>\"]" for bad XML;
+//   "the scheme is not well-formed UTF-16" after a UTF-16 byte-order mark;
 // and whatever VisitElement throws. Nothing is returned when any part fails.
 std::vector<ConversionJob> LoadScheme(const std::string& path, CSchemaParser& parser);
 

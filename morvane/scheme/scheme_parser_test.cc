@@ -13,7 +13,9 @@
 #include "morvane/patterns/condition.h"
 #include "morvane/platform/console.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
+#include "morvane/scheme/scheme_source.h"
 #include "morvane/xml/xml_buffer.h"
 
 namespace {
@@ -219,6 +221,12 @@ TEST(SchemeParserTest, ErrorMessages) {
         {"  ",
          "An error occurred while parsing XML-scheme! Invalid syntax in XML-file "
          "'C:\\s.xml'\n[Line=-1,  Error=\""},
+        // An attribute is allowed once per element, in any element.
+        {"<Convert>\n<File name='a'><Section section_name='S'>\n<Setting setting_name='k' "
+         "setting_value='1' setting_value='2'/></Section></File></Convert>",
+         "attribute 'setting_value' given twice in 'Setting' element (line 3)"},
+        {"<File name='a' name='b'/>", "attribute 'name' given twice in 'File' element (line 1)"},
+        {"\xFF\xFE<\0", "the scheme is not well-formed UTF-16"},
     };
     for (const Case& c : cases) {
         const std::string error = LoadError(c.xml);
@@ -256,6 +264,51 @@ TEST(SchemeParserTest, JobsShareTheLoadersActions) {
         "s.xml", parser);
     ASSERT_EQ(parser.Entries().size(), 1u);
     EXPECT_EQ(parser.Entries()[0].actions.Actions()[0], jobs[0].actions.Actions()[0]);
+}
+
+// A scheme is read in its own encoding; a byte-order mark is no part of the XML, and the
+// jobs keep the scheme to build their actions again for files in other encodings.
+TEST(SchemeParserTest, SchemesInTheEncodingsEditorsSave) {
+    const std::string body =
+        "<File name='a.ini'><Section section_name='\xD0\x92\xD0\xB8\xD0\xB4'/></File>";  // Вид
+    std::string utf16 = "\xFF\xFE";
+    morvane::AppendUtf16FromUtf8(utf16, body, false);
+    const struct {
+        std::string xml;
+        morvane::TextForm form;
+        morvane::CodePage page;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + body, morvane::TextForm::kUtf8, morvane::CodePage::k1251},
+        {utf16, morvane::TextForm::kUtf8, morvane::CodePage::k1251},
+        // Valid UTF-8 wins over a declaration an editor left as it was.
+        {"<?xml version='1.0' encoding='windows-1251'?>" + body, morvane::TextForm::kUtf8,
+         morvane::CodePage::k1251},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><File name='\xC4.ini'/>",
+         morvane::TextForm::kAnsi, morvane::CodePage::k1252},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><File name='\xC2\xE8\xE4.ini'/>",
+         morvane::TextForm::kAnsi, morvane::CodePage::k1251},  // not UTF-8 after all
+        {"<File name='\xC2\xE8\xE4.ini'/>", morvane::TextForm::kAnsi, morvane::CodePage::k1251},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ConversionJob> jobs = Load(c.xml);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_NE(jobs[0].scheme, nullptr);
+        EXPECT_EQ(jobs[0].scheme->Encoding().form, c.form);
+        EXPECT_EQ(jobs[0].scheme->Encoding().codePage, c.page);
+    }
+    // For a code page 1251 file the section name is converted; for a code page 1252 file it
+    // cannot be, and the action only warns.
+    std::vector<ConversionJob> jobs = Load("\xEF\xBB\xBF" + body);
+    const morvane::TextEncoding cp1251;
+    ASSERT_TRUE(jobs[0].scheme->NeedsActionsFor(cp1251));
+    UseActionsFor(jobs[0], cp1251);
+    ASSERT_NE(ActionAt<CSectionContAction>(jobs[0], 0), nullptr);
+    EXPECT_EQ(ActionAt<CSectionContAction>(jobs[0], 0)->SectionName(), "\xC2\xE8\xE4");
+    UseActionsFor(jobs[0],
+                  morvane::TextEncoding{morvane::TextForm::kAnsi, morvane::CodePage::k1252, false});
+    EXPECT_NE(ActionAt<CSectionSkipAction>(jobs[0], 0), nullptr);
+    EXPECT_FALSE(jobs[0].scheme->NeedsActionsFor(
+        morvane::TextEncoding{morvane::TextForm::kUtf16Le, morvane::CodePage::k1251, true}));
 }
 
 }  // namespace

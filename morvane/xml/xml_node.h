@@ -112,6 +112,8 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::string& Value() const { return value_; }
+    // Replaces the text (a scheme's texts converted into another encoding).
+    void SetValue(std::string value) { value_ = std::move(value); }
 
 private:
     std::string name_;
