@@ -15,8 +15,8 @@ const char* const kTimes[] = {"placed",          "error",          "placement",
                               "placed_intended", "error_intended", "placement_intended"};
 const char* const kFields[] = {"count", "mean",  "min",   "p50", "p90",
                                "p99",   "p99.9", "p99_9", "max"};
-const char* const kCounts[] = {"sent",       "received", "placed",      "errors",
-                               "late_sends", "rejected", "order_events"};
+const char* const kCounts[] = {"sent",       "received",    "placed",   "errors",
+                               "late_sends", "queue_waits", "rejected", "order_events"};
 const char* const kRates[] = {"target_rate", "achieved_rate", "achieved"};
 
 template <size_t N>
@@ -57,6 +57,7 @@ double FigureOf(const FailCondition& c, const ResultsData& d) {
     if (f == "placed") return static_cast<double>(d.placed);
     if (f == "errors") return static_cast<double>(d.errors);
     if (f == "late_sends") return static_cast<double>(d.lateSends);
+    if (f == "queue_waits") return static_cast<double>(d.queueWaits);
     if (f == "rejected") return static_cast<double>(d.RejectedTotal());
     if (f == "order_events") return static_cast<double>(d.orderEvents);
     if (f == "target_rate") return d.targetRate;

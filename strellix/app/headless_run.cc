@@ -151,9 +151,11 @@ private:
     void DrainNotifications();
     void FireTimers(Clock::time_point now);
     void PrintStatus(Clock::time_point now);
-    // Stop as the window's close does, then the close itself: settings, report, journal.
-    void StopAndClose(bool pressStop);
-    HeadlessSummary Summary(Clock::time_point end, const std::string& ending) const;
+    // Stop as the window's close does, the one reading of the run's figures (after the
+    // replies in flight), then the close itself: settings, report, journal.
+    RunReading StopAndClose(bool pressStop);
+    HeadlessSummary Summary(Clock::time_point end, const std::string& ending,
+                            const RunReading& reading) const;
     int64_t Received() const {
         return GlobalRunStatistics().receivedCount.load(std::memory_order_relaxed);
     }
@@ -234,7 +236,7 @@ void HeadlessProgram::PrintStatus(Clock::time_point now) {
     ConsoleLine(stdout, line);
 }
 
-void HeadlessProgram::StopAndClose(bool pressStop) {
+RunReading HeadlessProgram::StopAndClose(bool pressStop) {
     if (pressStop) {
         control_.Stop();
         journal_.WriteJournalEntry(control_id::kStop, 0);
@@ -242,6 +244,8 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
         control_.EndRunEndedByItself();
     }
     FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
+    const RunReading reading =
+        ReadFinishedRun(GlobalRunStatistics(), GlobalOrderRegistry(), kRepliesWaitMs);
     DrainNotifications();
     // --rate is for this run only: settings.ini keeps the rate it had.
     if (options_.rate > 0) GlobalSettings().transPerSecond.store(settingsRate_);
@@ -250,27 +254,31 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
     DrainNotifications();
     journal_.WriteJournalStopped();
     journal_.Close();
+    return reading;
 }
 
-HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::string& ending) const {
-    const RunStatistics& stats = GlobalRunStatistics();
+// The dialog's texts of one statistic (average, minimum, maximum), empty while it has none.
+void StatTexts(const ResponseStat& stat, std::string (&texts)[3]) {
+    if (stat.count == 0) return;
+    texts[0] = DurationText(stat.Average()).c_str();
+    texts[1] = DurationText(stat.min).c_str();
+    texts[2] = DurationText(stat.max).c_str();
+}
+
+HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::string& ending,
+                                         const RunReading& reading) const {
+    const StatisticsSnapshot& counters = reading.counters;
     HeadlessSummary s;
     s.seconds = SecondsBetween(started_, end);
     s.ending = ending;
-    s.sent = stats.sentCount.load();
-    s.received = stats.receivedCount.load();
-    s.placed = stats.placedCount.load();
-    s.errors = stats.errorCount.load();
-    s.lateSends = stats.lateSendCount.load();
-    namespace c = control_id;
-    const int placed[3] = {c::kPlacedAverage, c::kPlacedMin, c::kPlacedMax};
-    const int error[3] = {c::kErrorAverage, c::kErrorMin, c::kErrorMax};
-    const int placement[3] = {c::kPlacementAverage, c::kPlacementMin, c::kPlacementMax};
-    for (int i = 0; i < 3; ++i) {
-        s.placedTimes[i] = model_.Text(placed[i]);
-        s.errorTimes[i] = model_.Text(error[i]);
-        s.placementTimes[i] = model_.Text(placement[i]);
-    }
+    s.sent = counters.sentCount;
+    s.received = counters.receivedCount;
+    s.placed = counters.placedCount;
+    s.errors = counters.errorCount;
+    s.queueWaits = reading.queueWaits;
+    StatTexts(counters.placedStat, s.placedTimes);
+    StatTexts(counters.errorStat, s.errorTimes);
+    StatTexts(counters.placementStat, s.placementTimes);
     s.maxModeUsed = options_.max;
     s.searchEnded = searchEnded_;
     // Samples are taken only while searching, so the report made now is the one the journal
@@ -386,9 +394,9 @@ int HeadlessProgram::Run() {
     // an error they are idle, and the window's close does not stop again.
     const bool pressStop = model_.Enabled(control_id::kStop);
     const std::string runError = control_.LastRunError();
-    StopAndClose(pressStop);
+    const RunReading reading = StopAndClose(pressStop);
 
-    const HeadlessSummary summary = Summary(end, ending);
+    const HeadlessSummary summary = Summary(end, ending, reading);
     MaxModeOutcome outcome;
     outcome.used = options_.max;
     ParseCapacityReport(summary.capacityReport, outcome);
@@ -399,7 +407,7 @@ int HeadlessProgram::Run() {
                 static_cast<double>(summary.holdReplies) / summary.holdSeconds;
         }
     }
-    const ResultsData results = CollectResults(GlobalRunStatistics(), GlobalSettings(), outcome);
+    const ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
     std::fputs((FormatSummary(summary) + FormatResultsSummary(results)).c_str(), stdout);
     std::fflush(stdout);
 
@@ -440,7 +448,7 @@ std::string FormatSummary(const HeadlessSummary& s) {
     out += "  received:            " + std::to_string(s.received) + "\n";
     out += "  placed:              " + std::to_string(s.placed) + "\n";
     out += "  errors:              " + std::to_string(s.errors) + "\n";
-    out += "  late sends:          " + std::to_string(s.lateSends) + "\n";
+    out += "  queue waits:         " + std::to_string(s.queueWaits) + "\n";
     out += "  reply with an order: " + TimesText(s.placedTimes) + "\n";
     out += "  error reply:         " + TimesText(s.errorTimes) + "\n";
     out += "  order placement:     " + TimesText(s.placementTimes) + "\n";
@@ -507,12 +515,20 @@ std::string PercentileLine(const char* label, const TimeFigures& t) {
 std::string FormatResultsSummary(const ResultsData& d) {
     char buffer[256];
     std::string out;
+    if (d.outstanding > 0) {
+        std::snprintf(buffer, sizeof buffer,
+                      "  awaiting reply:      %lld transactions had no reply %.1f s after the "
+                      "end: they are not in these figures\n",
+                      static_cast<long long>(d.outstanding),
+                      static_cast<double>(d.waitedMs) / 1000);
+        out += buffer;
+    }
     std::snprintf(buffer, sizeof buffer, "  achieved rate:       %.1f/s (target %.1f/s, %.1f%%)\n",
                   d.achievedRate, d.targetRate, d.AchievedRatio() * 100);
     out += buffer;
-    out += "  behind schedule:     " + std::to_string(d.lateSends);
+    out += "  late sends:          " + std::to_string(d.lateSends);
     if (d.lateSends > 0) {
-        out += " (by " + MsText(d.lateness.p50Us) + " ms at the median, at most " +
+        out += " (behind schedule by " + MsText(d.lateness.p50Us) + " ms at the median, at most " +
                MsText(d.lateness.maxUs) + " ms)";
     }
     out += "\n";

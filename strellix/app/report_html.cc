@@ -227,10 +227,17 @@ std::string ReportHtml(const ResultsData& d) {
     row("received", std::to_string(d.received));
     row("placed", std::to_string(d.placed));
     row("errors", std::to_string(d.errors));
-    row("late sends", std::to_string(d.lateSends) +
-                          (d.lateSends > 0 ? " (p50 " + Ms(d.lateness.p50Us) + " ms, max " +
+    row("late sends (behind schedule)",
+        std::to_string(d.lateSends) + (d.lateSends > 0
+                                           ? " (p50 " + Ms(d.lateness.p50Us) + " ms, max " +
                                                  Ms(d.lateness.maxUs) + " ms late)"
                                            : ""));
+    row("queue waits (waited for room in the orders queue)", std::to_string(d.queueWaits));
+    if (d.outstanding > 0) {
+        row("awaiting reply", std::to_string(d.outstanding) + " transactions had no reply " +
+                                  Fmt("%.1f", static_cast<double>(d.waitedMs) / 1000) +
+                                  " s after the end (not in these figures)");
+    }
     row("rejected sends by result code", Codes(d.rejectedSends));
     row("replies by reply code", Codes(d.replyCodes));
     row("order events by status", Codes(d.orderStatuses));

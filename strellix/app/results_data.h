@@ -1,9 +1,8 @@
-// The figures of a finished run as the results files present them (JSON, CSV, the report page
-// and the --fail-if conditions), gathered once from the run statistics, their RunResults and
-// the settings.
+// The figures of a finished run as the front ends present them (the console summary, JSON,
+// CSV, the report page and the --fail-if conditions), made from the one reading of the run
+// (RunReading) and the settings.
 //
-// Thread safety: CollectResults reads atomics and takes copies under the statistics' locks;
-// call it after FinishRunResults. The data itself is a plain value.
+// Thread safety: CollectResults reads the settings' atomics; the data itself is a plain value.
 #ifndef STRELLIX_APP_RESULTS_DATA_H_
 #define STRELLIX_APP_RESULTS_DATA_H_
 
@@ -15,12 +14,11 @@
 
 #include "strellix/measure/latency_histogram.h"
 #include "strellix/measure/per_second_series.h"
+#include "strellix/measure/run_reading.h"
 
 struct SettingsBlock;
 
 namespace strellix {
-
-class RunStatistics;
 
 // One response time: its histogram and the figures read from it (microseconds).
 struct TimeFigures {
@@ -49,8 +47,12 @@ struct ResultsData {
     double targetRate = 0;           // sends a second asked for, on average over the run
     double achievedRate = 0;         // sends a second made
     int64_t sent = 0, received = 0, placed = 0, errors = 0;
-    int64_t lateSends = 0;
-    TimeFigures lateness;  // of the late sends
+    StatisticsSnapshot counters;  // the dialog's figures behind the counts above
+    int64_t outstanding = 0;      // transactions awaiting their reply when the figures were read
+    int64_t waitedMs = 0;         // how long the reading waited for replies after the end
+    int64_t queueWaits = 0;       // sends that waited for room in the orders queue
+    int64_t lateSends = 0;        // sends that went out behind their schedule
+    TimeFigures lateness;         // of the late sends
     std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
     int64_t orderEvents = 0;
     MaxModeOutcome maxMode;
@@ -63,7 +65,7 @@ struct ResultsData {
     uint64_t RejectedTotal() const;
 };
 
-ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& settings,
+ResultsData CollectResults(const RunReading& reading, const ::SettingsBlock& settings,
                            const MaxModeOutcome& maxMode);
 
 // A capacity report text ("...:\t<first>-<last>\t<rate>") into `outcome`; false when it has

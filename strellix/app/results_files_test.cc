@@ -26,6 +26,7 @@ ResultsData SampleData() {
     d.received = 190;
     d.placed = 10;
     d.errors = 2;
+    d.queueWaits = 3;
     d.rejectedSends = {{-3, 4}};
     d.replyCodes = {{3, 188}, {4, 2}};
     HistogramCounts placed;
@@ -42,6 +43,7 @@ ResultsData SampleData() {
     row.placedP99Us = 5000;
     d.rows = {row, row};
     d.rows[1].endS = 2.0;
+    d.rows[1].phase = SeriesPhase::kHold;
     return d;
 }
 
@@ -60,6 +62,7 @@ TEST(FailConditionsTest, ParsedConditionsAndTheirMessages) {
         {"achieved<0.98", false},     {"achieved_rate>=98", true},
         {"rejected==4", true},        {"sent<196", false},
         {"placed>9", true},           {"late_sends>0", false},
+        {"queue_waits>2", true},      {"queue_waits>3", false},
     };
     for (const auto& c : cases) {
         FailCondition condition;
@@ -110,6 +113,7 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
              "\"start_time\": \"2024/03/05 14:07:09.042\"",
              "\"achieved_rate\": 98,",
              "\"rejected_sends\": {\"-3\": 4}",
+             "\"queue_waits\": 3,",
              "\"replies_by_code\": {\"3\": 188, \"4\": 2}",
              "\"capacity\": null",
              "\"placed\": {\"count\": 10, \"mean_us\": 5500, \"min_us\": 1000, \"p50_us\": 5008, "
@@ -122,7 +126,8 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
 
     EXPECT_EQ(ResultsCsv(d),
               "time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,"
-              "errors\n1.001,100,100,0,0,0,3000,5000,0\n2.000,100,100,0,0,0,3000,5000,0\n");
+              "errors,phase\n1.001,100,100,0,0,0,3000,5000,0,run\n2.000,100,100,0,0,0,3000,5000,0,"
+              "hold\n");
 
     const std::string html = ReportHtml(d);
     for (const char* part : {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",

@@ -90,6 +90,8 @@ std::string ResultsJson(const ResultsData& d) {
          ", \"mean_us\": " + Num(d.lateness.meanUs) + ", \"p50_us\": " + Num(d.lateness.p50Us) +
          ", \"p99_us\": " + Num(d.lateness.p99Us) + ", \"max_us\": " + Num(d.lateness.maxUs) +
          "},\n";
+    o += "    \"queue_waits\": " + Num(d.queueWaits) + ",\n";
+    o += "    \"awaiting_reply\": " + Num(d.outstanding) + ",\n";
     o += "    \"rejected_sends\": " + CodeObject(d.rejectedSends) + ",\n";
     o += "    \"replies_by_code\": " + CodeObject(d.replyCodes) + ",\n";
     o += "    \"order_events\": " + Num(d.orderEvents) + ",\n";

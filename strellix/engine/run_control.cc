@@ -163,7 +163,7 @@ void RunControl::Start() {
     model.SetEnabled(control_id::kPause, true);
 }
 
-void RunControl::Stop() {
+bool RunControl::Stop() {
     DialogModel& model = MainDialogModel();
     SettingsBlock& settings = GlobalSettings();
     TransactionLog& log = GlobalTransactionLog();
@@ -199,8 +199,10 @@ void RunControl::Stop() {
     KillTimer(run_timer::kMaxStatus);
     if (engine_->maxMode.End(0, false)) engine_->stepper.ResetAppliedSteps();
     engine_->maxMode.SaveRunEvent(kRunStopped);
+    const bool endedRun = runOpen_;
     runOpen_ = false;
     SaveRunEnd();
+    return endedRun;
 }
 
 bool RunControl::OnRunEnded(uint64_t serial) {

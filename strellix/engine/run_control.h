@@ -95,8 +95,10 @@ public:
     // Stop: writes the Stop line, closes transactions.log, stops the worker (see above), sets
     // the buttons to idle, ends a pause and max mode (the rate from before max mode comes
     // back), records run event 2 and writes first-trans-id and trans-per-second to
-    // settings.ini. Also valid when no run is active.
-    void Stop();
+    // settings.ini. Also valid when no run is active. Returns whether it ended a run (one that
+    // Start began and no Stop has ended yet): false before the first Start and when pressed
+    // again.
+    bool Stop();
     // MAX toggled: checked switches max mode on (Pause disabled, the rate in control 1026 kept
     // to return to, run event 1, timer 4); unchecked ends it (Pause enabled, timer 4 killed).
     void OnMaxClicked();

@@ -53,6 +53,12 @@ struct Loop {
     TransactionLog& log;
     EventJournal& journal;
 
+    // What the run does now, for the per-second series.
+    SeriesPhase Phase() const {
+        if (!engine.maxMode.On()) return SeriesPhase::kRun;
+        return engine.maxMode.Searching() ? SeriesPhase::kSearch : SeriesPhase::kHold;
+    }
+
     bool Sending() const {
         return settings.sendNewOrder.load(std::memory_order_relaxed) ||
                settings.killOrders.load(std::memory_order_relaxed);
@@ -121,8 +127,8 @@ struct Loop {
             waitingForRoom = true;
             journal.PostWarning(
                 "Warning: the orders queue has reached max-orders-queue=" + std::to_string(bound) +
-                " transactions awaiting their reply: sending waits until it is below (late "
-                "sends so far: " +
+                " transactions awaiting their reply: sending waits until it is below (queue "
+                "waits so far: " +
                 std::to_string(stats.lateSendCount.load(std::memory_order_relaxed)) + ").");
         }
         while (session.IsActive()) {
@@ -325,7 +331,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         std::optional<BurstPoint> beforeBurst;
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
-            SampleRunSeries(loop.stats, loop.registry, false);
+            SampleRunSeries(loop.stats, loop.registry, loop.Phase(), false);
             if (!session.IsActive()) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
                 schedule.Break();

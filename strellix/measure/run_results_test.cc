@@ -91,9 +91,7 @@ TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
         s.placed.Add(static_cast<uint64_t>(i <= 10 ? 1000 : 2000));
         series.Add(s, false);
     }
-    // A last part-second of 0.4 s is dropped; 0.6 s is kept.
-    s.runUs = 5420000;
-    EXPECT_FALSE(series.Add(s, true));
+    // A last part-second of 0.6 s is a row of its own.
     s.runUs = 5620000;
     s.sent += 5;
     EXPECT_TRUE(series.Add(s, true));
@@ -109,10 +107,48 @@ TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     EXPECT_EQ(rows[1].placedP99Us, 2000u);
     EXPECT_NEAR(rows[1].spanS, 1.0, 1e-9);
     EXPECT_EQ(rows[5].sent, 5);
+    EXPECT_NEAR(rows[5].spanS, 0.6, 1e-9);
     EXPECT_EQ(rows[5].placedCount, 0u);
     EXPECT_EQ(rows[5].placedP50Us, 0u);
+
+    // Replies after the end: one more row, marked; none when nothing came.
+    s.runUs = 5900000;
+    EXPECT_FALSE(series.AddAfterEnd(s));
+    s.replies += 7;
+    EXPECT_TRUE(series.AddAfterEnd(s));
+    ASSERT_EQ(series.Rows().size(), 7u);
+    EXPECT_EQ(series.Rows().back().replies, 7);
+    EXPECT_EQ(series.Rows().back().sent, 0);
+    EXPECT_EQ(series.Rows().back().phase, SeriesPhase::kAfterEnd);
     series.Clear();
     EXPECT_TRUE(series.Rows().empty());
+}
+
+TEST(PerSecondSeriesTest, AShortLastPartSecondJoinsTheLastRow) {
+    PerSecondSeries series;
+    SeriesSample s;
+    s.targetRate = 200;
+    int64_t sent = 0;
+    for (int second = 1; second <= 3; ++second) {
+        s.runUs = second * 1000000;
+        s.sent = sent += 200;
+        s.placed.Add(1000);
+        EXPECT_TRUE(series.Add(s, false));
+    }
+    // Stop 0.3 s into the fourth second: 40 more sends, in the third row.
+    s.runUs = 3300000;
+    s.sent = sent += 40;
+    s.placed.Add(3000);
+    EXPECT_TRUE(series.Add(s, true));
+    const std::vector<SeriesRow> rows = series.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    int64_t total = 0;
+    for (const SeriesRow& row : rows) total += row.sent;
+    EXPECT_EQ(total, 640);
+    EXPECT_EQ(rows[2].sent, 240);
+    EXPECT_NEAR(rows[2].spanS, 1.3, 1e-9);
+    EXPECT_DOUBLE_EQ(rows[2].endS, 3.3);
+    EXPECT_EQ(rows[2].placedCount, 2u);
 }
 
 }  // namespace
