@@ -33,6 +33,7 @@ namespace strellix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int64_t kUsPerSecond = 1000000;
 
 // Set by the interrupt handler; the main loop sees it within one wait.
 std::atomic<bool> interrupted{false};
@@ -367,7 +368,11 @@ int HeadlessProgram::Run() {
             ending = "max mode has ended";
             break;
         }
-        if (now >= deadline) {
+        // The run's time is the time it had to send: the start-up before its first slice
+        // (the settings reload, the connection) does not shorten it, within a second.
+        if (now >= deadline &&
+            (GlobalRunStatistics().Results().SendingSoFarUs() >= options_.seconds * kUsPerSecond ||
+             now >= deadline + std::chrono::seconds(1))) {
             ending = "time is up";
             break;
         }

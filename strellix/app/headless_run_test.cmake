@@ -324,7 +324,7 @@ foreach(i RANGE ${last})
   list(APPEND keys ${key})
 endforeach()
 list(SORT keys)
-expect_equal("${keys}" "achieved_rate;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;settings;start_time;target_rate" "top-level keys")
+expect_equal("${keys}" "achieved_rate;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;sending_s;settings;start_time;target_rate" "top-level keys")
 string(JSON rate GET "${json}" settings trans-per-second)
 expect_equal("${rate}" 300 "the rate used")
 # The counters are the summary's (and stat.log's).
@@ -414,7 +414,9 @@ endif()
 set(case passing)
 make_case(passing "TALVO=../terminal
 trans-per-second=50" "capacity = 0\nlatency-ms = 1\n")
-run_case(passing --settings settings.ini --seconds 1 --fail-if "placed.p99>10s" --fail-if "achieved<0.01")
+# A short healthy run keeps to its rate: the first burst leaves at Start, and a run of one
+# second sends one second's worth.
+run_case(passing --settings settings.ini --seconds 1 --fail-if "placed.p99>10s" --fail-if "achieved<0.95")
 expect_equal("${rc}" 0 "exit code when no condition holds")
 set(case badcondition)
 run_case(passing --settings settings.ini --seconds 1 --fail-if "placed.p99>50")

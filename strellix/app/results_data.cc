@@ -70,6 +70,7 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
     d.startTime = FullTimestamp(r.start).c_str();
     d.endTime = FullTimestamp(r.end).c_str();
     d.durationS = static_cast<double>(r.durationUs) / 1e6;
+    d.sendingS = static_cast<double>(r.sendingUs) / 1e6;
     d.counters = r.counters;
     d.sent = r.counters.sentCount;
     d.received = r.counters.receivedCount;
@@ -85,7 +86,9 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
         span += row.spanS;
     }
     d.targetRate = span > 0 ? asked / span : startRate;
-    d.achievedRate = d.durationS > 0 ? static_cast<double>(d.sent) / d.durationS : 0.0;
+    // Over the time the run had to send: a Stop in the middle of a slice whose burst has gone
+    // out does not count as sending too fast, nor one before a burst as too slow.
+    d.achievedRate = d.sendingS > 0 ? static_cast<double>(d.sent) / d.sendingS : 0.0;
     d.queueWaits = r.queueWaits;
     d.lateSends = r.lateSends;
     d.lateness = TimeFigures::From(r.lateness);

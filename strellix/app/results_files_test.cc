@@ -7,6 +7,7 @@
 
 #include "strellix/app/fail_conditions.h"
 #include "strellix/app/results_data.h"
+#include "strellix/settings/settings_block.h"
 
 namespace strellix {
 namespace {
@@ -136,6 +137,34 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
+TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {
+    // Five seconds at 200/s, stopped 0.1 s before the end of the last slice, whose burst had
+    // gone out: every send asked for was made.
+    RunReading reading;
+    reading.counters.sentCount = 1000;
+    reading.durationUs = 4900000;
+    reading.sendingUs = 5000000;
+    for (int second = 1; second <= 5; ++second) {
+        SeriesRow row;
+        row.endS = second == 5 ? 4.9 : second;
+        row.spanS = second == 5 ? 0.9 : 1;
+        row.targetRate = 200;
+        row.sent = 200;
+        reading.rows.push_back(row);
+    }
+    SeriesRow afterEnd;
+    afterEnd.phase = SeriesPhase::kAfterEnd;
+    afterEnd.targetRate = 999;  // rows after the end ask for nothing
+    afterEnd.spanS = 0.5;
+    reading.rows.push_back(afterEnd);
+    const ResultsData d = CollectResults(reading, GlobalSettings(), MaxModeOutcome());
+    EXPECT_DOUBLE_EQ(d.durationS, 4.9);
+    EXPECT_DOUBLE_EQ(d.targetRate, 200);
+    EXPECT_DOUBLE_EQ(d.achievedRate, 200);
+    EXPECT_DOUBLE_EQ(d.AchievedRatio(), 1.0);
+    EXPECT_NE(ResultsJson(d).find("\"sending_s\": 5,"), std::string::npos);
 }
 
 TEST(ResultsFilesTest, CapacityReportGivesRateAndInterval) {

@@ -80,6 +80,7 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"start_time\": " + Quoted(d.startTime) + ",\n";
     o += "  \"end_time\": " + Quoted(d.endTime) + ",\n";
     o += "  \"duration_s\": " + Num(d.durationS) + ",\n";
+    o += "  \"sending_s\": " + Num(d.sendingS) + ",\n";
     o += "  \"target_rate\": " + Num(d.targetRate) + ",\n";
     o += "  \"achieved_rate\": " + Num(d.achievedRate) + ",\n";
     // The dialog's counters and the counts by code; the keys placed, error and placement

@@ -149,18 +149,21 @@ void RunControl::Start() {
     engine_->maxMode.SaveRunEvent(kRunStarted);
 
     session_ = std::make_shared<RunSession>(std::move(sender));
-    try {
-        worker_ = std::thread(SendThreadProc, session_, engine_);
-        model.SetEnabled(control_id::kCalcOrdersStat, false);
-    } catch (const std::system_error&) {
-        // No worker: the run is not active, but the buttons show a running state until Stop.
-        session_->Stop();
-        session_->Finish(std::string());
-    }
+    // The running state is shown before the worker exists: a worker whose run ends at its
+    // first send sets the idle state, which must come last.
+    model.SetEnabled(control_id::kCalcOrdersStat, false);
     model.SetEnabled(control_id::kStart, false);
     model.SetEnabled(control_id::kStop, true);
     model.SetEnabled(control_id::kMax, true);
     model.SetEnabled(control_id::kPause, true);
+    try {
+        worker_ = std::thread(SendThreadProc, session_, engine_);
+    } catch (const std::system_error&) {
+        // No worker: the run is not active, but the buttons show a running state until Stop.
+        model.SetEnabled(control_id::kCalcOrdersStat, true);
+        session_->Stop();
+        session_->Finish(std::string());
+    }
 }
 
 bool RunControl::Stop() {

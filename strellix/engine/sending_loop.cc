@@ -302,6 +302,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     size_t queueSeen = 0;  // the orders queue after the latest Next
     SendSchedule schedule(int64_t{kSliceMs} * 1000);
 
+    // The run's first burst goes out at once: every burst then leads its slice, so a run of N
+    // seconds sends N seconds' worth before a Stop at its end.
+    bool firstBurst = true;
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
     while (session.IsActive()) {
@@ -327,6 +330,8 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         double overheadMs = overheadWatch.LastLap(TimeUnit::Milliseconds);
         cycleWatch.Start();
         double oversleepMs = 0;
+        // The cycle of the run's first burst has no sleep before it: it counts a slice longer.
+        const double unsleptMs = firstBurst ? kSliceMs : 0;
         text.clear();
         std::optional<BurstPoint> beforeBurst;
 
@@ -341,7 +346,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
             }
             const double behindMs = previousSliceMs + overheadMs;
             overheadMs = 0;
-            if (behindMs < kSliceMs) {
+            if (firstBurst) {
+                firstBurst = false;
+            } else if (behindMs < kSliceMs) {
                 const double request = kSliceMs - behindMs;
                 sleepWatch.Start();
                 session.PauseMicroseconds(static_cast<int64_t>(request * 1000));
@@ -401,6 +408,11 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                         return false;
                 }
             }
+            // A slice whose burst went out gives the run until its end to send.
+            if (sentInSlice > 0) {
+                loop.stats.Results().NoteSlice(schedule.SliceDueUs(),
+                                               schedule.SliceDueUs() + int64_t{kSliceMs} * 1000);
+            }
             sliceWatch.Stop();
             previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
             loop.model.SetNumber(control_id::kSentCount,
@@ -414,7 +426,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                                             beforeBurst);
         }
         cycleWatch.Stop();
-        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds);
+        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds) + unsleptMs;
         const int32_t sentInCycle =
             loop.stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
         const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;

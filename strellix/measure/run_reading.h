@@ -55,6 +55,7 @@ struct RunReading {
     LocalMoment start;            // Start, with time-shift
     LocalMoment end;              // the end of the run (Stop), with time-shift
     int64_t durationUs = 0;       // run clock from the start of sending to the end of the run
+    int64_t sendingUs = 0;        // the time the run had to send (RunResults::SendingUs)
     // Filled by whoever waited for the replies before reading (results_sampling.h):
     int64_t outstanding = 0;  // transactions still awaiting their reply at the reading
     int64_t waitedMs = 0;     // how long the reading waited for replies after the end

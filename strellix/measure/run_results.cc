@@ -12,6 +12,8 @@ void RunResults::Reset() {
     lateness_.Reset();
     lateSends_.store(0, std::memory_order_relaxed);
     orderEvents_.store(0, std::memory_order_relaxed);
+    sendingFromUs_.store(-1, std::memory_order_relaxed);
+    sendingUntilUs_.store(0, std::memory_order_relaxed);
     rejectedSends.Reset();
     replyCodes.Reset();
     orderStatuses.Reset();
@@ -34,6 +36,19 @@ void RunResults::MarkEnded(int64_t runUs) {
 int64_t RunResults::DurationUs() const {
     std::lock_guard<std::mutex> lock(timesMutex_);
     return endRunUs_;
+}
+
+int64_t RunResults::SendingSoFarUs() const {
+    const int64_t from = sendingFromUs_.load(std::memory_order_relaxed);
+    const int64_t until = sendingUntilUs_.load(std::memory_order_relaxed);
+    return from >= 0 && until > from ? until - from : 0;
+}
+
+int64_t RunResults::SendingUs() const {
+    const int64_t sending = SendingSoFarUs();
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    if (!ended_) return 0;
+    return sending > 0 ? sending : endRunUs_;
 }
 
 LocalMoment RunResults::StartTime() const {

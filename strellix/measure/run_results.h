@@ -45,6 +45,18 @@ public:
     void MarkEnded(int64_t runUs);
     // The run clock at MarkEnded; 0 before.
     int64_t DurationUs() const;
+    // A slice of sends due at run-clock `dueUs` went out, and the run had until `untilUs` to
+    // send it (the sending loop, after each slice with sends).
+    void NoteSlice(int64_t dueUs, int64_t untilUs) {
+        int64_t none = -1;
+        sendingFromUs_.compare_exchange_strong(none, dueUs, std::memory_order_relaxed);
+        sendingUntilUs_.store(untilUs, std::memory_order_relaxed);
+    }
+    // The time the run had to send: from its first slice with sends to the end of its last
+    // one; before the first, or with no slice noted, the run clock at MarkEnded.
+    int64_t SendingUs() const;
+    // The same while the run goes on: 0 before the first slice with sends.
+    int64_t SendingSoFarUs() const;
     LocalMoment StartTime() const;
     LocalMoment EndTime() const;
     bool Ended() const;
@@ -86,6 +98,8 @@ private:
     LatencyHistogram lateness_;
     std::atomic<int64_t> lateSends_{0};
     std::atomic<int64_t> orderEvents_{0};
+    std::atomic<int64_t> sendingFromUs_{-1};
+    std::atomic<int64_t> sendingUntilUs_{0};
     mutable std::mutex timesMutex_;  // guards the three below
     LocalMoment start_;
     LocalMoment end_;

@@ -79,6 +79,25 @@ TEST_F(RunResultsTest, NothingIsRecordedWhileRecordingIsOff) {
     EXPECT_EQ(stats_.Results().LateSends(), 0);
 }
 
+TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast) {
+    RunResults r;
+    r.Reset();
+    EXPECT_EQ(r.SendingSoFarUs(), 0);
+    // A run that ends before its first slice: the run clock at its end.
+    r.MarkEnded(150000);
+    EXPECT_EQ(r.SendingUs(), 150000);
+    r.Reset();
+    // The first slice is due 270 ms into the run (the start-up); 50 slices of 200 ms.
+    for (int slice = 0; slice < 50; ++slice) {
+        const int64_t due = 270000 + slice * 200000;
+        r.NoteSlice(due, due + 200000);
+    }
+    EXPECT_EQ(r.SendingSoFarUs(), 10000000);
+    EXPECT_EQ(r.SendingUs(), 0);  // not ended yet
+    r.MarkEnded(10150000);        // Stop in the last slice
+    EXPECT_EQ(r.SendingUs(), 10000000);
+}
+
 TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     PerSecondSeries series;
     SeriesSample s;

@@ -284,6 +284,7 @@ RunReading RunStatistics::Read() const {
     r.start = results_.StartTime();
     r.end = results_.EndTime();
     r.durationUs = results_.DurationUs();
+    r.sendingUs = results_.SendingUs();
     return r;
 }
 
