@@ -324,7 +324,7 @@ foreach(i RANGE ${last})
   list(APPEND keys ${key})
 endforeach()
 list(SORT keys)
-expect_equal("${keys}" "achieved_rate;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;sending_s;settings;start_time;target_rate" "top-level keys")
+expect_equal("${keys}" "achieved_rate;asked_sends;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;sending_s;settings;start_time;target_rate" "top-level keys")
 string(JSON rate GET "${json}" settings trans-per-second)
 expect_equal("${rate}" 300 "the rate used")
 # The counters are the summary's (and stat.log's).
@@ -367,7 +367,7 @@ list(LENGTH rows row_count)
 if(row_count LESS 2 OR row_count GREATER 4)
   fail("${row_count} CSV rows for a 3-second run:\n${csv}")
 endif()
-expect_match("${csv}" "^time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,phase\n[0-9.]+,300,[^\n]*,run\n" "CSV header and first row")
+expect_match("${csv}" "^time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,phase\n[^\n]*,run\n([^\n]*\n)*[0-9.]+,300,300,[^\n]*,run\n" "CSV header and a second at the rate")
 # One reading feeds every output: the rows add up to the JSON's counts, which are the
 # summary's (above).
 set(csv_sent 0)

@@ -46,7 +46,7 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
                            const MaxModeOutcome& maxMode) {
     ResultsData d;
     d.rows = r.rows;
-    const int32_t startRate = d.rows.empty() ? s.transPerSecond.load() : d.rows.front().targetRate;
+    const int32_t startRate = r.startRate >= 0 ? r.startRate : s.transPerSecond.load();
     d.settings = {
         {"settings-file", SettingsPath()},
         {"trans-per-second", Number(startRate)},
@@ -78,14 +78,12 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
     d.errors = r.counters.errorCount;
     d.outstanding = r.outstanding;
     d.waitedMs = r.waitedMs;
-    // The target asked for: each row's rate over its span; a run without rows, the rate now.
-    double asked = 0, span = 0;
-    for (const SeriesRow& row : d.rows) {
-        if (row.phase == SeriesPhase::kAfterEnd) continue;
-        asked += row.targetRate * row.spanS;
-        span += row.spanS;
-    }
-    d.targetRate = span > 0 ? asked / span : startRate;
+    // The target: the sends the slices asked for over the time the run had to send them, the
+    // window of the achieved rate; a run that asked for none, the rate it started with.
+    d.askedSends = r.askedSends;
+    d.targetRate = r.askedSends > 0 && d.sendingS > 0
+                       ? static_cast<double>(r.askedSends) / d.sendingS
+                       : static_cast<double>(startRate);
     // Over the time the run had to send: a Stop in the middle of a slice whose burst has gone
     // out does not count as sending too fast, nor one before a burst as too slow.
     d.achievedRate = d.sendingS > 0 ? static_cast<double>(d.sent) / d.sendingS : 0.0;

@@ -45,7 +45,8 @@ struct ResultsData {
     std::string startTime, endTime;  // "2024/03/05 14:07:09.042", local time with time-shift
     double durationS = 0;            // run clock from the start of sending to the end
     double sendingS = 0;             // the time the run had to send: to its last slice's end
-    double targetRate = 0;           // sends a second asked for, on average over the run
+    double targetRate = 0;           // sends a second asked for, over sendingS
+    int64_t askedSends = 0;          // sends the run's slices asked for
     double achievedRate = 0;         // sends a second made, over sendingS
     int64_t sent = 0, received = 0, placed = 0, errors = 0;
     StatisticsSnapshot counters;  // the dialog's figures behind the counts above

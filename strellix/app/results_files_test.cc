@@ -144,6 +144,8 @@ TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {
     // gone out: every send asked for was made.
     RunReading reading;
     reading.counters.sentCount = 1000;
+    reading.askedSends = 1000;
+    reading.startRate = 200;
     reading.durationUs = 4900000;
     reading.sendingUs = 5000000;
     for (int second = 1; second <= 5; ++second) {
@@ -154,17 +156,13 @@ TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {
         row.sent = 200;
         reading.rows.push_back(row);
     }
-    SeriesRow afterEnd;
-    afterEnd.phase = SeriesPhase::kAfterEnd;
-    afterEnd.targetRate = 999;  // rows after the end ask for nothing
-    afterEnd.spanS = 0.5;
-    reading.rows.push_back(afterEnd);
     const ResultsData d = CollectResults(reading, GlobalSettings(), MaxModeOutcome());
     EXPECT_DOUBLE_EQ(d.durationS, 4.9);
     EXPECT_DOUBLE_EQ(d.targetRate, 200);
     EXPECT_DOUBLE_EQ(d.achievedRate, 200);
     EXPECT_DOUBLE_EQ(d.AchievedRatio(), 1.0);
     EXPECT_NE(ResultsJson(d).find("\"sending_s\": 5,"), std::string::npos);
+    EXPECT_EQ(d.settings[1], (std::pair<std::string, std::string>{"trans-per-second", "200"}));
 }
 
 TEST(ResultsFilesTest, CapacityReportGivesRateAndInterval) {

@@ -82,6 +82,7 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"duration_s\": " + Num(d.durationS) + ",\n";
     o += "  \"sending_s\": " + Num(d.sendingS) + ",\n";
     o += "  \"target_rate\": " + Num(d.targetRate) + ",\n";
+    o += "  \"asked_sends\": " + Num(d.askedSends) + ",\n";
     o += "  \"achieved_rate\": " + Num(d.achievedRate) + ",\n";
     // The dialog's counters and the counts by code; the keys placed, error and placement
     // at the top are the response times.

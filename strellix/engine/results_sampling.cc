@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "strellix/measure/run_statistics.h"
-#include "strellix/settings/settings_block.h"
 #include "strellix/tracking/order_registry.h"
 
 namespace strellix {
@@ -21,7 +20,7 @@ SeriesSample TakeSample(RunStatistics& stats, OrderRegistry& registry, SeriesPha
     SeriesSample sample;
     sample.runUs = stats.NowUs();
     sample.phase = phase;
-    sample.targetRate = GlobalSettings().transPerSecond.load(std::memory_order_relaxed);
+    sample.asked = results.AskedSends();
     sample.sent = stats.sentCount.load(std::memory_order_relaxed);
     sample.replies = stats.receivedCount.load(std::memory_order_relaxed);
     sample.errors = stats.errorCount.load(std::memory_order_relaxed);
@@ -85,7 +84,7 @@ RunReading ReadFinishedRun(RunStatistics& stats, OrderRegistry& registry, int wa
         // itself, so that the rows add up to its totals.
         SeriesSample sample;
         sample.runUs = stats.NowUs();
-        sample.targetRate = GlobalSettings().transPerSecond.load(std::memory_order_relaxed);
+        sample.asked = reading.askedSends;
         sample.sent = reading.counters.sentCount;
         sample.replies = reading.counters.receivedCount;
         sample.errors = reading.counters.errorCount;

@@ -397,6 +397,13 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 }
                 emptyTurns = 0;
                 const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
+                if (sentInSlice == 0 && RunResults::Recording()) {
+                    // The slice has begun to send: it asks for its share, and gives the run
+                    // until its end to send it.
+                    loop.stats.Results().NoteSlice(schedule.SliceDueUs(),
+                                                   schedule.SliceDueUs() + int64_t{kSliceMs} * 1000,
+                                                   plan[s], rate);
+                }
                 ++sentInSlice;
                 switch (loop.Send(text, transId, intendedUs)) {
                     case Loop::SendOutcome::kSent:
@@ -407,11 +414,6 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                         error = engine_texts::kTerminalOffline;
                         return false;
                 }
-            }
-            // A slice whose burst went out gives the run until its end to send.
-            if (sentInSlice > 0) {
-                loop.stats.Results().NoteSlice(schedule.SliceDueUs(),
-                                               schedule.SliceDueUs() + int64_t{kSliceMs} * 1000);
             }
             sliceWatch.Stop();
             previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;

@@ -66,7 +66,8 @@ void PerSecondSeries::AddRowLocked(const SeriesSample& sample, SeriesPhase phase
     SeriesRow row;
     row.endS = static_cast<double>(sample.runUs) / 1e6;
     row.spanS = static_cast<double>(span) / 1e6;
-    row.targetRate = sample.targetRate;
+    row.asked = sample.asked - last_.asked;
+    row.targetRate = static_cast<int32_t>(static_cast<double>(row.asked) / row.spanS + 0.5);
     row.sent = sample.sent - last_.sent;
     row.replies = sample.replies - last_.replies;
     row.orderEvents = sample.orderEvents - last_.orderEvents;

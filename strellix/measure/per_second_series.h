@@ -29,7 +29,7 @@ const char* SeriesPhaseName(SeriesPhase phase);
 // Cumulative figures of the run at one moment of the run clock.
 struct SeriesSample {
     int64_t runUs = 0;  // run-clock microseconds
-    int32_t targetRate = 0;
+    int64_t asked = 0;  // sends the slices begun so far asked for
     int64_t sent = 0;
     int64_t replies = 0;
     int64_t orderEvents = 0;
@@ -41,9 +41,10 @@ struct SeriesSample {
 
 // One row: the figures between the previous row (or the start) and `endS`.
 struct SeriesRow {
-    double endS = 0;   // run-clock seconds at the end of the row
-    double spanS = 0;  // its length (about one second)
-    int32_t targetRate = 0;
+    double endS = 0;         // run-clock seconds at the end of the row
+    double spanS = 0;        // its length (about one second)
+    int64_t asked = 0;       // sends the slices begun in the row asked for
+    int32_t targetRate = 0;  // asked / spanS, rounded: the target of the row's own slices
     int64_t sent = 0;
     int64_t replies = 0;
     int64_t orderEvents = 0;

@@ -56,6 +56,8 @@ struct RunReading {
     LocalMoment end;              // the end of the run (Stop), with time-shift
     int64_t durationUs = 0;       // run clock from the start of sending to the end of the run
     int64_t sendingUs = 0;        // the time the run had to send (RunResults::SendingUs)
+    int64_t askedSends = 0;       // sends the run's slices asked for
+    int32_t startRate = -1;       // the target rate of its first slice; -1: none began
     // Filled by whoever waited for the replies before reading (results_sampling.h):
     int64_t outstanding = 0;  // transactions still awaiting their reply at the reading
     int64_t waitedMs = 0;     // how long the reading waited for replies after the end

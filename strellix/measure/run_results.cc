@@ -12,6 +12,8 @@ void RunResults::Reset() {
     lateness_.Reset();
     lateSends_.store(0, std::memory_order_relaxed);
     orderEvents_.store(0, std::memory_order_relaxed);
+    askedSends_.store(0, std::memory_order_relaxed);
+    startRate_.store(-1, std::memory_order_relaxed);
     sendingFromUs_.store(-1, std::memory_order_relaxed);
     sendingUntilUs_.store(0, std::memory_order_relaxed);
     rejectedSends.Reset();

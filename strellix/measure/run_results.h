@@ -45,13 +45,20 @@ public:
     void MarkEnded(int64_t runUs);
     // The run clock at MarkEnded; 0 before.
     int64_t DurationUs() const;
-    // A slice of sends due at run-clock `dueUs` went out, and the run had until `untilUs` to
-    // send it (the sending loop, after each slice with sends).
-    void NoteSlice(int64_t dueUs, int64_t untilUs) {
-        int64_t none = -1;
-        sendingFromUs_.compare_exchange_strong(none, dueUs, std::memory_order_relaxed);
+    // The first send of a slice went out (the sending loop): the slice was due at run-clock
+    // `dueUs`, the run had until `untilUs` to send it, and it asks for `asked` sends at the
+    // target rate `rate`. The first slice's rate is the rate the run started with.
+    void NoteSlice(int64_t dueUs, int64_t untilUs, uint32_t asked, int32_t rate) {
+        int64_t noTime = -1;
+        sendingFromUs_.compare_exchange_strong(noTime, dueUs, std::memory_order_relaxed);
         sendingUntilUs_.store(untilUs, std::memory_order_relaxed);
+        int32_t noRate = -1;
+        startRate_.compare_exchange_strong(noRate, rate, std::memory_order_relaxed);
+        askedSends_.fetch_add(asked, std::memory_order_relaxed);
     }
+    int64_t AskedSends() const { return askedSends_.load(std::memory_order_relaxed); }
+    // The rate of the first slice with sends; -1 before.
+    int32_t StartRate() const { return startRate_.load(std::memory_order_relaxed); }
     // The time the run had to send: from its first slice with sends to the end of its last
     // one; before the first, or with no slice noted, the run clock at MarkEnded.
     int64_t SendingUs() const;
@@ -98,6 +105,8 @@ private:
     LatencyHistogram lateness_;
     std::atomic<int64_t> lateSends_{0};
     std::atomic<int64_t> orderEvents_{0};
+    std::atomic<int64_t> askedSends_{0};
+    std::atomic<int32_t> startRate_{-1};
     std::atomic<int64_t> sendingFromUs_{-1};
     std::atomic<int64_t> sendingUntilUs_{0};
     mutable std::mutex timesMutex_;  // guards the three below

@@ -90,9 +90,11 @@ TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast)
     // The first slice is due 270 ms into the run (the start-up); 50 slices of 200 ms.
     for (int slice = 0; slice < 50; ++slice) {
         const int64_t due = 270000 + slice * 200000;
-        r.NoteSlice(due, due + 200000);
+        r.NoteSlice(due, due + 200000, 40, 200);
     }
     EXPECT_EQ(r.SendingSoFarUs(), 10000000);
+    EXPECT_EQ(r.AskedSends(), 2000);
+    EXPECT_EQ(r.StartRate(), 200);
     EXPECT_EQ(r.SendingUs(), 0);  // not ended yet
     r.MarkEnded(10150000);        // Stop in the last slice
     EXPECT_EQ(r.SendingUs(), 10000000);
@@ -101,9 +103,9 @@ TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast)
 TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     PerSecondSeries series;
     SeriesSample s;
-    s.targetRate = 100;
     for (int i = 1; i <= 50; ++i) {
         s.runUs = i * 100000 + 20000;  // every 100 ms, a little after the tenth
+        s.asked += 10;
         s.sent += 10;
         s.replies += 9;
         s.errors += i % 10 == 0 ? 1 : 0;
@@ -146,16 +148,17 @@ TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
 TEST(PerSecondSeriesTest, AShortLastPartSecondJoinsTheLastRow) {
     PerSecondSeries series;
     SeriesSample s;
-    s.targetRate = 200;
     int64_t sent = 0;
     for (int second = 1; second <= 3; ++second) {
         s.runUs = second * 1000000;
+        s.asked = 200 * second;
         s.sent = sent += 200;
         s.placed.Add(1000);
         EXPECT_TRUE(series.Add(s, false));
     }
     // Stop 0.3 s into the fourth second: 40 more sends, in the third row.
     s.runUs = 3300000;
+    s.asked += 40;
     s.sent = sent += 40;
     s.placed.Add(3000);
     EXPECT_TRUE(series.Add(s, true));
@@ -167,6 +170,10 @@ TEST(PerSecondSeriesTest, AShortLastPartSecondJoinsTheLastRow) {
     EXPECT_EQ(rows[2].sent, 240);
     EXPECT_NEAR(rows[2].spanS, 1.3, 1e-9);
     EXPECT_DOUBLE_EQ(rows[2].endS, 3.3);
+    // The target of a row is what its own slices asked for: no rate from before or after.
+    EXPECT_EQ(rows[0].targetRate, 200);
+    EXPECT_EQ(rows[2].asked, 240);
+    EXPECT_EQ(rows[2].targetRate, 185);
     EXPECT_EQ(rows[2].placedCount, 2u);
 }
 

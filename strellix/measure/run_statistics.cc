@@ -285,6 +285,8 @@ RunReading RunStatistics::Read() const {
     r.end = results_.EndTime();
     r.durationUs = results_.DurationUs();
     r.sendingUs = results_.SendingUs();
+    r.askedSends = results_.AskedSends();
+    r.startRate = results_.StartRate();
     return r;
 }
 
