@@ -224,16 +224,19 @@ void HeadlessProgram::PrintStatus(Clock::time_point now) {
     const char* mode = !control_.MaxModeOn()     ? ""
                        : control_.MaxSearching() ? "  max: searching"
                                                  : "  max: holding";
-    char line[320];
+    const uint64_t refusedCount = stats.Results().rejectedSends.Total();
+    const std::string refused =
+        refusedCount > 0 ? "  refused " + std::to_string(refusedCount) : std::string();
+    char line[352];
     std::snprintf(line, sizeof line,
                   "%5.0f s  sent %d  received %d  placed %d  errors %d  queue %s  active %s  "
-                  "rate %s/s  last second %s%s",
+                  "rate %s/s  last second %s%s%s",
                   SecondsBetween(started_, now), stats.sentCount.load(), stats.receivedCount.load(),
                   stats.placedCount.load(), stats.errorCount.load(),
                   model_.Text(control_id::kOrdersQueue).c_str(),
                   model_.Text(control_id::kActiveOrders).c_str(),
                   model_.Text(control_id::kTransPerSecond).c_str(),
-                  model_.Text(control_id::kLastSecondRate).c_str(), mode);
+                  model_.Text(control_id::kLastSecondRate).c_str(), refused.c_str(), mode);
     ConsoleLine(stdout, line);
 }
 
@@ -520,6 +523,11 @@ std::string PercentileLine(const char* label, const TimeFigures& t) {
 std::string FormatResultsSummary(const ResultsData& d) {
     char buffer[256];
     std::string out;
+    if (d.RejectedTotal() > 0) {
+        out += "  refused:             " + std::to_string(d.RejectedTotal()) +
+               " of the sends (the terminal refused them: no reply; first, result " +
+               d.firstRefusal + ")\n";
+    }
     if (d.outstanding > 0) {
         std::snprintf(buffer, sizeof buffer,
                       "  awaiting reply:      %lld transactions had no reply %.1f s after the "

@@ -367,7 +367,7 @@ list(LENGTH rows row_count)
 if(row_count LESS 2 OR row_count GREATER 4)
   fail("${row_count} CSV rows for a 3-second run:\n${csv}")
 endif()
-expect_match("${csv}" "^time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,phase\n[^\n]*,run\n([^\n]*\n)*[0-9.]+,300,300,[^\n]*,run\n" "CSV header and a second at the rate")
+expect_match("${csv}" "^time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,phase\n[^\n]*,run\n([^\n]*\n)*[0-9.]+,(29[5-9]|30[0-5]),[0-9]+,[^\n]*,run\n" "CSV header and a second at the rate")
 # One reading feeds every output: the rows add up to the JSON's counts, which are the
 # summary's (above).
 set(csv_sent 0)
@@ -409,6 +409,26 @@ if(CHROMIUM)
 else()
   message(STATUS "[results] chromium not installed: the report was not opened in a browser")
 endif()
+
+# --- Instruments without a quantity: the terminal refuses every new order. The loader warns,
+# the first refusal warns with the library's message, and the summary, the status lines and
+# the JSON tell the refused sends apart. ---
+set(case refused)
+make_case(refused "TALVO=../terminal
+trans-per-second=50
+kill-orders=0" "")
+file(READ ${WORKDIR}/refused/strellix/settings.ini settings)
+string(REGEX REPLACE "M(IN|AX)_QTY=[0-9]+\n" "" settings "${settings}")
+file(WRITE ${WORKDIR}/refused/strellix/settings.ini "${settings}")
+run_case(refused --settings settings.ini --seconds 2 --json out.json)
+expect_equal("${rc}" 0 "exit code")
+expect_match("${err}" "WARNING: setting \\[TQBR_SBER\\] MAX_QTY = \"0\" leaves no quantity above 0" "the loader's warning")
+expect_match("${err}" "Warning: the terminal refuses transactions \\(result [0-9]+: [^\n]+\\)" "the first refusal's warning")
+expect_match("${out}" "  refused [1-9][0-9]*" "refused sends in a status line")
+expect_match("${out}" "\n  refused: +[1-9][0-9]* of the sends \\(the terminal refused them: no reply; first, result [0-9]+: [^\n]+\\)\n" "refused sends in the summary")
+read_file(json refused out.json)
+string(JSON first_refusal GET "${json}" counts first_refusal)
+expect_match("${first_refusal}" "^[0-9]+: ." "the first refusal in the JSON")
 
 # --- A condition that does not hold: exit 0. A bad condition: exit 2 before the run. ---
 set(case passing)

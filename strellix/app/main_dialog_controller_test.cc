@@ -463,7 +463,11 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
     for (bool running : {true, false}) {
         SCOPED_TRACE(running ? "during a run" : "without a run");
         Open("trans-per-second=5\n");
-        if (running) controller_->OnCommand(id::kStart, kClicked);
+        if (running) {
+            controller_->OnCommand(id::kStart, kClicked);
+            // The first send leaves at Start; the Stop line below names the TRANS_ID after it.
+            ASSERT_TRUE(WaitFor([] { return NextTransId().load() > 1; }));
+        }
         ASSERT_EQ(controller_->Running(), running);
         model_.SetText(id::kTransPerSecond, "5");
         controller_->OnSpinDelta(id::kRateSpin, -1);  // 5 -> 10

@@ -238,7 +238,9 @@ std::string ReportHtml(const ResultsData& d) {
                                   Fmt("%.1f", static_cast<double>(d.waitedMs) / 1000) +
                                   " s after the end (not in these figures)");
     }
-    row("rejected sends by result code", Codes(d.rejectedSends));
+    row("refused sends by result code",
+        Codes(d.rejectedSends) +
+            (d.firstRefusal.empty() ? "" : " (first: " + Escape(d.firstRefusal) + ")"));
     row("replies by reply code", Codes(d.replyCodes));
     row("order events by status", Codes(d.orderStatuses));
     if (d.maxMode.used) {

@@ -91,6 +91,7 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
     d.lateSends = r.lateSends;
     d.lateness = TimeFigures::From(r.lateness);
     d.rejectedSends = r.rejectedSends;
+    d.firstRefusal = r.firstRefusal;
     d.replyCodes = r.replyCodes;
     d.orderStatuses = r.orderStatuses;
     d.orderEvents = r.orderEvents;

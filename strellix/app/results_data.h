@@ -56,6 +56,7 @@ struct ResultsData {
     int64_t lateSends = 0;        // sends that went out behind their schedule
     TimeFigures lateness;         // of the late sends
     std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
+    std::string firstRefusal;  // "<result>: <the library's message>" of the first refused send
     int64_t orderEvents = 0;
     MaxModeOutcome maxMode;
     TimeFigures placedTime, errorTime, placementTime;              // from the send

@@ -95,6 +95,8 @@ std::string ResultsJson(const ResultsData& d) {
     o += "    \"queue_waits\": " + Num(d.queueWaits) + ",\n";
     o += "    \"awaiting_reply\": " + Num(d.outstanding) + ",\n";
     o += "    \"rejected_sends\": " + CodeObject(d.rejectedSends) + ",\n";
+    o += "    \"first_refusal\": " + (d.firstRefusal.empty() ? "null" : Quoted(d.firstRefusal)) +
+         ",\n";
     o += "    \"replies_by_code\": " + CodeObject(d.replyCodes) + ",\n";
     o += "    \"order_events\": " + Num(d.orderEvents) + ",\n";
     o += "    \"order_events_by_status\": " + CodeObject(d.orderStatuses) + "},\n";

@@ -202,7 +202,6 @@ struct Loop {
             sender.lastResult = result;
             stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
-            if (result != 0 && RunResults::Recording()) stats.Results().rejectedSends.Add(result);
             if (result == 0) {
                 NextTransId().store(transId + 1, std::memory_order_relaxed);
                 return;
@@ -213,6 +212,14 @@ struct Loop {
             {
                 ExclusiveLock lock(registry);
                 registry.WithdrawSent(transId);
+            }
+            const std::string_view message(sender.message, std::strlen(sender.message));
+            if (stats.Results().RecordRefusal(result, message) &&
+                result != TALVOLINK_TERMINAL_OFFLINE && result != TALVOLINK_DLL_NOT_CONNECTED) {
+                journal.PostWarning("Warning: the terminal refuses transactions (result " +
+                                    std::to_string(result) + ": " + std::string(message) +
+                                    "). A refused transaction counts in \"sent\" but gets no "
+                                    "reply; the results count them as refused.");
             }
             if (result == TALVOLINK_TERMINAL_OFFLINE || result == TALVOLINK_DLL_NOT_CONNECTED) {
                 outcome = SendOutcome::kOffline;

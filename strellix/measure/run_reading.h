@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "strellix/measure/latency_histogram.h"
@@ -48,6 +49,7 @@ struct RunReading {
     HistogramCounts fromSend[kReadingTimeKinds];
     HistogramCounts fromIntended[kReadingTimeKinds];
     std::map<int32_t, uint64_t> rejectedSends;  // by the library's result code
+    std::string firstRefusal;                   // "<result>: <message>" of the first; "" none
     std::map<int32_t, uint64_t> replyCodes;
     std::map<int32_t, uint64_t> orderStatuses;
     int64_t orderEvents = 0;

@@ -20,11 +20,28 @@ void RunResults::Reset() {
     replyCodes.Reset();
     orderStatuses.Reset();
     series.Clear();
+    {
+        std::lock_guard<std::mutex> lock(refusalMutex_);
+        firstRefusal_.clear();
+    }
     std::lock_guard<std::mutex> lock(timesMutex_);
     start_ = ShiftedNow();
     end_ = start_;
     endRunUs_ = 0;
     ended_ = false;
+}
+
+bool RunResults::RecordRefusal(int32_t result, std::string_view message) {
+    rejectedSends.Add(result);
+    std::lock_guard<std::mutex> lock(refusalMutex_);
+    if (!firstRefusal_.empty()) return false;
+    firstRefusal_ = std::to_string(result) + ": " + std::string(message);
+    return true;
+}
+
+std::string RunResults::FirstRefusal() const {
+    std::lock_guard<std::mutex> lock(refusalMutex_);
+    return firstRefusal_;
 }
 
 void RunResults::MarkEnded(int64_t runUs) {

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "strellix/measure/code_counts.h"
 #include "strellix/measure/latency_histogram.h"
@@ -78,6 +80,11 @@ public:
         fromSend_[static_cast<int>(kind)].Record(fromSendUs);
         fromIntended_[static_cast<int>(kind)].Record(fromIntendedUs);
     }
+    // The terminal refused a send with `result` and `message`: counted by result code, and the
+    // first refusal's text kept. Returns whether it was the run's first refusal.
+    bool RecordRefusal(int32_t result, std::string_view message);
+    // The text of the run's first refusal ("" when none): "<result>: <message>".
+    std::string FirstRefusal() const;
     void CountOrderEvent(int32_t status) {
         orderEvents_.fetch_add(1, std::memory_order_relaxed);
         orderStatuses.Add(status);
@@ -109,6 +116,8 @@ private:
     std::atomic<int32_t> startRate_{-1};
     std::atomic<int64_t> sendingFromUs_{-1};
     std::atomic<int64_t> sendingUntilUs_{0};
+    mutable std::mutex refusalMutex_;  // guards firstRefusal_
+    std::string firstRefusal_;
     mutable std::mutex timesMutex_;  // guards the three below
     LocalMoment start_;
     LocalMoment end_;

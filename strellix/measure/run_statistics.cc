@@ -277,6 +277,7 @@ RunReading RunStatistics::Read() const {
         r.fromIntended[kind] = results_.FromIntended(static_cast<TimeKind>(kind)).Snapshot();
     }
     r.rejectedSends = results_.rejectedSends.Counts();
+    r.firstRefusal = results_.FirstRefusal();
     r.replyCodes = results_.replyCodes.Counts();
     r.orderStatuses = results_.orderStatuses.Counts();
     r.orderEvents = results_.OrderEvents();
