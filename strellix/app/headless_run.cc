@@ -169,6 +169,7 @@ private:
     RunControl control_;
     HoldMeter hold_;
     bool searchEnded_ = false;  // the capacity report of max mode was due
+    bool cancelling_ = false;   // the cancellation after max mode runs
     Clock::time_point started_;
     std::vector<std::string> startMessages_;  // message boxes seen while Start ran
     bool collectStartMessages_ = false;
@@ -202,6 +203,11 @@ void HeadlessProgram::Handle(const Notification& n) {
                (n.kind == Notification::Kind::kCommand &&
                 n.code == command_id::kOrdersCancellationStarted)) {
         hold_.End(now, Received(), Queue());
+        if (n.kind == Notification::Kind::kCommand) cancelling_ = true;
+    }
+    if (n.kind == Notification::Kind::kCommand &&
+        n.code == command_id::kOrdersCancellationFinished) {
+        cancelling_ = false;
     }
 }
 
@@ -222,8 +228,14 @@ void HeadlessProgram::FireTimers(Clock::time_point now) {
 void HeadlessProgram::PrintStatus(Clock::time_point now) {
     const RunStatistics& stats = GlobalRunStatistics();
     const char* mode = !control_.MaxModeOn()     ? ""
+                       : cancelling_             ? "  max: cancelling the orders"
                        : control_.MaxSearching() ? "  max: searching"
                                                  : "  max: holding";
+    // Fields the run has not filled yet: no queue and no orders yet, no second ended yet.
+    const auto shown = [this](int id, const char* none) {
+        const std::string text = model_.Text(id);
+        return text.empty() ? std::string(none) : text;
+    };
     const uint64_t refusedCount = stats.Results().rejectedSends.Total();
     const std::string refused =
         refusedCount > 0 ? "  refused " + std::to_string(refusedCount) : std::string();
@@ -233,10 +245,10 @@ void HeadlessProgram::PrintStatus(Clock::time_point now) {
                   "rate %s/s  last second %s%s%s",
                   SecondsBetween(started_, now), stats.sentCount.load(), stats.receivedCount.load(),
                   stats.placedCount.load(), stats.errorCount.load(),
-                  model_.Text(control_id::kOrdersQueue).c_str(),
-                  model_.Text(control_id::kActiveOrders).c_str(),
+                  shown(control_id::kOrdersQueue, "0").c_str(),
+                  shown(control_id::kActiveOrders, "0").c_str(),
                   model_.Text(control_id::kTransPerSecond).c_str(),
-                  model_.Text(control_id::kLastSecondRate).c_str(), refused.c_str(), mode);
+                  shown(control_id::kLastSecondRate, "-").c_str(), refused.c_str(), mode);
     ConsoleLine(stdout, line);
 }
 
@@ -380,6 +392,12 @@ int HeadlessProgram::Run() {
             break;
         }
         FireTimers(now);
+        // The worker sends nothing while it cancels the orders after max mode: the rows of
+        // those seconds are taken here.
+        if (cancelling_) {
+            SampleRunSeries(GlobalRunStatistics(), GlobalOrderRegistry(), SeriesPhase::kCancel,
+                            false);
+        }
         if (now >= nextStatus) {
             PrintStatus(now);
             while (nextStatus <= now) nextStatus += std::chrono::seconds(1);
@@ -512,7 +530,8 @@ std::string MsText(uint64_t us) {
 std::string PercentileLine(const char* label, const TimeFigures& t) {
     if (t.count == 0) return std::string(label) + "none\n";
     char line[160];
-    std::snprintf(line, sizeof line, "%s%-9s%-9s%-9s%-9s%s\n", label, MsText(t.p50Us).c_str(),
+    // Each column at least 8 wide and a blank after it: long times never run together.
+    std::snprintf(line, sizeof line, "%s%-8s %-8s %-8s %-8s %s\n", label, MsText(t.p50Us).c_str(),
                   MsText(t.p90Us).c_str(), MsText(t.p99Us).c_str(), MsText(t.p99_9Us).c_str(),
                   MsText(t.maxUs).c_str());
     return line;
