@@ -337,11 +337,13 @@ int HeadlessProgram::Run() {
 
     started_ = Clock::now();
     collectStartMessages_ = true;
-    control_.Start();
+    const bool started = control_.Start();
     journal_.WriteJournalEntry(control_id::kStart, notification_code::kClicked);
     DrainNotifications();
     collectStartMessages_ = false;
-    if (!control_.Running()) {
+    // A run that ended at its first send (a terminal offline) did start: the loop below ends
+    // it as a run that ended by itself.
+    if (!started) {
         if (startMessages_.empty()) ConsoleLine(stderr, "strellix-headless: Start failed");
         // A Start that failed after creating no worker leaves Stop enabled: press it.
         if (model_.Enabled(control_id::kStop)) {
@@ -433,7 +435,13 @@ int HeadlessProgram::Run() {
                 static_cast<double>(summary.holdReplies) / summary.holdSeconds;
         }
     }
-    const ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
+    ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
+    results.commandLine = options_.commandLine;
+    const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
+    for (const FailCondition& condition : options_.failIf) {
+        results.conditions.push_back(
+            {condition.text, !FailedConditions({condition}, results).empty()});
+    }
     std::fputs((FormatSummary(summary) + FormatResultsSummary(results)).c_str(), stdout);
     std::fflush(stdout);
 
@@ -443,7 +451,6 @@ int HeadlessProgram::Run() {
         ConsoleLine(stderr, "strellix-headless: " + error);
         filesWritten = false;
     }
-    const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
     for (const std::string& line : failed) ConsoleLine(stdout, "failed: " + line);
     if (endedByItself) {
         ConsoleLine(stderr, "strellix-headless: the run ended by itself" +

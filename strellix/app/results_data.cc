@@ -20,6 +20,7 @@ TimeFigures TimeFigures::From(const HistogramCounts& counts) {
     f.minUs = counts.Min();
     f.p50Us = counts.Percentile(50);
     f.p90Us = counts.Percentile(90);
+    f.p95Us = counts.Percentile(95);
     f.p99Us = counts.Percentile(99);
     f.p99_9Us = counts.Percentile(99.9);
     f.maxUs = counts.Max();

@@ -25,7 +25,7 @@ struct TimeFigures {
     HistogramCounts counts;
     uint64_t count = 0;
     double meanUs = 0;
-    uint64_t minUs = 0, p50Us = 0, p90Us = 0, p99Us = 0, p99_9Us = 0, maxUs = 0;
+    uint64_t minUs = 0, p50Us = 0, p90Us = 0, p95Us = 0, p99Us = 0, p99_9Us = 0, maxUs = 0;
 
     static TimeFigures From(const HistogramCounts& counts);
 };
@@ -62,6 +62,10 @@ struct ResultsData {
     TimeFigures placedTime, errorTime, placementTime;              // from the send
     TimeFigures placedIntended, errorIntended, placementIntended;  // from the intended time
     std::vector<SeriesRow> rows;
+    // Filled by the front end for the report: how the program was started, and each --fail-if
+    // condition with whether it held (failed the run).
+    std::string commandLine;
+    std::vector<std::pair<std::string, bool>> conditions;
 
     // Achieved over target; 0 when nothing was asked for.
     double AchievedRatio() const { return targetRate > 0 ? achievedRate / targetRate : 0.0; }

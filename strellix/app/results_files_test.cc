@@ -118,7 +118,8 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
              "\"replies_by_code\": {\"3\": 188, \"4\": 2}",
              "\"capacity\": null",
              "\"placed\": {\"count\": 10, \"mean_us\": 5500, \"min_us\": 1000, \"p50_us\": 5008, "
-             "\"p90_us\": 8992, \"p99_us\": 10000, \"p99_9_us\": 10000, \"max_us\": 10000}",
+             "\"p90_us\": 8992, \"p95_us\": 10000, \"p99_us\": 10000, \"p99_9_us\": 10000, "
+             "\"max_us\": 10000}",
              "\"error\": {\"count\": 0,",
              "\"placed_intended\": {\"count\": 10,",
          }) {
@@ -130,13 +131,31 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
               "errors,phase\n1.001,100,100,0,0,0,3000,5000,0,run\n2.000,100,100,0,0,0,3000,5000,0,"
               "hold\n");
 
-    const std::string html = ReportHtml(d);
-    for (const char* part : {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
-                             "id=\"chart-percentiles\"", "<table id=\"summary\">",
-                             "<td>reply with an order</td><td>10</td><td>5.500</td>"}) {
+    ResultsData withRun = d;
+    withRun.commandLine = "strellix-headless --seconds 2 --fail-if 'errors > 0'";
+    withRun.conditions = {{"errors > 0", true}, {"placed.p99>1s", false}};
+    withRun.maxMode.used = true;
+    withRun.maxMode.capacity = 150;
+    const std::string html = ReportHtml(withRun);
+    for (const char* part :
+         {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
+          "id=\"chart-percentiles\"", "id=\"chart-errors\"", "id=\"chart-error-share\"",
+          "<table id=\"summary\">", "<table id=\"settings\">",
+          "<td>reply with an order</td><td>10</td><td>5.500</td><td>1.000</td><td>5.008</td>"
+          "<td>8.992</td><td>10.000</td>",
+          "<td>errors &gt; 0</td><td class=\"fail\">failed</td>",
+          "<td>placed.p99&gt;1s</td><td class=\"pass\">passed</td>",
+          "<code id=\"command-line\">strellix-headless --seconds 2 --fail-if 'errors &gt; 0'",
+          "<td>pacing</td><td>even</td>", "data-phase=\"hold\"", "capacity found 150/s",
+          "<td>errors</td><td>2 (1.05% of the replies)</td>"}) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("partial-second"), std::string::npos);
+    // A last row of 0.6 s is said to be one, rather than shown as a dip without a word.
+    ResultsData shortEnd = d;
+    shortEnd.rows[1].spanS = 0.6;
+    EXPECT_NE(ReportHtml(shortEnd).find("covers 0.60 s"), std::string::npos);
 }
 
 TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {

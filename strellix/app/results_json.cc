@@ -48,8 +48,9 @@ bool LooksNumeric(const std::string& text) {
 std::string TimeObject(const TimeFigures& t) {
     return "{\"count\": " + Num(t.count) + ", \"mean_us\": " + Num(t.meanUs) +
            ", \"min_us\": " + Num(t.minUs) + ", \"p50_us\": " + Num(t.p50Us) +
-           ", \"p90_us\": " + Num(t.p90Us) + ", \"p99_us\": " + Num(t.p99Us) +
-           ", \"p99_9_us\": " + Num(t.p99_9Us) + ", \"max_us\": " + Num(t.maxUs) + "}";
+           ", \"p90_us\": " + Num(t.p90Us) + ", \"p95_us\": " + Num(t.p95Us) +
+           ", \"p99_us\": " + Num(t.p99Us) + ", \"p99_9_us\": " + Num(t.p99_9Us) +
+           ", \"max_us\": " + Num(t.maxUs) + "}";
 }
 
 std::string CodeObject(const std::map<int32_t, uint64_t>& counts) {

@@ -98,8 +98,8 @@ void RunControl::EndWorker(int waitMs) {
     MainDialogModel().Post(box);
 }
 
-void RunControl::Start() {
-    if (Running()) return;
+bool RunControl::Start() {
+    if (Running()) return false;
     // A run that ended by itself before its notification was handled: its Stop lines and
     // first-trans-id come first.
     EndRunEndedByItself();
@@ -119,14 +119,14 @@ void RunControl::Start() {
         box.buttons = MessageBoxButtons::kOk;
         box.ownedByMainWindow = true;
         model.ShowMessageBox(box);
-        return;
+        return false;
     }
     engine_->stepper.Restart();
     link.UnsubscribeOrders();
     for (int id : kEmptiedAtStart) model.SetText(id, "");
     if (!RefreshSettings()) {
         ResetRunButtons();
-        return;
+        return false;
     }
     // The increment table just read: the Start line reports the increment it gives (the
     // new sender below is empty until the worker's first reload).
@@ -163,7 +163,9 @@ void RunControl::Start() {
         model.SetEnabled(control_id::kCalcOrdersStat, true);
         session_->Stop();
         session_->Finish(std::string());
+        return false;
     }
+    return true;
 }
 
 bool RunControl::Stop() {
