@@ -571,11 +571,19 @@ std::string FormatResultsSummary(const ResultsData& d) {
                MsText(d.lateness.maxUs) + " ms)";
     }
     out += "\n";
+    if (d.cancellationSends > 0) {
+        out += "  cancellation:        " + std::to_string(d.cancellationSends) +
+               " kills after max mode (in sent, not in the achieved rate); their error replies " +
+               "are the last line below, not in the others\n";
+    }
     out += "  percentiles in ms:   p50      p90      p99      p99.9    max\n";
     out += PercentileLine("    with an order:     ", d.placedTime);
     out += PercentileLine("    from intended:     ", d.placedIntended);
     out += PercentileLine("    error reply:       ", d.errorTime);
     out += PercentileLine("    placement:         ", d.placementTime);
+    if (d.cancellationSends > 0) {
+        out += PercentileLine("    cancellation err:  ", d.cancellationError);
+    }
     return out;
 }
 

@@ -324,7 +324,7 @@ foreach(i RANGE ${last})
   list(APPEND keys ${key})
 endforeach()
 list(SORT keys)
-expect_equal("${keys}" "achieved_rate;asked_sends;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;sending_s;settings;start_time;target_rate" "top-level keys")
+expect_equal("${keys}" "achieved_rate;asked_sends;cancellation;counts;duration_s;end_time;error;max_mode;placed;placed_intended;placement;sending_s;settings;start_time;target_rate" "top-level keys")
 string(JSON rate GET "${json}" settings trans-per-second)
 expect_equal("${rate}" 300 "the rate used")
 # The counters are the summary's (and stat.log's).

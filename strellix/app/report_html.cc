@@ -308,6 +308,10 @@ std::string ReportHtml(const ResultsData& d) {
                                                  Ms(d.lateness.maxUs) + " ms late)"
                                            : ""));
     row("queue waits (waited for room in the orders queue)", std::to_string(d.queueWaits));
+    if (d.cancellationSends > 0) {
+        row("kills of the cancellation after max mode",
+            std::to_string(d.cancellationSends) + " (in sent, not in the achieved rate)");
+    }
     if (d.outstanding > 0) {
         row("awaiting reply", std::to_string(d.outstanding) + " transactions had no reply " +
                                   Fmt("%.1f", static_cast<double>(d.waitedMs) / 1000) +
@@ -358,6 +362,10 @@ std::string ReportHtml(const ResultsData& d) {
     h += TimeRow("reply with an order, from the intended time", d.placedIntended);
     h += TimeRow("error reply, from the intended time", d.errorIntended);
     h += TimeRow("order placement, from the intended time", d.placementIntended);
+    if (d.cancellationSends > 0) {
+        h += TimeRow("error reply to a kill of the cancellation after max mode",
+                     d.cancellationError);
+    }
     h += "</table>\n";
 
     const std::vector<Band> bands = PhaseBands(d.rows);

@@ -87,7 +87,10 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
                        : static_cast<double>(startRate);
     // Over the time the run had to send: a Stop in the middle of a slice whose burst has gone
     // out does not count as sending too fast, nor one before a burst as too slow.
-    d.achievedRate = d.sendingS > 0 ? static_cast<double>(d.sent) / d.sendingS : 0.0;
+    d.cancellationSends = r.cancellationSends;
+    d.cancellationError = TimeFigures::From(r.cancellation[static_cast<int>(TimeKind::kError)]);
+    d.achievedRate =
+        d.sendingS > 0 ? static_cast<double>(d.sent - d.cancellationSends) / d.sendingS : 0.0;
     d.queueWaits = r.queueWaits;
     d.lateSends = r.lateSends;
     d.lateness = TimeFigures::From(r.lateness);

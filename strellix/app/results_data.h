@@ -57,6 +57,10 @@ struct ResultsData {
     TimeFigures lateness;         // of the late sends
     std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
     std::string firstRefusal;  // "<result>: <the library's message>" of the first refused send
+    // The cancellation after max mode: its kills (counted in `sent`, not in the achieved
+    // rate) and their error replies' times, kept out of the run's times.
+    int64_t cancellationSends = 0;
+    TimeFigures cancellationError;
     int64_t orderEvents = 0;
     MaxModeOutcome maxMode;
     TimeFigures placedTime, errorTime, placementTime;              // from the send

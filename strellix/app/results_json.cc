@@ -110,7 +110,9 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"placed\": " + TimeObject(d.placedTime) + ",\n";
     o += "  \"error\": " + TimeObject(d.errorTime) + ",\n";
     o += "  \"placement\": " + TimeObject(d.placementTime) + ",\n";
-    o += "  \"placed_intended\": " + TimeObject(d.placedIntended) + "\n";
+    o += "  \"placed_intended\": " + TimeObject(d.placedIntended) + ",\n";
+    o += "  \"cancellation\": {\"sends\": " + Num(d.cancellationSends) +
+         ", \"error\": " + TimeObject(d.cancellationError) + "}\n";
     o += "}\n";
     return o;
 }

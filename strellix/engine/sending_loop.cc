@@ -91,7 +91,15 @@ struct Loop {
         approach.SetMaxMode(false);
         if (settings.cancelOrdersAfterMax.load(std::memory_order_relaxed)) {
             journal.PostOrdersCancellation(false);
+            // The loop sends nothing else meanwhile: every send of the cancellation is a kill,
+            // with the TRANS_IDs from here to where it stops.
+            const int32_t sentBefore = stats.sentCount.load(std::memory_order_relaxed);
+            const uint32_t firstKillId = NextTransId().load(std::memory_order_relaxed);
+            stats.Results().BeginCancellation(firstKillId);
             KillOrdersAfterMax(session);
+            stats.Results().EndCancellation(
+                NextTransId().load(std::memory_order_relaxed),
+                stats.sentCount.load(std::memory_order_relaxed) - sentBefore);
             journal.PostOrdersCancellation(true);
         }
         session.IfCurrent([&] {

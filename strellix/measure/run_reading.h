@@ -50,6 +50,8 @@ struct RunReading {
     HistogramCounts fromIntended[kReadingTimeKinds];
     std::map<int32_t, uint64_t> rejectedSends;  // by the library's result code
     std::string firstRefusal;                   // "<result>: <message>" of the first; "" none
+    int64_t cancellationSends = 0;  // kills sent by the cancellation after max mode (in sent)
+    HistogramCounts cancellation[kReadingTimeKinds];  // their response times, from the send
     std::map<int32_t, uint64_t> replyCodes;
     std::map<int32_t, uint64_t> orderStatuses;
     int64_t orderEvents = 0;

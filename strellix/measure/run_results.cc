@@ -10,6 +10,10 @@ void RunResults::Reset() {
     for (auto& h : fromSend_) h.Reset();
     for (auto& h : fromIntended_) h.Reset();
     lateness_.Reset();
+    for (auto& h : cancellation_) h.Reset();
+    cancelFromId_.store(0, std::memory_order_relaxed);
+    cancelToId_.store(0, std::memory_order_relaxed);
+    cancellationSends_.store(0, std::memory_order_relaxed);
     lateSends_.store(0, std::memory_order_relaxed);
     orderEvents_.store(0, std::memory_order_relaxed);
     askedSends_.store(0, std::memory_order_relaxed);

@@ -76,9 +76,34 @@ public:
         lateSends_.fetch_add(1, std::memory_order_relaxed);
         lateness_.Record(latenessUs);
     }
-    void RecordTime(TimeKind kind, uint64_t fromSendUs, uint64_t fromIntendedUs) {
+    // A response time of transaction `transId`: the run's figures, or the cancellation's when
+    // it is one of the kills of the cancellation after max mode.
+    void RecordTime(TimeKind kind, uint32_t transId, uint64_t fromSendUs, uint64_t fromIntendedUs) {
+        if (IsCancellationKill(transId)) {
+            cancellation_[static_cast<int>(kind)].Record(fromSendUs);
+            return;
+        }
         fromSend_[static_cast<int>(kind)].Record(fromSendUs);
         fromIntended_[static_cast<int>(kind)].Record(fromIntendedUs);
+    }
+    // The cancellation after max mode sends its kills from TRANS_ID `firstId` on (the sending
+    // loop, before it); EndCancellation: the first id after them, and how many were sent.
+    void BeginCancellation(uint32_t firstId) {
+        cancelToId_.store(UINT32_MAX, std::memory_order_relaxed);
+        cancelFromId_.store(firstId, std::memory_order_relaxed);
+    }
+    void EndCancellation(uint32_t endId, int64_t sends) {
+        cancelToId_.store(endId, std::memory_order_relaxed);
+        cancellationSends_.fetch_add(sends, std::memory_order_relaxed);
+    }
+    bool IsCancellationKill(uint32_t transId) const {
+        return transId >= cancelFromId_.load(std::memory_order_relaxed) &&
+               transId < cancelToId_.load(std::memory_order_relaxed);
+    }
+    int64_t CancellationSends() const { return cancellationSends_.load(std::memory_order_relaxed); }
+    // The response times of the cancellation's kills, from their send.
+    const LatencyHistogram& Cancellation(TimeKind kind) const {
+        return cancellation_[static_cast<int>(kind)];
     }
     // The terminal refused a send with `result` and `message`: counted by result code, and the
     // first refusal's text kept. Returns whether it was the run's first refusal.
@@ -110,6 +135,10 @@ private:
     LatencyHistogram fromSend_[kTimeKindCount];
     LatencyHistogram fromIntended_[kTimeKindCount];
     LatencyHistogram lateness_;
+    LatencyHistogram cancellation_[kTimeKindCount];
+    std::atomic<uint32_t> cancelFromId_{0};  // with cancelToId_ 0: no cancellation
+    std::atomic<uint32_t> cancelToId_{0};
+    std::atomic<int64_t> cancellationSends_{0};
     std::atomic<int64_t> lateSends_{0};
     std::atomic<int64_t> orderEvents_{0};
     std::atomic<int64_t> askedSends_{0};

@@ -100,6 +100,24 @@ TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast)
     EXPECT_EQ(r.SendingUs(), 10000000);
 }
 
+TEST(RunResultsSendingTest, TheCancellationsKillsKeepTheirOwnTimes) {
+    RunResults r;
+    r.Reset();
+    r.RecordTime(TimeKind::kError, 150, 1000, 1000);  // before any cancellation
+    r.BeginCancellation(100);
+    r.RecordTime(TimeKind::kError, 150, 20000000, 20000000);  // a kill's error reply
+    r.RecordTime(TimeKind::kError, 99, 2000, 2000);           // a send of the run
+    r.EndCancellation(200, 100);
+    r.RecordTime(TimeKind::kError, 199, 21000000, 21000000);  // a late reply to a kill
+    r.RecordTime(TimeKind::kError, 200, 3000, 3000);          // the run goes on
+    EXPECT_EQ(r.FromSend(TimeKind::kError).Snapshot().Count(), 3u);
+    EXPECT_EQ(r.FromSend(TimeKind::kError).Snapshot().Max(), 3000u);
+    EXPECT_EQ(r.Cancellation(TimeKind::kError).Snapshot().Count(), 2u);
+    EXPECT_EQ(r.CancellationSends(), 100);
+    r.Reset();
+    EXPECT_FALSE(r.IsCancellationKill(150));
+}
+
 TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     PerSecondSeries series;
     SeriesSample s;

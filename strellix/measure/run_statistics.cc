@@ -186,7 +186,7 @@ void RunStatistics::RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t se
     const uint64_t fromSend = nowUs > sendUs ? static_cast<uint64_t>(nowUs - sendUs + 0.5) : 0;
     // From the intended time, which is never later than the real send: a send that went out
     // early (a burst) is measured from when it really went out.
-    results_.RecordTime(kind, fromSend, fromSend + details.latenessUs);
+    results_.RecordTime(kind, transId, fromSend, fromSend + details.latenessUs);
 }
 
 ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
@@ -278,6 +278,10 @@ RunReading RunStatistics::Read() const {
     }
     r.rejectedSends = results_.rejectedSends.Counts();
     r.firstRefusal = results_.FirstRefusal();
+    r.cancellationSends = results_.CancellationSends();
+    for (int kind = 0; kind < kTimeKindCount; ++kind) {
+        r.cancellation[kind] = results_.Cancellation(static_cast<TimeKind>(kind)).Snapshot();
+    }
     r.replyCodes = results_.replyCodes.Counts();
     r.orderStatuses = results_.orderStatuses.Counts();
     r.orderEvents = results_.OrderEvents();
