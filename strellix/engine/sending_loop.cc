@@ -101,6 +101,7 @@ struct Loop {
                 NextTransId().load(std::memory_order_relaxed),
                 stats.sentCount.load(std::memory_order_relaxed) - sentBefore);
             journal.PostOrdersCancellation(true);
+            cancelled = true;
         }
         session.IfCurrent([&] {
             if (session.IsActive() && engine.maxMode.End(check.generation, true)) {
@@ -170,6 +171,7 @@ struct Loop {
             std::to_string(settings.maxOrdersQueue.load(std::memory_order_relaxed)) + ".");
     }
 
+    bool cancelled = false;       // the orders were cancelled after max mode in this check
     bool queueWarned = false;     // the ten-seconds warning was given
     bool waitingForRoom = false;  // the max-orders-queue warning was given
 
@@ -333,6 +335,12 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
 
         const bool stepAllowed = loop.CheckMaxMode(*approach);
         if (!session.IsActive()) return false;
+        if (loop.cancelled) {
+            // Nothing was due while the orders were cancelled: the next slice starts a fresh
+            // schedule instead of counting the cancellation's time as lateness.
+            loop.cancelled = false;
+            schedule.Break();
+        }
         loop.StepRate(stepAllowed);
 
         const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
