@@ -13,10 +13,10 @@ namespace {
 
 const char* const kTimes[] = {"placed",          "error",          "placement",
                               "placed_intended", "error_intended", "placement_intended"};
-const char* const kFields[] = {"count", "mean",  "min",   "p50", "p90",
-                               "p99",   "p99.9", "p99_9", "max"};
-const char* const kCounts[] = {"sent",       "received", "placed",      "errors",
-                               "late_sends", "rejected", "order_events"};
+const char* const kFields[] = {"count", "mean", "min",   "p50",   "p90",
+                               "p95",   "p99",  "p99.9", "p99_9", "max"};
+const char* const kCounts[] = {"sent",       "received",    "placed",   "errors",
+                               "late_sends", "queue_waits", "rejected", "order_events"};
 const char* const kRates[] = {"target_rate", "achieved_rate", "achieved"};
 
 template <size_t N>
@@ -47,6 +47,7 @@ double FigureOf(const FailCondition& c, const ResultsData& d) {
         if (field == "min") return static_cast<double>(t.minUs);
         if (field == "p50") return static_cast<double>(t.p50Us);
         if (field == "p90") return static_cast<double>(t.p90Us);
+        if (field == "p95") return static_cast<double>(t.p95Us);
         if (field == "p99") return static_cast<double>(t.p99Us);
         if (field == "max") return static_cast<double>(t.maxUs);
         return static_cast<double>(t.p99_9Us);
@@ -57,6 +58,7 @@ double FigureOf(const FailCondition& c, const ResultsData& d) {
     if (f == "placed") return static_cast<double>(d.placed);
     if (f == "errors") return static_cast<double>(d.errors);
     if (f == "late_sends") return static_cast<double>(d.lateSends);
+    if (f == "queue_waits") return static_cast<double>(d.queueWaits);
     if (f == "rejected") return static_cast<double>(d.RejectedTotal());
     if (f == "order_events") return static_cast<double>(d.orderEvents);
     if (f == "target_rate") return d.targetRate;

@@ -1,7 +1,8 @@
 // The --fail-if conditions of the headless program: "<figure><comparison><value>", for example
 // "placed.p99>50ms", "errors>0", "achieved<0.99".
 //
-// Figures: the counts sent, received, placed, errors, late_sends, rejected, order_events; the
+// Figures: the counts sent, received, placed, errors, late_sends (behind schedule),
+// queue_waits (waited for room in the orders queue), rejected, order_events; the
 // rates target_rate and achieved_rate (a second) and achieved (achieved over target); and the
 // times placed, error, placement, placed_intended, error_intended, placement_intended with a
 // field count, mean, min, p50, p90, p99, p99.9 (or p99_9) or max. A time needs a unit (us, ms

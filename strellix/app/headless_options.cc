@@ -45,6 +45,16 @@ std::string HeadlessUsage() {
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error) {
     options = HeadlessOptions();
+    options.commandLine = "strellix-headless";
+    for (const std::string& arg : args) {
+        // Quoted where a blank or a quote would make the line ambiguous.
+        options.commandLine += ' ';
+        if (arg.find_first_of(" \t'\"") == std::string::npos && !arg.empty()) {
+            options.commandLine += arg;
+        } else {
+            options.commandLine += '\'' + arg + '\'';
+        }
+    }
     std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];

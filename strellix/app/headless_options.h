@@ -25,6 +25,7 @@ struct HeadlessOptions {
     std::string csvPath;       // the per-second series as CSV; empty: none
     std::string reportPath;    // the report page; empty: none
     std::vector<FailCondition> failIf;  // exit status 3 when any of them holds after the run
+    std::string commandLine;            // the arguments as given, joined by blanks (for the report)
 };
 
 // The usage text (ends with a line break).

@@ -33,6 +33,7 @@ namespace strellix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int64_t kUsPerSecond = 1000000;
 
 // Set by the interrupt handler; the main loop sees it within one wait.
 std::atomic<bool> interrupted{false};
@@ -151,9 +152,11 @@ private:
     void DrainNotifications();
     void FireTimers(Clock::time_point now);
     void PrintStatus(Clock::time_point now);
-    // Stop as the window's close does, then the close itself: settings, report, journal.
-    void StopAndClose(bool pressStop);
-    HeadlessSummary Summary(Clock::time_point end, const std::string& ending) const;
+    // Stop as the window's close does, the one reading of the run's figures (after the
+    // replies in flight), then the close itself: settings, report, journal.
+    RunReading StopAndClose(bool pressStop);
+    HeadlessSummary Summary(Clock::time_point end, const std::string& ending,
+                            const RunReading& reading) const;
     int64_t Received() const {
         return GlobalRunStatistics().receivedCount.load(std::memory_order_relaxed);
     }
@@ -166,6 +169,7 @@ private:
     RunControl control_;
     HoldMeter hold_;
     bool searchEnded_ = false;  // the capacity report of max mode was due
+    bool cancelling_ = false;   // the cancellation after max mode runs
     Clock::time_point started_;
     std::vector<std::string> startMessages_;  // message boxes seen while Start ran
     bool collectStartMessages_ = false;
@@ -199,6 +203,11 @@ void HeadlessProgram::Handle(const Notification& n) {
                (n.kind == Notification::Kind::kCommand &&
                 n.code == command_id::kOrdersCancellationStarted)) {
         hold_.End(now, Received(), Queue());
+        if (n.kind == Notification::Kind::kCommand) cancelling_ = true;
+    }
+    if (n.kind == Notification::Kind::kCommand &&
+        n.code == command_id::kOrdersCancellationFinished) {
+        cancelling_ = false;
     }
 }
 
@@ -219,22 +228,31 @@ void HeadlessProgram::FireTimers(Clock::time_point now) {
 void HeadlessProgram::PrintStatus(Clock::time_point now) {
     const RunStatistics& stats = GlobalRunStatistics();
     const char* mode = !control_.MaxModeOn()     ? ""
+                       : cancelling_             ? "  max: cancelling the orders"
                        : control_.MaxSearching() ? "  max: searching"
                                                  : "  max: holding";
-    char line[320];
+    // Fields the run has not filled yet: no queue and no orders yet, no second ended yet.
+    const auto shown = [this](int id, const char* none) {
+        const std::string text = model_.Text(id);
+        return text.empty() ? std::string(none) : text;
+    };
+    const uint64_t refusedCount = stats.Results().rejectedSends.Total();
+    const std::string refused =
+        refusedCount > 0 ? "  refused " + std::to_string(refusedCount) : std::string();
+    char line[352];
     std::snprintf(line, sizeof line,
                   "%5.0f s  sent %d  received %d  placed %d  errors %d  queue %s  active %s  "
-                  "rate %s/s  last second %s%s",
+                  "rate %s/s  last second %s%s%s",
                   SecondsBetween(started_, now), stats.sentCount.load(), stats.receivedCount.load(),
                   stats.placedCount.load(), stats.errorCount.load(),
-                  model_.Text(control_id::kOrdersQueue).c_str(),
-                  model_.Text(control_id::kActiveOrders).c_str(),
+                  shown(control_id::kOrdersQueue, "0").c_str(),
+                  shown(control_id::kActiveOrders, "0").c_str(),
                   model_.Text(control_id::kTransPerSecond).c_str(),
-                  model_.Text(control_id::kLastSecondRate).c_str(), mode);
+                  shown(control_id::kLastSecondRate, "-").c_str(), refused.c_str(), mode);
     ConsoleLine(stdout, line);
 }
 
-void HeadlessProgram::StopAndClose(bool pressStop) {
+RunReading HeadlessProgram::StopAndClose(bool pressStop) {
     if (pressStop) {
         control_.Stop();
         journal_.WriteJournalEntry(control_id::kStop, 0);
@@ -242,6 +260,8 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
         control_.EndRunEndedByItself();
     }
     FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
+    const RunReading reading =
+        ReadFinishedRun(GlobalRunStatistics(), GlobalOrderRegistry(), kRepliesWaitMs);
     DrainNotifications();
     // --rate is for this run only: settings.ini keeps the rate it had.
     if (options_.rate > 0) GlobalSettings().transPerSecond.store(settingsRate_);
@@ -250,27 +270,31 @@ void HeadlessProgram::StopAndClose(bool pressStop) {
     DrainNotifications();
     journal_.WriteJournalStopped();
     journal_.Close();
+    return reading;
 }
 
-HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::string& ending) const {
-    const RunStatistics& stats = GlobalRunStatistics();
+// The dialog's texts of one statistic (average, minimum, maximum), empty while it has none.
+void StatTexts(const ResponseStat& stat, std::string (&texts)[3]) {
+    if (stat.count == 0) return;
+    texts[0] = DurationText(stat.Average()).c_str();
+    texts[1] = DurationText(stat.min).c_str();
+    texts[2] = DurationText(stat.max).c_str();
+}
+
+HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::string& ending,
+                                         const RunReading& reading) const {
+    const StatisticsSnapshot& counters = reading.counters;
     HeadlessSummary s;
     s.seconds = SecondsBetween(started_, end);
     s.ending = ending;
-    s.sent = stats.sentCount.load();
-    s.received = stats.receivedCount.load();
-    s.placed = stats.placedCount.load();
-    s.errors = stats.errorCount.load();
-    s.lateSends = stats.lateSendCount.load();
-    namespace c = control_id;
-    const int placed[3] = {c::kPlacedAverage, c::kPlacedMin, c::kPlacedMax};
-    const int error[3] = {c::kErrorAverage, c::kErrorMin, c::kErrorMax};
-    const int placement[3] = {c::kPlacementAverage, c::kPlacementMin, c::kPlacementMax};
-    for (int i = 0; i < 3; ++i) {
-        s.placedTimes[i] = model_.Text(placed[i]);
-        s.errorTimes[i] = model_.Text(error[i]);
-        s.placementTimes[i] = model_.Text(placement[i]);
-    }
+    s.sent = counters.sentCount;
+    s.received = counters.receivedCount;
+    s.placed = counters.placedCount;
+    s.errors = counters.errorCount;
+    s.queueWaits = reading.queueWaits;
+    StatTexts(counters.placedStat, s.placedTimes);
+    StatTexts(counters.errorStat, s.errorTimes);
+    StatTexts(counters.placementStat, s.placementTimes);
     s.maxModeUsed = options_.max;
     s.searchEnded = searchEnded_;
     // Samples are taken only while searching, so the report made now is the one the journal
@@ -313,11 +337,13 @@ int HeadlessProgram::Run() {
 
     started_ = Clock::now();
     collectStartMessages_ = true;
-    control_.Start();
+    const bool started = control_.Start();
     journal_.WriteJournalEntry(control_id::kStart, notification_code::kClicked);
     DrainNotifications();
     collectStartMessages_ = false;
-    if (!control_.Running()) {
+    // A run that ended at its first send (a terminal offline) did start: the loop below ends
+    // it as a run that ended by itself.
+    if (!started) {
         if (startMessages_.empty()) ConsoleLine(stderr, "strellix-headless: Start failed");
         // A Start that failed after creating no worker leaves Stop enabled: press it.
         if (model_.Enabled(control_id::kStop)) {
@@ -359,11 +385,21 @@ int HeadlessProgram::Run() {
             ending = "max mode has ended";
             break;
         }
-        if (now >= deadline) {
+        // The run's time is the time it had to send: the start-up before its first slice
+        // (the settings reload, the connection) does not shorten it, within a second.
+        if (now >= deadline &&
+            (GlobalRunStatistics().Results().SendingSoFarUs() >= options_.seconds * kUsPerSecond ||
+             now >= deadline + std::chrono::seconds(1))) {
             ending = "time is up";
             break;
         }
         FireTimers(now);
+        // The worker sends nothing while it cancels the orders after max mode: the rows of
+        // those seconds are taken here.
+        if (cancelling_) {
+            SampleRunSeries(GlobalRunStatistics(), GlobalOrderRegistry(), SeriesPhase::kCancel,
+                            false);
+        }
         if (now >= nextStatus) {
             PrintStatus(now);
             while (nextStatus <= now) nextStatus += std::chrono::seconds(1);
@@ -386,9 +422,9 @@ int HeadlessProgram::Run() {
     // an error they are idle, and the window's close does not stop again.
     const bool pressStop = model_.Enabled(control_id::kStop);
     const std::string runError = control_.LastRunError();
-    StopAndClose(pressStop);
+    const RunReading reading = StopAndClose(pressStop);
 
-    const HeadlessSummary summary = Summary(end, ending);
+    const HeadlessSummary summary = Summary(end, ending, reading);
     MaxModeOutcome outcome;
     outcome.used = options_.max;
     ParseCapacityReport(summary.capacityReport, outcome);
@@ -399,7 +435,13 @@ int HeadlessProgram::Run() {
                 static_cast<double>(summary.holdReplies) / summary.holdSeconds;
         }
     }
-    const ResultsData results = CollectResults(GlobalRunStatistics(), GlobalSettings(), outcome);
+    ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
+    results.commandLine = options_.commandLine;
+    const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
+    for (const FailCondition& condition : options_.failIf) {
+        results.conditions.push_back(
+            {condition.text, !FailedConditions({condition}, results).empty()});
+    }
     std::fputs((FormatSummary(summary) + FormatResultsSummary(results)).c_str(), stdout);
     std::fflush(stdout);
 
@@ -409,7 +451,6 @@ int HeadlessProgram::Run() {
         ConsoleLine(stderr, "strellix-headless: " + error);
         filesWritten = false;
     }
-    const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
     for (const std::string& line : failed) ConsoleLine(stdout, "failed: " + line);
     if (endedByItself) {
         ConsoleLine(stderr, "strellix-headless: the run ended by itself" +
@@ -440,7 +481,7 @@ std::string FormatSummary(const HeadlessSummary& s) {
     out += "  received:            " + std::to_string(s.received) + "\n";
     out += "  placed:              " + std::to_string(s.placed) + "\n";
     out += "  errors:              " + std::to_string(s.errors) + "\n";
-    out += "  late sends:          " + std::to_string(s.lateSends) + "\n";
+    out += "  queue waits:         " + std::to_string(s.queueWaits) + "\n";
     out += "  reply with an order: " + TimesText(s.placedTimes) + "\n";
     out += "  error reply:         " + TimesText(s.errorTimes) + "\n";
     out += "  order placement:     " + TimesText(s.placementTimes) + "\n";
@@ -496,7 +537,8 @@ std::string MsText(uint64_t us) {
 std::string PercentileLine(const char* label, const TimeFigures& t) {
     if (t.count == 0) return std::string(label) + "none\n";
     char line[160];
-    std::snprintf(line, sizeof line, "%s%-9s%-9s%-9s%-9s%s\n", label, MsText(t.p50Us).c_str(),
+    // Each column at least 8 wide and a blank after it: long times never run together.
+    std::snprintf(line, sizeof line, "%s%-8s %-8s %-8s %-8s %s\n", label, MsText(t.p50Us).c_str(),
                   MsText(t.p90Us).c_str(), MsText(t.p99Us).c_str(), MsText(t.p99_9Us).c_str(),
                   MsText(t.maxUs).c_str());
     return line;
@@ -507,20 +549,41 @@ std::string PercentileLine(const char* label, const TimeFigures& t) {
 std::string FormatResultsSummary(const ResultsData& d) {
     char buffer[256];
     std::string out;
+    if (d.RejectedTotal() > 0) {
+        out += "  refused:             " + std::to_string(d.RejectedTotal()) +
+               " of the sends (the terminal refused them: no reply; first, result " +
+               d.firstRefusal + ")\n";
+    }
+    if (d.outstanding > 0) {
+        std::snprintf(buffer, sizeof buffer,
+                      "  awaiting reply:      %lld transactions had no reply %.1f s after the "
+                      "end: they are not in these figures\n",
+                      static_cast<long long>(d.outstanding),
+                      static_cast<double>(d.waitedMs) / 1000);
+        out += buffer;
+    }
     std::snprintf(buffer, sizeof buffer, "  achieved rate:       %.1f/s (target %.1f/s, %.1f%%)\n",
                   d.achievedRate, d.targetRate, d.AchievedRatio() * 100);
     out += buffer;
-    out += "  behind schedule:     " + std::to_string(d.lateSends);
+    out += "  late sends:          " + std::to_string(d.lateSends);
     if (d.lateSends > 0) {
-        out += " (by " + MsText(d.lateness.p50Us) + " ms at the median, at most " +
+        out += " (behind schedule by " + MsText(d.lateness.p50Us) + " ms at the median, at most " +
                MsText(d.lateness.maxUs) + " ms)";
     }
     out += "\n";
+    if (d.cancellationSends > 0) {
+        out += "  cancellation:        " + std::to_string(d.cancellationSends) +
+               " kills after max mode (in sent, not in the achieved rate); their error replies " +
+               "are the last line below, not in the others\n";
+    }
     out += "  percentiles in ms:   p50      p90      p99      p99.9    max\n";
     out += PercentileLine("    with an order:     ", d.placedTime);
     out += PercentileLine("    from intended:     ", d.placedIntended);
     out += PercentileLine("    error reply:       ", d.errorTime);
     out += PercentileLine("    placement:         ", d.placementTime);
+    if (d.cancellationSends > 0) {
+        out += PercentileLine("    cancellation err:  ", d.cancellationError);
+    }
     return out;
 }
 

@@ -43,7 +43,7 @@ struct HeadlessSummary {
     int64_t received = 0;
     int64_t placed = 0;
     int64_t errors = 0;
-    int64_t lateSends = 0;  // sends that waited for room in the orders queue
+    int64_t queueWaits = 0;  // sends that waited for room in the orders queue
     // The dialog's duration texts (average, minimum, maximum); empty when there was none.
     std::string placedTimes[3];
     std::string errorTimes[3];
@@ -66,7 +66,8 @@ struct HeadlessSummary {
 std::string FormatSummary(const HeadlessSummary& summary);
 
 struct ResultsData;
-// The lines the summary adds from the results: achieved rate, late sends and the percentiles
+// The lines the summary adds from the results: replies still awaited at the reading (when
+// there were any), achieved rate, late sends and the percentiles
 // of the three times (and of the placed time from the intended send time).
 std::string FormatResultsSummary(const ResultsData& data);
 

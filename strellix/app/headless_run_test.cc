@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "strellix/app/results_data.h"
+
 namespace strellix {
 namespace {
 
@@ -73,6 +75,38 @@ TEST(HeadlessSummaryTest, MaxModeThatFoundNothing) {
         EXPECT_EQ(Line(text, "capacity found:"), "  capacity found:      " + c.capacity);
         EXPECT_EQ(Line(text, "reply throughput:"), "  reply throughput:    " + c.throughput);
     }
+}
+
+TEST(HeadlessSummaryTest, ResultsLinesTellRefusalsOutstandingRepliesAndLongTimes) {
+    ResultsData d;
+    d.achievedRate = 100;
+    d.targetRate = 100;
+    d.rejectedSends = {{3, 40}};
+    d.firstRefusal = "3: Wrong transaction: QUANTITY is missing";
+    d.outstanding = 12;
+    d.waitedMs = 5000;
+    HistogramCounts error;
+    for (uint64_t us : {563200u, 743424u, 23789568u, 23846052u}) error.Add(us);
+    d.errorTime = TimeFigures::From(error);
+    const std::string text = FormatResultsSummary(d);
+    EXPECT_EQ(Line(text, "refused:"),
+              "  refused:             40 of the sends (the terminal refused them: no reply; first, "
+              "result 3: Wrong transaction: QUANTITY is missing)");
+    EXPECT_EQ(Line(text, "awaiting reply:"),
+              "  awaiting reply:      12 transactions had no reply 5.0 s after the end: they are "
+              "not in these figures");
+    // Times of five digits before the point keep a blank between the columns.
+    const std::string errors = Line(text, "  error reply:");
+    EXPECT_EQ(errors.find("23789568"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" 23789.568 23846.052"), std::string::npos) << errors;
+    // Short times keep their columns of nine.
+    ResultsData plain;
+    HistogramCounts placed;
+    placed.Add(3224);
+    plain.placedTime = TimeFigures::From(placed);
+    EXPECT_EQ(Line(FormatResultsSummary(plain), "  with an order:"),
+              "    with an order:     3.224    3.224    3.224    3.224    3.224");
+    EXPECT_EQ(Line(FormatResultsSummary(plain), "refused:"), "(missing)");
 }
 
 }  // namespace

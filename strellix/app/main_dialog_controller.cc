@@ -110,8 +110,9 @@ void MainDialogController::OnButton(int id) {
             control_.Start();
             break;
         case c::kStop:
-            control_.Stop();
-            if (settings.writeResults.load(std::memory_order_relaxed)) WriteResults();
+            // Only a run has results: Stop before any Start, or pressed again, keeps the
+            // files of the last run.
+            if (control_.Stop()) RunEnded();
             break;
         case c::kMax:
             control_.OnMaxClicked();
@@ -180,7 +181,7 @@ void MainDialogController::OnTimer(int id) {
 void MainDialogController::OnNotification(const Notification& notification) {
     if (notification.kind == Notification::Kind::kAppMessage &&
         notification.code == app_message::kRunEnded) {
-        control_.OnRunEnded(static_cast<uint64_t>(notification.wParam));
+        if (control_.OnRunEnded(static_cast<uint64_t>(notification.wParam))) RunEnded();
         return;
     }
     journal_.HandleNotification(notification);
@@ -203,8 +204,8 @@ void MainDialogController::Close() {
     if (thresholdCommitDue_) CommitEdit(edit_timer::kThresholdCommit);
     if (control_.Running()) {
         OnCommand(c::kStop, notification_code::kClicked);
-    } else {
-        control_.EndRunEndedByItself();
+    } else if (control_.EndRunEndedByItself()) {
+        RunEnded();
     }
     SaveSettings();
     WriteReport();
@@ -215,12 +216,18 @@ OrdersQueueColour MainDialogController::QueueColour() const {
     return control_.MaxSearching() ? OrdersQueueColour::kSearching : OrdersQueueColour::kHolding;
 }
 
+void MainDialogController::RunEnded() {
+    if (GlobalSettings().writeResults.load(std::memory_order_relaxed)) WriteResults();
+}
+
 void MainDialogController::WriteResults() {
     FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
+    const RunReading reading =
+        ReadFinishedRun(GlobalRunStatistics(), GlobalOrderRegistry(), kRepliesWaitMs);
     MaxModeOutcome outcome;
     outcome.used = maxUsed_;
     if (maxUsed_) ParseCapacityReport(control_.CapacityReport(), outcome);
-    const ResultsData data = CollectResults(GlobalRunStatistics(), GlobalSettings(), outcome);
+    const ResultsData data = CollectResults(reading, GlobalSettings(), outcome);
     // Files that cannot be written are left out quietly: the window shows no new message for
     // them, and stat.log and the journal are written as before.
     WriteResultsFiles(data, DialogResultsPaths());

@@ -90,7 +90,10 @@ public:
 
 private:
     void OnButton(int id);
-    // With write-results=1, at Stop: results.json, results.csv and report.html.
+    // A run has ended (Stop, or by itself): with write-results=1 its results files.
+    void RunEnded();
+    // results.json, results.csv and report.html, from one reading of the run's figures taken
+    // after the replies in flight came (at most kRepliesWaitMs).
     void WriteResults();
     void OnNewOrderOrKillBox(int id);
     // The statistics report of timer 1, the button and the close; never two at once (a

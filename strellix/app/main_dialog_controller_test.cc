@@ -463,7 +463,11 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
     for (bool running : {true, false}) {
         SCOPED_TRACE(running ? "during a run" : "without a run");
         Open("trans-per-second=5\n");
-        if (running) controller_->OnCommand(id::kStart, kClicked);
+        if (running) {
+            controller_->OnCommand(id::kStart, kClicked);
+            // The first send leaves at Start; the Stop line below names the TRANS_ID after it.
+            ASSERT_TRUE(WaitFor([] { return NextTransId().load() > 1; }));
+        }
         ASSERT_EQ(controller_->Running(), running);
         model_.SetText(id::kTransPerSecond, "5");
         controller_->OnSpinDelta(id::kRateSpin, -1);  // 5 -> 10
@@ -502,8 +506,27 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
 
 // A terminal that is not connected ends the run: the window hands the worker's notification
 // to run control, which ends the run as Stop would, before the error box is shown.
+TEST_F(MainDialogControllerTest, OnlyTheEndOfARunWritesResults) {
+    for (const char* file : {"results.json", "results.csv", "report.html"}) {
+        std::filesystem::remove(file);
+    }
+    Open("trans-per-second=5\nwrite-results=1\n");
+    // Stop is enabled when the window opens: pressed before any Start it has no run to tell.
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_FALSE(std::filesystem::exists("results.json"));
+    controller_->OnCommand(id::kStart, kClicked);
+    ASSERT_TRUE(controller_->Running());
+    controller_->OnCommand(id::kStop, kClicked);
+    const std::string json = ReadFile("results.json");
+    EXPECT_EQ(json.find("1970/"), std::string::npos) << json;
+    // Stop pressed again keeps the files of the run.
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_EQ(ReadFile("results.json"), json);
+}
+
 TEST_F(MainDialogControllerTest, ARunThatEndsByItselfGetsItsStopLinesAndTransIdSaved) {
-    Open("trans-per-second=50\nfirst-trans-id=500\n");
+    std::filesystem::remove("results.json");
+    Open("trans-per-second=50\nfirst-trans-id=500\nwrite-results=1\n");
     link_.SetSendResult(6, "not connected");
     controller_->OnCommand(id::kStart, kClicked);
     bool boxSeen = false;
@@ -523,6 +546,9 @@ TEST_F(MainDialogControllerTest, ARunThatEndsByItselfGetsItsStopLinesAndTransIdS
     EXPECT_FALSE(controller_->Running());
     EXPECT_EQ(Setting("first-trans-id"), "500");  // the refused send did not use 500
     EXPECT_EQ(Setting("trans-per-second"), "50");
+    // Its results, with the refused send.
+    EXPECT_NE(ReadFile("results.json").find("\"rejected_sends\": {\"6\": 1}"), std::string::npos)
+        << ReadFile("results.json");
     const std::vector<std::string> journal = Journal();
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(journal[1].rfind("START is pressed.", 0), 0u);

@@ -22,6 +22,16 @@ struct Tick {
     std::string label;
 };
 
+// A shaded stretch of the x axis (a phase of max mode) and a level drawn across the chart.
+struct Band {
+    double from, to;
+    std::string colour, label;
+};
+struct Level {
+    double y;
+    std::string colour, label;
+};
+
 std::string Fmt(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
@@ -69,7 +79,8 @@ double NiceStep(double range) {
 // A line chart as inline SVG. Without `xTicks`, round ticks of the x range are drawn.
 std::string Chart(const std::string& id, const std::string& title, const std::string& xLabel,
                   const std::string& yLabel, const std::vector<Line>& lines,
-                  std::vector<Tick> xTicks = {}, bool xFromZero = false) {
+                  std::vector<Tick> xTicks = {}, bool xFromZero = false,
+                  const std::vector<Band>& bands = {}, const std::vector<Level>& levels = {}) {
     constexpr double W = 720, H = 270, L = 70, R = 20, T = 42, B = 45;
     double minX = xFromZero ? 0 : 1e300, maxX = -1e300, maxY = 0;
     for (const Line& line : lines) {
@@ -79,6 +90,7 @@ std::string Chart(const std::string& id, const std::string& title, const std::st
             maxY = std::max(maxY, y);
         }
     }
+    for (const Level& level : levels) maxY = std::max(maxY, level.y);
     if (minX > maxX) minX = 0, maxX = 1;
     if (maxX == minX) maxX = minX + 1;
     const double yStep = NiceStep(maxY > 0 ? maxY : 1);
@@ -94,6 +106,22 @@ std::string Chart(const std::string& id, const std::string& title, const std::st
     s += "<rect x=\"" + Fmt("%.0f", L) + "\" y=\"" + Fmt("%.0f", T) + "\" width=\"" +
          Fmt("%.0f", W - L - R) + "\" height=\"" + Fmt("%.0f", H - T - B) +
          "\" fill=\"none\" stroke=\"#999\"/>\n";
+    for (const Band& band : bands) {
+        const double x0 = std::max(px(band.from), L), x1 = std::min(px(band.to), W - R);
+        if (x1 <= x0) continue;
+        s += "<rect class=\"phase\" data-phase=\"" + Escape(band.label) + "\" x=\"" +
+             Fmt("%.1f", x0) + "\" y=\"" + Fmt("%.0f", T) + "\" width=\"" + Fmt("%.1f", x1 - x0) +
+             "\" height=\"" + Fmt("%.0f", H - T - B) + "\" fill=\"" + band.colour +
+             "\" opacity=\"0.18\"><title>" + Escape(band.label) + "</title></rect>\n";
+    }
+    for (const Level& level : levels) {
+        s += "<line class=\"level\" x1=\"" + Fmt("%.1f", L) + "\" x2=\"" + Fmt("%.1f", W - R) +
+             "\" y1=\"" + Fmt("%.1f", py(level.y)) + "\" y2=\"" + Fmt("%.1f", py(level.y)) +
+             "\" stroke=\"" + level.colour + "\" stroke-dasharray=\"6 4\"/>\n";
+        s += "<text x=\"" + Fmt("%.1f", W - R - 4) + "\" y=\"" + Fmt("%.1f", py(level.y) - 4) +
+             "\" text-anchor=\"end\" fill=\"" + level.colour + "\">" + Escape(level.label) +
+             "</text>\n";
+    }
     for (double y = 0; y <= topY + yStep / 2; y += yStep) {
         s += "<line x1=\"" + Fmt("%.1f", L) + "\" x2=\"" + Fmt("%.1f", W - R) + "\" y1=\"" +
              Fmt("%.1f", py(y)) + "\" y2=\"" + Fmt("%.1f", py(y)) + "\" stroke=\"#e4e4e4\"/>\n";
@@ -140,11 +168,31 @@ std::string Ms(uint64_t us) { return Fmt("%.3f", static_cast<double>(us) / 1000.
 
 std::string TimeRow(const std::string& name, const TimeFigures& t) {
     if (t.count == 0)
-        return "<tr><td>" + name + "</td><td>0</td><td colspan=\"8\">none</td></tr>\n";
+        return "<tr><td>" + name + "</td><td>0</td><td colspan=\"9\">none</td></tr>\n";
     return "<tr><td>" + name + "</td><td>" + std::to_string(t.count) + "</td><td>" +
            Fmt("%.3f", t.meanUs / 1000.0) + "</td><td>" + Ms(t.minUs) + "</td><td>" + Ms(t.p50Us) +
-           "</td><td>" + Ms(t.p90Us) + "</td><td>" + Ms(t.p99Us) + "</td><td>" + Ms(t.p99_9Us) +
-           "</td><td>" + Ms(t.maxUs) + "</td></tr>\n";
+           "</td><td>" + Ms(t.p90Us) + "</td><td>" + Ms(t.p95Us) + "</td><td>" + Ms(t.p99Us) +
+           "</td><td>" + Ms(t.p99_9Us) + "</td><td>" + Ms(t.maxUs) + "</td></tr>\n";
+}
+
+// The stretches of the run in each phase other than plain sending, from the rows.
+std::vector<Band> PhaseBands(const std::vector<SeriesRow>& rows) {
+    std::vector<Band> bands;
+    for (const SeriesRow& r : rows) {
+        if (r.phase == SeriesPhase::kRun) continue;
+        const double from = r.endS - r.spanS;
+        if (!bands.empty() && bands.back().label == SeriesPhaseName(r.phase) &&
+            bands.back().to >= from - 1e-9) {
+            bands.back().to = r.endS;
+            continue;
+        }
+        const char* colour = r.phase == SeriesPhase::kSearch   ? "#2ca02c"
+                             : r.phase == SeriesPhase::kHold   ? "#e377c2"
+                             : r.phase == SeriesPhase::kCancel ? "#ff7f0e"
+                                                               : "#7f7f7f";
+        bands.push_back({from, r.endS, colour, SeriesPhaseName(r.phase)});
+    }
+    return bands;
 }
 
 std::string Codes(const std::map<int32_t, uint64_t>& counts) {
@@ -166,6 +214,8 @@ std::string ReportHtml(const ResultsData& d) {
     std::vector<Line> rate = {
         {"target", "#888888", {}}, {"sent", "#1f77b4", {}}, {"replies", "#2ca02c", {}}};
     std::vector<Line> queue = {{"orders queue", "#d62728", {}}};
+    std::vector<Line> errors = {{"error replies", "#d62728", {}}};
+    std::vector<Line> errorShare = {{"errors, % of replies", "#d62728", {}}};
     std::vector<Line> placed = {{"p50", "#1f77b4", {}}, {"p99", "#ff7f0e", {}}};
     for (const SeriesRow& r : d.rows) {
         const double span = r.spanS > 0 ? r.spanS : 1;
@@ -173,6 +223,9 @@ std::string ReportHtml(const ResultsData& d) {
         rate[1].points.push_back({r.endS, static_cast<double>(r.sent) / span});
         rate[2].points.push_back({r.endS, static_cast<double>(r.replies) / span});
         queue[0].points.push_back({r.endS, static_cast<double>(r.queue)});
+        errors[0].points.push_back({r.endS, static_cast<double>(r.errors) / span});
+        errorShare[0].points.push_back(
+            {r.endS, r.replies > 0 ? 100.0 * static_cast<double>(r.errors) / r.replies : 0.0});
         if (r.placedCount > 0) {
             placed[0].points.push_back({r.endS, static_cast<double>(r.placedP50Us) / 1000});
             placed[1].points.push_back({r.endS, static_cast<double>(r.placedP99Us) / 1000});
@@ -212,9 +265,26 @@ std::string ReportHtml(const ResultsData& d) {
         "td:first-child,th:first-child{text-align:left}\n"
         "svg.chart{font-size:11px;font-family:sans-serif;display:block;margin:8px 0}\n"
         "svg .title{font-size:13px;font-weight:bold}\n"
+        "td.fail{color:#b00;font-weight:bold}td.pass{color:#070}\n"
+        "p.note{background:#fff6d5;padding:4px 8px}code{font-size:12px}\n"
         "</style>\n</head>\n<body>\n<h1>Strellix run report</h1>\n";
     h += "<p>" + Escape(d.startTime) + " to " + Escape(d.endTime) + ", " +
          Fmt("%.1f", d.durationS) + " s of sending.</p>\n";
+    if (!d.commandLine.empty()) {
+        h +=
+            "<p>Command line: <code id=\"command-line\">" + Escape(d.commandLine) + "</code></p>\n";
+    }
+    // A last row much shorter or longer than a second: its figures are per second of its own
+    // span, not a dip or a peak of the load.
+    for (auto r = d.rows.rbegin(); r != d.rows.rend(); ++r) {
+        if (r->phase == SeriesPhase::kAfterEnd) continue;
+        if (std::fabs(r->spanS - 1.0) > 0.05) {
+            h += "<p class=\"note\" id=\"partial-second\">The last row of the charts covers " +
+                 Fmt("%.2f", r->spanS) +
+                 " s (the run ended within a second): its rates are per second of that span.</p>\n";
+        }
+        break;
+    }
 
     h += "<h2>Summary</h2>\n<table id=\"summary\">\n";
     const auto row = [&h](const std::string& name, const std::string& value) {
@@ -227,12 +297,30 @@ std::string ReportHtml(const ResultsData& d) {
     row("sent", std::to_string(d.sent));
     row("received", std::to_string(d.received));
     row("placed", std::to_string(d.placed));
-    row("errors", std::to_string(d.errors));
-    row("late sends", std::to_string(d.lateSends) +
-                          (d.lateSends > 0 ? " (p50 " + Ms(d.lateness.p50Us) + " ms, max " +
+    row("errors", std::to_string(d.errors) +
+                      (d.received > 0 ? " (" +
+                                            Fmt("%.2f", 100.0 * static_cast<double>(d.errors) /
+                                                            static_cast<double>(d.received)) +
+                                            "% of the replies)"
+                                      : ""));
+    row("late sends (behind schedule)",
+        std::to_string(d.lateSends) + (d.lateSends > 0
+                                           ? " (p50 " + Ms(d.lateness.p50Us) + " ms, max " +
                                                  Ms(d.lateness.maxUs) + " ms late)"
                                            : ""));
-    row("rejected sends by result code", Codes(d.rejectedSends));
+    row("queue waits (waited for room in the orders queue)", std::to_string(d.queueWaits));
+    if (d.cancellationSends > 0) {
+        row("kills of the cancellation after max mode",
+            std::to_string(d.cancellationSends) + " (in sent, not in the achieved rate)");
+    }
+    if (d.outstanding > 0) {
+        row("awaiting reply", std::to_string(d.outstanding) + " transactions had no reply " +
+                                  Fmt("%.1f", static_cast<double>(d.waitedMs) / 1000) +
+                                  " s after the end (not in these figures)");
+    }
+    row("refused sends by result code",
+        Codes(d.rejectedSends) +
+            (d.firstRefusal.empty() ? "" : " (first: " + Escape(d.firstRefusal) + ")"));
     row("replies by reply code", Codes(d.replyCodes));
     row("order events by status", Codes(d.orderStatuses));
     if (d.maxMode.used) {
@@ -250,8 +338,24 @@ std::string ReportHtml(const ResultsData& d) {
     }
     h += "</table>\n";
 
+    if (!d.conditions.empty()) {
+        h += "<h2>Conditions (--fail-if)</h2>\n<table id=\"conditions\">\n"
+             "<tr><th>condition</th><th>result</th></tr>\n";
+        for (const auto& [text, held] : d.conditions) {
+            h += "<tr><td>" + Escape(text) + "</td><td class=\"" + (held ? "fail" : "pass") +
+                 "\">" + (held ? "failed" : "passed") + "</td></tr>\n";
+        }
+        h += "</table>\n";
+    }
+
+    h += "<h2>Settings</h2>\n<table id=\"settings\">\n";
+    for (const auto& [name, value] : d.settings) {
+        h += "<tr><td>" + Escape(name) + "</td><td>" + Escape(value) + "</td></tr>\n";
+    }
+    h += "</table>\n";
+
     h += "<h2>Response times (ms)</h2>\n<table id=\"times\">\n<tr><th>time</th><th>count</th>"
-         "<th>mean</th><th>min</th><th>p50</th><th>p90</th><th>p99</th><th>p99.9</th>"
+         "<th>mean</th><th>min</th><th>p50</th><th>p90</th><th>p95</th><th>p99</th><th>p99.9</th>"
          "<th>max</th></tr>\n";
     h += TimeRow("reply with an order", d.placedTime);
     h += TimeRow("error reply", d.errorTime);
@@ -259,13 +363,32 @@ std::string ReportHtml(const ResultsData& d) {
     h += TimeRow("reply with an order, from the intended time", d.placedIntended);
     h += TimeRow("error reply, from the intended time", d.errorIntended);
     h += TimeRow("order placement, from the intended time", d.placementIntended);
+    if (d.cancellationSends > 0) {
+        h += TimeRow("error reply to a kill of the cancellation after max mode",
+                     d.cancellationError);
+    }
     h += "</table>\n";
 
+    const std::vector<Band> bands = PhaseBands(d.rows);
+    std::vector<Level> capacity;
+    if (d.maxMode.capacity > 0) {
+        capacity.push_back({static_cast<double>(d.maxMode.capacity), "#e377c2",
+                            "capacity found " + std::to_string(d.maxMode.capacity) + "/s"});
+    }
     h += "<h2>Charts</h2>\n";
-    h += Chart("chart-rate", "Rate", "run time, s", "per second", rate, {}, true);
-    h += Chart("chart-queue", "Orders queue", "run time, s", "transactions", queue, {}, true);
+    if (!bands.empty()) {
+        h += "<p>Shaded: the phases of max mode (green: search, pink: hold, orange: the "
+             "cancellation of the orders) and the replies after the end (grey).</p>\n";
+    }
+    h += Chart("chart-rate", "Rate", "run time, s", "per second", rate, {}, true, bands, capacity);
+    h +=
+        Chart("chart-queue", "Orders queue", "run time, s", "transactions", queue, {}, true, bands);
+    h += Chart("chart-errors", "Error replies a second", "run time, s", "per second", errors, {},
+               true, bands);
+    h += Chart("chart-error-share", "Error replies, share of the replies", "run time, s", "%",
+               errorShare, {}, true, bands);
     h += Chart("chart-placed", "Reply with an order: p50 and p99 of each second", "run time, s",
-               "ms", placed, {}, true);
+               "ms", placed, {}, true, bands);
     h += Chart("chart-percentiles", "Percentiles of the response times", "percentile", "ms",
                percentiles, nineTicks);
     h += "</body>\n</html>\n";

@@ -7,15 +7,17 @@ namespace strellix {
 
 std::string ResultsCsv(const ResultsData& d) {
     std::string out =
-        "time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors\n";
+        "time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,"
+        "phase\n";
     char line[256];
     for (const SeriesRow& r : d.rows) {
-        std::snprintf(
-            line, sizeof line, "%.3f,%d,%lld,%lld,%lld,%lld,%llu,%llu,%lld\n", r.endS,
-            static_cast<int>(r.targetRate), static_cast<long long>(r.sent),
-            static_cast<long long>(r.replies), static_cast<long long>(r.orderEvents),
-            static_cast<long long>(r.queue), static_cast<unsigned long long>(r.placedP50Us),
-            static_cast<unsigned long long>(r.placedP99Us), static_cast<long long>(r.errors));
+        std::snprintf(line, sizeof line, "%.3f,%d,%lld,%lld,%lld,%lld,%llu,%llu,%lld,%s\n", r.endS,
+                      static_cast<int>(r.targetRate), static_cast<long long>(r.sent),
+                      static_cast<long long>(r.replies), static_cast<long long>(r.orderEvents),
+                      static_cast<long long>(r.queue),
+                      static_cast<unsigned long long>(r.placedP50Us),
+                      static_cast<unsigned long long>(r.placedP99Us),
+                      static_cast<long long>(r.errors), SeriesPhaseName(r.phase));
         out += line;
     }
     return out;

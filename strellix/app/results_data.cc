@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/run_results.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
@@ -21,6 +21,7 @@ TimeFigures TimeFigures::From(const HistogramCounts& counts) {
     f.minUs = counts.Min();
     f.p50Us = counts.Percentile(50);
     f.p90Us = counts.Percentile(90);
+    f.p95Us = counts.Percentile(95);
     f.p99Us = counts.Percentile(99);
     f.p99_9Us = counts.Percentile(99.9);
     f.maxUs = counts.Max();
@@ -43,13 +44,12 @@ std::string Number(double v) {
 
 }  // namespace
 
-ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& s,
+ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
                            const MaxModeOutcome& maxMode) {
-    const RunResults& r = stats.Results();
     ResultsData d;
     d.version = ProgramVersion();
-    d.rows = r.series.Rows();
-    const int32_t startRate = d.rows.empty() ? s.transPerSecond.load() : d.rows.front().targetRate;
+    d.rows = r.rows;
+    const int32_t startRate = r.startRate >= 0 ? r.startRate : s.transPerSecond.load();
     d.settings = {
         {"settings-file", SettingsPath()},
         {"trans-per-second", Number(startRate)},
@@ -70,35 +70,45 @@ ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& s,
         {"write-transactions-to-log", Number(s.writeTransactionsToLog.load() ? 1 : 0)},
         {"write-orders-to-log", Number(s.writeOrdersToLog.load() ? 1 : 0)},
     };
-    d.startTime = FullTimestamp(r.StartTime()).c_str();
-    d.endTime = FullTimestamp(r.EndTime()).c_str();
-    d.durationS = static_cast<double>(r.DurationUs()) / 1e6;
-    const StatisticsSnapshot snap = stats.Snapshot();
-    d.sent = snap.sentCount;
-    d.received = snap.receivedCount;
-    d.placed = snap.placedCount;
-    d.errors = snap.errorCount;
-    // The target asked for: each row's rate over its span; a run without rows, the rate now.
-    double asked = 0, span = 0;
-    for (const SeriesRow& row : d.rows) {
-        asked += row.targetRate * row.spanS;
-        span += row.spanS;
-    }
-    d.targetRate = span > 0 ? asked / span : startRate;
-    d.achievedRate = d.durationS > 0 ? static_cast<double>(d.sent) / d.durationS : 0.0;
-    d.lateSends = r.LateSends();
-    d.lateness = TimeFigures::From(r.Lateness().Snapshot());
-    d.rejectedSends = r.rejectedSends.Counts();
-    d.replyCodes = r.replyCodes.Counts();
-    d.orderStatuses = r.orderStatuses.Counts();
-    d.orderEvents = r.OrderEvents();
+    d.startTime = FullTimestamp(r.start).c_str();
+    d.endTime = FullTimestamp(r.end).c_str();
+    d.durationS = static_cast<double>(r.durationUs) / 1e6;
+    d.sendingS = static_cast<double>(r.sendingUs) / 1e6;
+    d.counters = r.counters;
+    d.sent = r.counters.sentCount;
+    d.received = r.counters.receivedCount;
+    d.placed = r.counters.placedCount;
+    d.errors = r.counters.errorCount;
+    d.outstanding = r.outstanding;
+    d.waitedMs = r.waitedMs;
+    // The target: the sends the slices asked for over the time the run had to send them, the
+    // window of the achieved rate; a run that asked for none, the rate it started with.
+    d.askedSends = r.askedSends;
+    d.targetRate = r.askedSends > 0 && d.sendingS > 0
+                       ? static_cast<double>(r.askedSends) / d.sendingS
+                       : static_cast<double>(startRate);
+    // Over the time the run had to send: a Stop in the middle of a slice whose burst has gone
+    // out does not count as sending too fast, nor one before a burst as too slow.
+    d.cancellationSends = r.cancellationSends;
+    d.cancellationError = TimeFigures::From(r.cancellation[static_cast<int>(TimeKind::kError)]);
+    d.achievedRate =
+        d.sendingS > 0 ? static_cast<double>(d.sent - d.cancellationSends) / d.sendingS : 0.0;
+    d.queueWaits = r.queueWaits;
+    d.lateSends = r.lateSends;
+    d.lateness = TimeFigures::From(r.lateness);
+    d.rejectedSends = r.rejectedSends;
+    d.firstRefusal = r.firstRefusal;
+    d.replyCodes = r.replyCodes;
+    d.orderStatuses = r.orderStatuses;
+    d.orderEvents = r.orderEvents;
     d.maxMode = maxMode;
-    d.placedTime = TimeFigures::From(r.FromSend(TimeKind::kPlaced).Snapshot());
-    d.errorTime = TimeFigures::From(r.FromSend(TimeKind::kError).Snapshot());
-    d.placementTime = TimeFigures::From(r.FromSend(TimeKind::kPlacement).Snapshot());
-    d.placedIntended = TimeFigures::From(r.FromIntended(TimeKind::kPlaced).Snapshot());
-    d.errorIntended = TimeFigures::From(r.FromIntended(TimeKind::kError).Snapshot());
-    d.placementIntended = TimeFigures::From(r.FromIntended(TimeKind::kPlacement).Snapshot());
+    const auto kind = [](TimeKind k) { return static_cast<int>(k); };
+    d.placedTime = TimeFigures::From(r.fromSend[kind(TimeKind::kPlaced)]);
+    d.errorTime = TimeFigures::From(r.fromSend[kind(TimeKind::kError)]);
+    d.placementTime = TimeFigures::From(r.fromSend[kind(TimeKind::kPlacement)]);
+    d.placedIntended = TimeFigures::From(r.fromIntended[kind(TimeKind::kPlaced)]);
+    d.errorIntended = TimeFigures::From(r.fromIntended[kind(TimeKind::kError)]);
+    d.placementIntended = TimeFigures::From(r.fromIntended[kind(TimeKind::kPlacement)]);
     return d;
 }
 

@@ -1,9 +1,8 @@
-// The figures of a finished run as the results files present them (JSON, CSV, the report page
-// and the --fail-if conditions), gathered once from the run statistics, their RunResults and
-// the settings.
+// The figures of a finished run as the front ends present them (the console summary, JSON,
+// CSV, the report page and the --fail-if conditions), made from the one reading of the run
+// (RunReading) and the settings.
 //
-// Thread safety: CollectResults reads atomics and takes copies under the statistics' locks;
-// call it after FinishRunResults. The data itself is a plain value.
+// Thread safety: CollectResults reads the settings' atomics; the data itself is a plain value.
 #ifndef STRELLIX_APP_RESULTS_DATA_H_
 #define STRELLIX_APP_RESULTS_DATA_H_
 
@@ -15,19 +14,18 @@
 
 #include "strellix/measure/latency_histogram.h"
 #include "strellix/measure/per_second_series.h"
+#include "strellix/measure/run_reading.h"
 
 struct SettingsBlock;
 
 namespace strellix {
-
-class RunStatistics;
 
 // One response time: its histogram and the figures read from it (microseconds).
 struct TimeFigures {
     HistogramCounts counts;
     uint64_t count = 0;
     double meanUs = 0;
-    uint64_t minUs = 0, p50Us = 0, p90Us = 0, p99Us = 0, p99_9Us = 0, maxUs = 0;
+    uint64_t minUs = 0, p50Us = 0, p90Us = 0, p95Us = 0, p99Us = 0, p99_9Us = 0, maxUs = 0;
 
     static TimeFigures From(const HistogramCounts& counts);
 };
@@ -47,24 +45,39 @@ struct ResultsData {
     std::vector<std::pair<std::string, std::string>> settings;
     std::string startTime, endTime;  // "2024/03/05 14:07:09.042", local time with time-shift
     double durationS = 0;            // run clock from the start of sending to the end
-    double targetRate = 0;           // sends a second asked for, on average over the run
-    double achievedRate = 0;         // sends a second made
+    double sendingS = 0;             // the time the run had to send: to its last slice's end
+    double targetRate = 0;           // sends a second asked for, over sendingS
+    int64_t askedSends = 0;          // sends the run's slices asked for
+    double achievedRate = 0;         // sends a second made, over sendingS
     int64_t sent = 0, received = 0, placed = 0, errors = 0;
-    int64_t lateSends = 0;
-    TimeFigures lateness;  // of the late sends
+    StatisticsSnapshot counters;  // the dialog's figures behind the counts above
+    int64_t outstanding = 0;      // transactions awaiting their reply when the figures were read
+    int64_t waitedMs = 0;         // how long the reading waited for replies after the end
+    int64_t queueWaits = 0;       // sends that waited for room in the orders queue
+    int64_t lateSends = 0;        // sends that went out behind their schedule
+    TimeFigures lateness;         // of the late sends
     std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
+    std::string firstRefusal;  // "<result>: <the library's message>" of the first refused send
+    // The cancellation after max mode: its kills (counted in `sent`, not in the achieved
+    // rate) and their error replies' times, kept out of the run's times.
+    int64_t cancellationSends = 0;
+    TimeFigures cancellationError;
     int64_t orderEvents = 0;
     MaxModeOutcome maxMode;
     TimeFigures placedTime, errorTime, placementTime;              // from the send
     TimeFigures placedIntended, errorIntended, placementIntended;  // from the intended time
     std::vector<SeriesRow> rows;
+    // Filled by the front end for the report: how the program was started, and each --fail-if
+    // condition with whether it held (failed the run).
+    std::string commandLine;
+    std::vector<std::pair<std::string, bool>> conditions;
 
     // Achieved over target; 0 when nothing was asked for.
     double AchievedRatio() const { return targetRate > 0 ? achievedRate / targetRate : 0.0; }
     uint64_t RejectedTotal() const;
 };
 
-ResultsData CollectResults(const RunStatistics& stats, const ::SettingsBlock& settings,
+ResultsData CollectResults(const RunReading& reading, const ::SettingsBlock& settings,
                            const MaxModeOutcome& maxMode);
 
 // A capacity report text ("...:\t<first>-<last>\t<rate>") into `outcome`; false when it has

@@ -7,6 +7,7 @@
 
 #include "strellix/app/fail_conditions.h"
 #include "strellix/app/results_data.h"
+#include "strellix/settings/settings_block.h"
 
 namespace strellix {
 namespace {
@@ -27,6 +28,7 @@ ResultsData SampleData() {
     d.received = 190;
     d.placed = 10;
     d.errors = 2;
+    d.queueWaits = 3;
     d.rejectedSends = {{-3, 4}};
     d.replyCodes = {{3, 188}, {4, 2}};
     HistogramCounts placed;
@@ -43,6 +45,7 @@ ResultsData SampleData() {
     row.placedP99Us = 5000;
     d.rows = {row, row};
     d.rows[1].endS = 2.0;
+    d.rows[1].phase = SeriesPhase::kHold;
     return d;
 }
 
@@ -61,6 +64,7 @@ TEST(FailConditionsTest, ParsedConditionsAndTheirMessages) {
         {"achieved<0.98", false},     {"achieved_rate>=98", true},
         {"rejected==4", true},        {"sent<196", false},
         {"placed>9", true},           {"late_sends>0", false},
+        {"queue_waits>2", true},      {"queue_waits>3", false},
     };
     for (const auto& c : cases) {
         FailCondition condition;
@@ -112,10 +116,12 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
              "\"start_time\": \"2024/03/05 14:07:09.042\"",
              "\"achieved_rate\": 98,",
              "\"rejected_sends\": {\"-3\": 4}",
+             "\"queue_waits\": 3,",
              "\"replies_by_code\": {\"3\": 188, \"4\": 2}",
              "\"capacity\": null",
              "\"placed\": {\"count\": 10, \"mean_us\": 5500, \"min_us\": 1000, \"p50_us\": 5008, "
-             "\"p90_us\": 8992, \"p99_us\": 10000, \"p99_9_us\": 10000, \"max_us\": 10000}",
+             "\"p90_us\": 8992, \"p95_us\": 10000, \"p99_us\": 10000, \"p99_9_us\": 10000, "
+             "\"max_us\": 10000}",
              "\"error\": {\"count\": 0,",
              "\"placed_intended\": {\"count\": 10,",
          }) {
@@ -124,16 +130,60 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
 
     EXPECT_EQ(ResultsCsv(d),
               "time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,"
-              "errors\n1.001,100,100,0,0,0,3000,5000,0\n2.000,100,100,0,0,0,3000,5000,0\n");
+              "errors,phase\n1.001,100,100,0,0,0,3000,5000,0,run\n2.000,100,100,0,0,0,3000,5000,0,"
+              "hold\n");
 
-    const std::string html = ReportHtml(d);
-    for (const char* part : {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
-                             "id=\"chart-percentiles\"", "<table id=\"summary\">",
-                             "<td>Strellix version</td><td>1.2.3+gabcdef0</td>",
-                             "<td>reply with an order</td><td>10</td><td>5.500</td>"}) {
+    ResultsData withRun = d;
+    withRun.commandLine = "strellix-headless --seconds 2 --fail-if 'errors > 0'";
+    withRun.conditions = {{"errors > 0", true}, {"placed.p99>1s", false}};
+    withRun.maxMode.used = true;
+    withRun.maxMode.capacity = 150;
+    const std::string html = ReportHtml(withRun);
+    for (const char* part :
+         {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
+          "id=\"chart-percentiles\"", "id=\"chart-errors\"", "id=\"chart-error-share\"",
+          "<table id=\"summary\">", "<td>Strellix version</td><td>1.2.3+gabcdef0</td>", "<table id=\"settings\">",
+          "<td>reply with an order</td><td>10</td><td>5.500</td><td>1.000</td><td>5.008</td>"
+          "<td>8.992</td><td>10.000</td>",
+          "<td>errors &gt; 0</td><td class=\"fail\">failed</td>",
+          "<td>placed.p99&gt;1s</td><td class=\"pass\">passed</td>",
+          "<code id=\"command-line\">strellix-headless --seconds 2 --fail-if 'errors &gt; 0'",
+          "<td>pacing</td><td>even</td>", "data-phase=\"hold\"", "capacity found 150/s",
+          "<td>errors</td><td>2 (1.05% of the replies)</td>"}) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("partial-second"), std::string::npos);
+    // A last row of 0.6 s is said to be one, rather than shown as a dip without a word.
+    ResultsData shortEnd = d;
+    shortEnd.rows[1].spanS = 0.6;
+    EXPECT_NE(ReportHtml(shortEnd).find("covers 0.60 s"), std::string::npos);
+}
+
+TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {
+    // Five seconds at 200/s, stopped 0.1 s before the end of the last slice, whose burst had
+    // gone out: every send asked for was made.
+    RunReading reading;
+    reading.counters.sentCount = 1000;
+    reading.askedSends = 1000;
+    reading.startRate = 200;
+    reading.durationUs = 4900000;
+    reading.sendingUs = 5000000;
+    for (int second = 1; second <= 5; ++second) {
+        SeriesRow row;
+        row.endS = second == 5 ? 4.9 : second;
+        row.spanS = second == 5 ? 0.9 : 1;
+        row.targetRate = 200;
+        row.sent = 200;
+        reading.rows.push_back(row);
+    }
+    const ResultsData d = CollectResults(reading, GlobalSettings(), MaxModeOutcome());
+    EXPECT_DOUBLE_EQ(d.durationS, 4.9);
+    EXPECT_DOUBLE_EQ(d.targetRate, 200);
+    EXPECT_DOUBLE_EQ(d.achievedRate, 200);
+    EXPECT_DOUBLE_EQ(d.AchievedRatio(), 1.0);
+    EXPECT_NE(ResultsJson(d).find("\"sending_s\": 5,"), std::string::npos);
+    EXPECT_EQ(d.settings[1], (std::pair<std::string, std::string>{"trans-per-second", "200"}));
 }
 
 TEST(ResultsFilesTest, CapacityReportGivesRateAndInterval) {

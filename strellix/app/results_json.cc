@@ -48,8 +48,9 @@ bool LooksNumeric(const std::string& text) {
 std::string TimeObject(const TimeFigures& t) {
     return "{\"count\": " + Num(t.count) + ", \"mean_us\": " + Num(t.meanUs) +
            ", \"min_us\": " + Num(t.minUs) + ", \"p50_us\": " + Num(t.p50Us) +
-           ", \"p90_us\": " + Num(t.p90Us) + ", \"p99_us\": " + Num(t.p99Us) +
-           ", \"p99_9_us\": " + Num(t.p99_9Us) + ", \"max_us\": " + Num(t.maxUs) + "}";
+           ", \"p90_us\": " + Num(t.p90Us) + ", \"p95_us\": " + Num(t.p95Us) +
+           ", \"p99_us\": " + Num(t.p99Us) + ", \"p99_9_us\": " + Num(t.p99_9Us) +
+           ", \"max_us\": " + Num(t.maxUs) + "}";
 }
 
 std::string CodeObject(const std::map<int32_t, uint64_t>& counts) {
@@ -80,7 +81,9 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"start_time\": " + Quoted(d.startTime) + ",\n";
     o += "  \"end_time\": " + Quoted(d.endTime) + ",\n";
     o += "  \"duration_s\": " + Num(d.durationS) + ",\n";
+    o += "  \"sending_s\": " + Num(d.sendingS) + ",\n";
     o += "  \"target_rate\": " + Num(d.targetRate) + ",\n";
+    o += "  \"asked_sends\": " + Num(d.askedSends) + ",\n";
     o += "  \"achieved_rate\": " + Num(d.achievedRate) + ",\n";
     // The dialog's counters and the counts by code; the keys placed, error and placement
     // at the top are the response times.
@@ -90,7 +93,11 @@ std::string ResultsJson(const ResultsData& d) {
          ", \"mean_us\": " + Num(d.lateness.meanUs) + ", \"p50_us\": " + Num(d.lateness.p50Us) +
          ", \"p99_us\": " + Num(d.lateness.p99Us) + ", \"max_us\": " + Num(d.lateness.maxUs) +
          "},\n";
+    o += "    \"queue_waits\": " + Num(d.queueWaits) + ",\n";
+    o += "    \"awaiting_reply\": " + Num(d.outstanding) + ",\n";
     o += "    \"rejected_sends\": " + CodeObject(d.rejectedSends) + ",\n";
+    o += "    \"first_refusal\": " + (d.firstRefusal.empty() ? "null" : Quoted(d.firstRefusal)) +
+         ",\n";
     o += "    \"replies_by_code\": " + CodeObject(d.replyCodes) + ",\n";
     o += "    \"order_events\": " + Num(d.orderEvents) + ",\n";
     o += "    \"order_events_by_status\": " + CodeObject(d.orderStatuses) + "},\n";
@@ -103,7 +110,9 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"placed\": " + TimeObject(d.placedTime) + ",\n";
     o += "  \"error\": " + TimeObject(d.errorTime) + ",\n";
     o += "  \"placement\": " + TimeObject(d.placementTime) + ",\n";
-    o += "  \"placed_intended\": " + TimeObject(d.placedIntended) + "\n";
+    o += "  \"placed_intended\": " + TimeObject(d.placedIntended) + ",\n";
+    o += "  \"cancellation\": {\"sends\": " + Num(d.cancellationSends) +
+         ", \"error\": " + TimeObject(d.cancellationError) + "}\n";
     o += "}\n";
     return o;
 }

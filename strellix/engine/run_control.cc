@@ -98,8 +98,8 @@ void RunControl::EndWorker(int waitMs) {
     MainDialogModel().Post(box);
 }
 
-void RunControl::Start() {
-    if (Running()) return;
+bool RunControl::Start() {
+    if (Running()) return false;
     // A run that ended by itself before its notification was handled: its Stop lines and
     // first-trans-id come first.
     EndRunEndedByItself();
@@ -119,14 +119,14 @@ void RunControl::Start() {
         box.buttons = MessageBoxButtons::kOk;
         box.ownedByMainWindow = true;
         model.ShowMessageBox(box);
-        return;
+        return false;
     }
     engine_->stepper.Restart();
     link.UnsubscribeOrders();
     for (int id : kEmptiedAtStart) model.SetText(id, "");
     if (!RefreshSettings()) {
         ResetRunButtons();
-        return;
+        return false;
     }
     // The increment table just read: the Start line reports the increment it gives (the
     // new sender below is empty until the worker's first reload).
@@ -149,21 +149,26 @@ void RunControl::Start() {
     engine_->maxMode.SaveRunEvent(kRunStarted);
 
     session_ = std::make_shared<RunSession>(std::move(sender));
-    try {
-        worker_ = std::thread(SendThreadProc, session_, engine_);
-        model.SetEnabled(control_id::kCalcOrdersStat, false);
-    } catch (const std::system_error&) {
-        // No worker: the run is not active, but the buttons show a running state until Stop.
-        session_->Stop();
-        session_->Finish(std::string());
-    }
+    // The running state is shown before the worker exists: a worker whose run ends at its
+    // first send sets the idle state, which must come last.
+    model.SetEnabled(control_id::kCalcOrdersStat, false);
     model.SetEnabled(control_id::kStart, false);
     model.SetEnabled(control_id::kStop, true);
     model.SetEnabled(control_id::kMax, true);
     model.SetEnabled(control_id::kPause, true);
+    try {
+        worker_ = std::thread(SendThreadProc, session_, engine_);
+    } catch (const std::system_error&) {
+        // No worker: the run is not active, but the buttons show a running state until Stop.
+        model.SetEnabled(control_id::kCalcOrdersStat, true);
+        session_->Stop();
+        session_->Finish(std::string());
+        return false;
+    }
+    return true;
 }
 
-void RunControl::Stop() {
+bool RunControl::Stop() {
     DialogModel& model = MainDialogModel();
     SettingsBlock& settings = GlobalSettings();
     TransactionLog& log = GlobalTransactionLog();
@@ -199,8 +204,10 @@ void RunControl::Stop() {
     KillTimer(run_timer::kMaxStatus);
     if (engine_->maxMode.End(0, false)) engine_->stepper.ResetAppliedSteps();
     engine_->maxMode.SaveRunEvent(kRunStopped);
+    const bool endedRun = runOpen_;
     runOpen_ = false;
     SaveRunEnd();
+    return endedRun;
 }
 
 bool RunControl::OnRunEnded(uint64_t serial) {

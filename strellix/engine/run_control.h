@@ -90,13 +90,16 @@ public:
     // settings and connects (a failure has shown its message; the buttons return to idle),
     // resets the run statistics, starts the order feed when order statistics are on, writes
     // the Start line, records run event 0 and starts the worker; the buttons go to the running
-    // state and 1034 is disabled for the run.
-    void Start();
+    // state and 1034 is disabled for the run. Returns whether a worker was started: a run
+    // may still end at its first send, before the caller looks at Running().
+    bool Start();
     // Stop: writes the Stop line, closes transactions.log, stops the worker (see above), sets
     // the buttons to idle, ends a pause and max mode (the rate from before max mode comes
     // back), records run event 2 and writes first-trans-id and trans-per-second to
-    // settings.ini. Also valid when no run is active.
-    void Stop();
+    // settings.ini. Also valid when no run is active. Returns whether it ended a run (one that
+    // Start began and no Stop has ended yet): false before the first Start and when pressed
+    // again.
+    bool Stop();
     // MAX toggled: checked switches max mode on (Pause disabled, the rate in control 1026 kept
     // to return to, run event 1, timer 4); unchecked ends it (Pause enabled, timer 4 killed).
     void OnMaxClicked();

@@ -454,7 +454,7 @@ TEST_F(RunControlTest, MaxWithoutRepliesStopsAtTheQueueLimitAndStopRestoresTheRa
     // No reply ever comes from the fake link: the queue grows with every send.
     UseSettings(
         "trans-per-second=20\nmax-trans-count-increment=100\nmax-trans-count-increment-"
-        "interval=1\nmax-limit=150\nmax-duration=60\n");
+        "interval=1\nmax-limit=250\nmax-duration=60\n");
     control_->Start();
     ASSERT_TRUE(control_->ToggleMax());
     EXPECT_TRUE(control_->MaxModeOn());

@@ -55,6 +55,12 @@ struct Loop {
     EventJournal& journal;
     MemoryBudget& budget;
 
+    // What the run does now, for the per-second series.
+    SeriesPhase Phase() const {
+        if (!engine.maxMode.On()) return SeriesPhase::kRun;
+        return engine.maxMode.Searching() ? SeriesPhase::kSearch : SeriesPhase::kHold;
+    }
+
     bool Sending() const {
         return settings.sendNewOrder.load(std::memory_order_relaxed) ||
                settings.killOrders.load(std::memory_order_relaxed);
@@ -87,8 +93,17 @@ struct Loop {
         approach.SetMaxMode(false);
         if (settings.cancelOrdersAfterMax.load(std::memory_order_relaxed)) {
             journal.PostOrdersCancellation(false);
+            // The loop sends nothing else meanwhile: every send of the cancellation is a kill,
+            // with the TRANS_IDs from here to where it stops.
+            const int32_t sentBefore = stats.sentCount.load(std::memory_order_relaxed);
+            const uint32_t firstKillId = NextTransId().load(std::memory_order_relaxed);
+            stats.Results().BeginCancellation(firstKillId);
             KillOrdersAfterMax(session);
+            stats.Results().EndCancellation(
+                NextTransId().load(std::memory_order_relaxed),
+                stats.sentCount.load(std::memory_order_relaxed) - sentBefore);
             journal.PostOrdersCancellation(true);
+            cancelled = true;
         }
         session.IfCurrent([&] {
             if (session.IsActive() && engine.maxMode.End(check.generation, true)) {
@@ -123,8 +138,8 @@ struct Loop {
             waitingForRoom = true;
             journal.PostWarning(
                 "Warning: the orders queue has reached max-orders-queue=" + std::to_string(bound) +
-                " transactions awaiting their reply: sending waits until it is below (late "
-                "sends so far: " +
+                " transactions awaiting their reply: sending waits until it is below (queue "
+                "waits so far: " +
                 std::to_string(stats.lateSendCount.load(std::memory_order_relaxed)) + ").");
         }
         while (session.IsActive()) {
@@ -172,6 +187,7 @@ struct Loop {
         return true;
     }
 
+    bool cancelled = false;       // the orders were cancelled after max mode in this check
     bool queueWarned = false;     // the ten-seconds warning was given
     bool waitingForRoom = false;  // the max-orders-queue warning was given
 
@@ -212,7 +228,6 @@ struct Loop {
             sender.lastResult = result;
             stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
-            if (result != 0 && RunResults::Recording()) stats.Results().rejectedSends.Add(result);
             if (result == 0) {
                 NextTransId().store(transId + 1, std::memory_order_relaxed);
                 return;
@@ -224,8 +239,15 @@ struct Loop {
                 ExclusiveLock lock(registry);
                 registry.WithdrawSent(transId);
             }
-            if (result == terminal_result::kTerminalOffline ||
-                result == terminal_result::kLibraryNotConnected) {
+            const std::string_view message(sender.message, std::strlen(sender.message));
+            if (stats.Results().RecordRefusal(result, message) &&
+                result != terminal_result::kTerminalOffline && result != terminal_result::kLibraryNotConnected) {
+                journal.PostWarning("Warning: the terminal refuses transactions (result " +
+                                    std::to_string(result) + ": " + std::string(message) +
+                                    "). A refused transaction counts in \"sent\" but gets no "
+                                    "reply; the results count them as refused.");
+            }
+            if (result == terminal_result::kTerminalOffline || result == terminal_result::kLibraryNotConnected) {
                 outcome = SendOutcome::kOffline;
             } else if (settings.writeToErrorLog.load(std::memory_order_relaxed)) {
                 log.WriteRaw(std::string_view(sender.message, std::strlen(sender.message)));
@@ -315,6 +337,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     size_t queueSeen = 0;  // the orders queue after the latest Next
     SendSchedule schedule(int64_t{kSliceMs} * 1000);
 
+    // The run's first burst goes out at once: every burst then leads its slice, so a run of N
+    // seconds sends N seconds' worth before a Stop at its end.
+    bool firstBurst = true;
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
     while (session.IsActive()) {
@@ -328,6 +353,12 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
 
         const bool stepAllowed = loop.CheckMaxMode(*approach);
         if (!session.IsActive()) return false;
+        if (loop.cancelled) {
+            // Nothing was due while the orders were cancelled: the next slice starts a fresh
+            // schedule instead of counting the cancellation's time as lateness.
+            loop.cancelled = false;
+            schedule.Break();
+        }
         loop.StepRate(stepAllowed);
 
         const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
@@ -340,11 +371,13 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
         double overheadMs = overheadWatch.LastLap(TimeUnit::Milliseconds);
         cycleWatch.Start();
         double oversleepMs = 0;
+        // The cycle of the run's first burst has no sleep before it: it counts a slice longer.
+        const double unsleptMs = firstBurst ? kSliceMs : 0;
         text.clear();
         std::optional<BurstPoint> beforeBurst;
 
         for (int s = 0; s < kSlicesPerCycle; ++s) {
-            SampleRunSeries(loop.stats, loop.registry, false);
+            SampleRunSeries(loop.stats, loop.registry, loop.Phase(), false);
             if (!session.IsActive()) return false;
             if (loop.MemoryShort(error)) return false;
             if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
@@ -355,7 +388,9 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
             }
             const double behindMs = previousSliceMs + overheadMs;
             overheadMs = 0;
-            if (behindMs < kSliceMs) {
+            if (firstBurst) {
+                firstBurst = false;
+            } else if (behindMs < kSliceMs) {
                 const double request = kSliceMs - behindMs;
                 sleepWatch.Start();
                 session.PauseMicroseconds(static_cast<int64_t>(request * 1000));
@@ -405,6 +440,13 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 }
                 emptyTurns = 0;
                 const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
+                if (sentInSlice == 0 && RunResults::Recording()) {
+                    // The slice has begun to send: it asks for its share, and gives the run
+                    // until its end to send it.
+                    loop.stats.Results().NoteSlice(schedule.SliceDueUs(),
+                                                   schedule.SliceDueUs() + int64_t{kSliceMs} * 1000,
+                                                   plan[s], rate);
+                }
                 ++sentInSlice;
                 switch (loop.Send(text, transId, intendedUs)) {
                     case Loop::SendOutcome::kSent:
@@ -429,7 +471,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                                             beforeBurst);
         }
         cycleWatch.Stop();
-        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds);
+        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds) + unsleptMs;
         const int32_t sentInCycle =
             loop.stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
         const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;

@@ -155,7 +155,9 @@ std::string EventJournal::Snapshot() {
     AppendItem(s, EditEntry("TRANS NUMBER PER SECOND", control_id::kTransPerSecond, 0));
     AppendNumberItem(
         s, "TRANS PER SEC PREV = ", UnsignedValue(model.Text(control_id::kLastSecondRate)));
-    AppendItem(s, "ORDERS QUEUE = " + ControlText(model, control_id::kOrdersQueue) + ".");
+    // The field is empty until the first send of the program shows the queue: it is 0 then.
+    const std::string queueText = ControlText(model, control_id::kOrdersQueue);
+    AppendItem(s, "ORDERS QUEUE = " + (queueText.empty() ? std::string("0") : queueText) + ".");
     AppendNumberItem(s, "MAX ORDERS QUEUE = ", maxQueue);
     AppendNumberItem(
         s, "LAST MAX TRANS SENT SPEED = ", UnsignedValue(model.Text(control_id::kMaxRateCycle)));

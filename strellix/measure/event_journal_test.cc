@@ -193,15 +193,18 @@ TEST_F(EventJournalTest, MaxOrdersQueueIsTheHighestSeenSinceMaxWasSwitchedOn) {
         const char* queue;  // text of control 1054 at the snapshot
         bool resetBefore;   // MAX switched on before it
         const char* maxQueue;
+        const char* shown = nullptr;  // the queue as the entry shows it; nullptr: as the text
     } steps[] = {
-        {"12", false, "12"}, {"40", false, "40"}, {"7", false, "40"},
-        {"7", true, "7"},    {"", false, "7"},    {"x", false, "7"},
+        {"12", false, "12"}, {"40", false, "40"},   {"7", false, "40"},
+        {"7", true, "7"},    {"", false, "7", "0"}, {"x", false, "7"},
     };
     for (const Step& step : steps) {
         if (step.resetBefore) journal_.ResetMaxOrdersQueue();
         model_.SetText(id::kOrdersQueue, step.queue);
-        EXPECT_EQ(journal_.EntryText(id::kStart, 0),
-                  "START is pressed." + Snapshot("NO", step.queue, step.maxQueue))
+        EXPECT_EQ(
+            journal_.EntryText(id::kStart, 0),
+            "START is pressed." +
+                Snapshot("NO", step.shown != nullptr ? step.shown : step.queue, step.maxQueue))
             << step.queue;
     }
     EXPECT_EQ(journal_.MaxOrdersQueue(), 7u);

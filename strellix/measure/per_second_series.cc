@@ -6,22 +6,68 @@ namespace {
 constexpr int64_t kSecondUs = 1000000;
 }  // namespace
 
+const char* SeriesPhaseName(SeriesPhase phase) {
+    switch (phase) {
+        case SeriesPhase::kRun:
+            return "run";
+        case SeriesPhase::kSearch:
+            return "search";
+        case SeriesPhase::kHold:
+            return "hold";
+        case SeriesPhase::kCancel:
+            return "cancel";
+        case SeriesPhase::kAfterEnd:
+            return "after-end";
+    }
+    return "run";
+}
+
 void PerSecondSeries::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_.clear();
     last_ = SeriesSample();
+    rowStart_ = SeriesSample();
     nextDueUs_.store(kSecondUs, std::memory_order_relaxed);
 }
 
 bool PerSecondSeries::Add(const SeriesSample& sample, bool final) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t span = sample.runUs - last_.runUs;
-    if (final ? span < kSecondUs / 2 : sample.runUs < nextDueUs_.load()) return false;
     if (span <= 0) return false;
+    if (!final && sample.runUs < nextDueUs_.load()) return false;
+    SeriesPhase phase = sample.phase;
+    // The end of a run does not change what the run was doing.
+    if (final && phase == SeriesPhase::kRun && !rows_.empty()) phase = rows_.back().phase;
+    if (final && span < kSecondUs / 2 && !rows_.empty()) {
+        // The last part-second is too short for a row of its own: the last row takes it, so
+        // that no send or reply falls in no row and no short row looks like a dip.
+        rows_.pop_back();
+        last_ = rowStart_;
+    }
+    AddRowLocked(sample, phase);
+    // Rows stay on whole seconds of the run clock even when a sample comes late.
+    nextDueUs_.store((sample.runUs / kSecondUs + 1) * kSecondUs, std::memory_order_relaxed);
+    return true;
+}
+
+bool PerSecondSeries::AddAfterEnd(const SeriesSample& sample) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sample.runUs <= last_.runUs) return false;
+    if (sample.replies == last_.replies && sample.errors == last_.errors &&
+        sample.orderEvents == last_.orderEvents && sample.sent == last_.sent) {
+        return false;
+    }
+    AddRowLocked(sample, SeriesPhase::kAfterEnd);
+    return true;
+}
+
+void PerSecondSeries::AddRowLocked(const SeriesSample& sample, SeriesPhase phase) {
+    const int64_t span = sample.runUs - last_.runUs;
     SeriesRow row;
     row.endS = static_cast<double>(sample.runUs) / 1e6;
     row.spanS = static_cast<double>(span) / 1e6;
-    row.targetRate = sample.targetRate;
+    row.asked = sample.asked - last_.asked;
+    row.targetRate = static_cast<int32_t>(static_cast<double>(row.asked) / row.spanS + 0.5);
     row.sent = sample.sent - last_.sent;
     row.replies = sample.replies - last_.replies;
     row.orderEvents = sample.orderEvents - last_.orderEvents;
@@ -31,11 +77,10 @@ bool PerSecondSeries::Add(const SeriesSample& sample, bool final) {
     row.placedCount = placed.Count();
     row.placedP50Us = placed.Percentile(50);
     row.placedP99Us = placed.Percentile(99);
+    row.phase = phase;
     rows_.push_back(row);
+    rowStart_ = last_;
     last_ = sample;
-    // Rows stay on whole seconds of the run clock even when a sample comes late.
-    nextDueUs_.store((sample.runUs / kSecondUs + 1) * kSecondUs, std::memory_order_relaxed);
-    return true;
 }
 
 std::vector<SeriesRow> PerSecondSeries::Rows() const {

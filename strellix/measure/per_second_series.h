@@ -18,23 +18,33 @@
 
 namespace strellix {
 
+// What the run was doing in a row: sending at its target rate, in max mode searching for the
+// highest rate or holding the rate found, cancelling its orders after max mode, or (after the
+// end of the run) receiving the replies that were still in flight.
+enum class SeriesPhase : int { kRun = 0, kSearch, kHold, kCancel, kAfterEnd };
+
+// The phase's name in the results files: "run", "search", "hold", "cancel", "after-end".
+const char* SeriesPhaseName(SeriesPhase phase);
+
 // Cumulative figures of the run at one moment of the run clock.
 struct SeriesSample {
     int64_t runUs = 0;  // run-clock microseconds
-    int32_t targetRate = 0;
+    int64_t asked = 0;  // sends the slices begun so far asked for
     int64_t sent = 0;
     int64_t replies = 0;
     int64_t orderEvents = 0;
     int64_t errors = 0;
-    int64_t queue = 0;       // orders queue now (not cumulative)
-    HistogramCounts placed;  // the placed-time histogram so far
+    int64_t queue = 0;                      // orders queue now (not cumulative)
+    HistogramCounts placed;                 // the placed-time histogram so far
+    SeriesPhase phase = SeriesPhase::kRun;  // the phase now
 };
 
 // One row: the figures between the previous row (or the start) and `endS`.
 struct SeriesRow {
-    double endS = 0;   // run-clock seconds at the end of the row
-    double spanS = 0;  // its length (about one second)
-    int32_t targetRate = 0;
+    double endS = 0;         // run-clock seconds at the end of the row
+    double spanS = 0;        // its length (about one second)
+    int64_t asked = 0;       // sends the slices begun in the row asked for
+    int32_t targetRate = 0;  // asked / spanS, rounded: the target of the row's own slices
     int64_t sent = 0;
     int64_t replies = 0;
     int64_t orderEvents = 0;
@@ -43,6 +53,7 @@ struct SeriesRow {
     uint64_t placedCount = 0;
     uint64_t placedP50Us = 0;  // 0 when nothing was placed in the row
     uint64_t placedP99Us = 0;
+    SeriesPhase phase = SeriesPhase::kRun;  // the phase at the end of the row
 };
 
 class PerSecondSeries {
@@ -52,16 +63,25 @@ public:
     // The run-clock time from which the next row is due: a cheap check before building a sample.
     int64_t NextDueUs() const { return nextDueUs_.load(std::memory_order_relaxed); }
     // Adds a row ending at `sample` when the sample reaches the next whole second of the run
-    // clock; with `final` (the end of the run) when at least half a second has passed since
-    // the last row, so a run of N seconds has N rows.
+    // clock; with `final` (the end of the run) a row for the last part-second when it lasted
+    // at least half a second, or else the last row is extended to take it in, so a run of N
+    // seconds has N rows and every send is in one. A final sample of phase kRun keeps the
+    // phase of the row before it.
     // Returns whether a row was added. Samples older than the last row are ignored.
     bool Add(const SeriesSample& sample, bool final);
+    // After the final row: one more row (phase kAfterEnd) up to `sample` when a reply, an
+    // error or an order event came since, so that the rows add up to the run's totals.
+    // Returns whether a row was added.
+    bool AddAfterEnd(const SeriesSample& sample);
     std::vector<SeriesRow> Rows() const;
 
 private:
+    void AddRowLocked(const SeriesSample& sample, SeriesPhase phase);
+
     mutable std::mutex mutex_;  // guards everything below except nextDueUs_
     std::vector<SeriesRow> rows_;
-    SeriesSample last_;
+    SeriesSample last_;      // the figures at the end of the last row
+    SeriesSample rowStart_;  // the figures at the start of the last row
     std::atomic<int64_t> nextDueUs_{1000000};
 };
 

@@ -10,17 +10,42 @@ void RunResults::Reset() {
     for (auto& h : fromSend_) h.Reset();
     for (auto& h : fromIntended_) h.Reset();
     lateness_.Reset();
+    for (auto& h : cancellation_) h.Reset();
+    cancelFromId_.store(0, std::memory_order_relaxed);
+    cancelToId_.store(0, std::memory_order_relaxed);
+    cancellationSends_.store(0, std::memory_order_relaxed);
     lateSends_.store(0, std::memory_order_relaxed);
     orderEvents_.store(0, std::memory_order_relaxed);
+    askedSends_.store(0, std::memory_order_relaxed);
+    startRate_.store(-1, std::memory_order_relaxed);
+    sendingFromUs_.store(-1, std::memory_order_relaxed);
+    sendingUntilUs_.store(0, std::memory_order_relaxed);
     rejectedSends.Reset();
     replyCodes.Reset();
     orderStatuses.Reset();
     series.Clear();
+    {
+        std::lock_guard<std::mutex> lock(refusalMutex_);
+        firstRefusal_.clear();
+    }
     std::lock_guard<std::mutex> lock(timesMutex_);
     start_ = ShiftedNow();
     end_ = start_;
     endRunUs_ = 0;
     ended_ = false;
+}
+
+bool RunResults::RecordRefusal(int32_t result, std::string_view message) {
+    rejectedSends.Add(result);
+    std::lock_guard<std::mutex> lock(refusalMutex_);
+    if (!firstRefusal_.empty()) return false;
+    firstRefusal_ = std::to_string(result) + ": " + std::string(message);
+    return true;
+}
+
+std::string RunResults::FirstRefusal() const {
+    std::lock_guard<std::mutex> lock(refusalMutex_);
+    return firstRefusal_;
 }
 
 void RunResults::MarkEnded(int64_t runUs) {
@@ -34,6 +59,19 @@ void RunResults::MarkEnded(int64_t runUs) {
 int64_t RunResults::DurationUs() const {
     std::lock_guard<std::mutex> lock(timesMutex_);
     return endRunUs_;
+}
+
+int64_t RunResults::SendingSoFarUs() const {
+    const int64_t from = sendingFromUs_.load(std::memory_order_relaxed);
+    const int64_t until = sendingUntilUs_.load(std::memory_order_relaxed);
+    return from >= 0 && until > from ? until - from : 0;
+}
+
+int64_t RunResults::SendingUs() const {
+    const int64_t sending = SendingSoFarUs();
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    if (!ended_) return 0;
+    return sending > 0 ? sending : endRunUs_;
 }
 
 LocalMoment RunResults::StartTime() const {

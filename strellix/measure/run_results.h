@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "strellix/measure/code_counts.h"
 #include "strellix/measure/latency_histogram.h"
@@ -45,6 +47,25 @@ public:
     void MarkEnded(int64_t runUs);
     // The run clock at MarkEnded; 0 before.
     int64_t DurationUs() const;
+    // The first send of a slice went out (the sending loop): the slice was due at run-clock
+    // `dueUs`, the run had until `untilUs` to send it, and it asks for `asked` sends at the
+    // target rate `rate`. The first slice's rate is the rate the run started with.
+    void NoteSlice(int64_t dueUs, int64_t untilUs, uint32_t asked, int32_t rate) {
+        int64_t noTime = -1;
+        sendingFromUs_.compare_exchange_strong(noTime, dueUs, std::memory_order_relaxed);
+        sendingUntilUs_.store(untilUs, std::memory_order_relaxed);
+        int32_t noRate = -1;
+        startRate_.compare_exchange_strong(noRate, rate, std::memory_order_relaxed);
+        askedSends_.fetch_add(asked, std::memory_order_relaxed);
+    }
+    int64_t AskedSends() const { return askedSends_.load(std::memory_order_relaxed); }
+    // The rate of the first slice with sends; -1 before.
+    int32_t StartRate() const { return startRate_.load(std::memory_order_relaxed); }
+    // The time the run had to send: from its first slice with sends to the end of its last
+    // one; before the first, or with no slice noted, the run clock at MarkEnded.
+    int64_t SendingUs() const;
+    // The same while the run goes on: 0 before the first slice with sends.
+    int64_t SendingSoFarUs() const;
     LocalMoment StartTime() const;
     LocalMoment EndTime() const;
     bool Ended() const;
@@ -55,10 +76,40 @@ public:
         lateSends_.fetch_add(1, std::memory_order_relaxed);
         lateness_.Record(latenessUs);
     }
-    void RecordTime(TimeKind kind, uint64_t fromSendUs, uint64_t fromIntendedUs) {
+    // A response time of transaction `transId`: the run's figures, or the cancellation's when
+    // it is one of the kills of the cancellation after max mode.
+    void RecordTime(TimeKind kind, uint32_t transId, uint64_t fromSendUs, uint64_t fromIntendedUs) {
+        if (IsCancellationKill(transId)) {
+            cancellation_[static_cast<int>(kind)].Record(fromSendUs);
+            return;
+        }
         fromSend_[static_cast<int>(kind)].Record(fromSendUs);
         fromIntended_[static_cast<int>(kind)].Record(fromIntendedUs);
     }
+    // The cancellation after max mode sends its kills from TRANS_ID `firstId` on (the sending
+    // loop, before it); EndCancellation: the first id after them, and how many were sent.
+    void BeginCancellation(uint32_t firstId) {
+        cancelToId_.store(UINT32_MAX, std::memory_order_relaxed);
+        cancelFromId_.store(firstId, std::memory_order_relaxed);
+    }
+    void EndCancellation(uint32_t endId, int64_t sends) {
+        cancelToId_.store(endId, std::memory_order_relaxed);
+        cancellationSends_.fetch_add(sends, std::memory_order_relaxed);
+    }
+    bool IsCancellationKill(uint32_t transId) const {
+        return transId >= cancelFromId_.load(std::memory_order_relaxed) &&
+               transId < cancelToId_.load(std::memory_order_relaxed);
+    }
+    int64_t CancellationSends() const { return cancellationSends_.load(std::memory_order_relaxed); }
+    // The response times of the cancellation's kills, from their send.
+    const LatencyHistogram& Cancellation(TimeKind kind) const {
+        return cancellation_[static_cast<int>(kind)];
+    }
+    // The terminal refused a send with `result` and `message`: counted by result code, and the
+    // first refusal's text kept. Returns whether it was the run's first refusal.
+    bool RecordRefusal(int32_t result, std::string_view message);
+    // The text of the run's first refusal ("" when none): "<result>: <message>".
+    std::string FirstRefusal() const;
     void CountOrderEvent(int32_t status) {
         orderEvents_.fetch_add(1, std::memory_order_relaxed);
         orderStatuses.Add(status);
@@ -84,8 +135,18 @@ private:
     LatencyHistogram fromSend_[kTimeKindCount];
     LatencyHistogram fromIntended_[kTimeKindCount];
     LatencyHistogram lateness_;
+    LatencyHistogram cancellation_[kTimeKindCount];
+    std::atomic<uint32_t> cancelFromId_{0};  // with cancelToId_ 0: no cancellation
+    std::atomic<uint32_t> cancelToId_{0};
+    std::atomic<int64_t> cancellationSends_{0};
     std::atomic<int64_t> lateSends_{0};
     std::atomic<int64_t> orderEvents_{0};
+    std::atomic<int64_t> askedSends_{0};
+    std::atomic<int32_t> startRate_{-1};
+    std::atomic<int64_t> sendingFromUs_{-1};
+    std::atomic<int64_t> sendingUntilUs_{0};
+    mutable std::mutex refusalMutex_;  // guards firstRefusal_
+    std::string firstRefusal_;
     mutable std::mutex timesMutex_;  // guards the three below
     LocalMoment start_;
     LocalMoment end_;

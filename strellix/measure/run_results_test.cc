@@ -79,21 +79,58 @@ TEST_F(RunResultsTest, NothingIsRecordedWhileRecordingIsOff) {
     EXPECT_EQ(stats_.Results().LateSends(), 0);
 }
 
+TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast) {
+    RunResults r;
+    r.Reset();
+    EXPECT_EQ(r.SendingSoFarUs(), 0);
+    // A run that ends before its first slice: the run clock at its end.
+    r.MarkEnded(150000);
+    EXPECT_EQ(r.SendingUs(), 150000);
+    r.Reset();
+    // The first slice is due 270 ms into the run (the start-up); 50 slices of 200 ms.
+    for (int slice = 0; slice < 50; ++slice) {
+        const int64_t due = 270000 + slice * 200000;
+        r.NoteSlice(due, due + 200000, 40, 200);
+    }
+    EXPECT_EQ(r.SendingSoFarUs(), 10000000);
+    EXPECT_EQ(r.AskedSends(), 2000);
+    EXPECT_EQ(r.StartRate(), 200);
+    EXPECT_EQ(r.SendingUs(), 0);  // not ended yet
+    r.MarkEnded(10150000);        // Stop in the last slice
+    EXPECT_EQ(r.SendingUs(), 10000000);
+}
+
+TEST(RunResultsSendingTest, TheCancellationsKillsKeepTheirOwnTimes) {
+    RunResults r;
+    r.Reset();
+    r.RecordTime(TimeKind::kError, 150, 1000, 1000);  // before any cancellation
+    r.BeginCancellation(100);
+    r.RecordTime(TimeKind::kError, 150, 20000000, 20000000);  // a kill's error reply
+    r.RecordTime(TimeKind::kError, 99, 2000, 2000);           // a send of the run
+    r.EndCancellation(200, 100);
+    r.RecordTime(TimeKind::kError, 199, 21000000, 21000000);  // a late reply to a kill
+    r.RecordTime(TimeKind::kError, 200, 3000, 3000);          // the run goes on
+    EXPECT_EQ(r.FromSend(TimeKind::kError).Snapshot().Count(), 3u);
+    EXPECT_EQ(r.FromSend(TimeKind::kError).Snapshot().Max(), 3000u);
+    EXPECT_EQ(r.Cancellation(TimeKind::kError).Snapshot().Count(), 2u);
+    EXPECT_EQ(r.CancellationSends(), 100);
+    r.Reset();
+    EXPECT_FALSE(r.IsCancellationKill(150));
+}
+
 TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     PerSecondSeries series;
     SeriesSample s;
-    s.targetRate = 100;
     for (int i = 1; i <= 50; ++i) {
         s.runUs = i * 100000 + 20000;  // every 100 ms, a little after the tenth
+        s.asked += 10;
         s.sent += 10;
         s.replies += 9;
         s.errors += i % 10 == 0 ? 1 : 0;
         s.placed.Add(static_cast<uint64_t>(i <= 10 ? 1000 : 2000));
         series.Add(s, false);
     }
-    // A last part-second of 0.4 s is dropped; 0.6 s is kept.
-    s.runUs = 5420000;
-    EXPECT_FALSE(series.Add(s, true));
+    // A last part-second of 0.6 s is a row of its own.
     s.runUs = 5620000;
     s.sent += 5;
     EXPECT_TRUE(series.Add(s, true));
@@ -109,10 +146,53 @@ TEST(PerSecondSeriesTest, OneRowPerSecondWithTheDifferences) {
     EXPECT_EQ(rows[1].placedP99Us, 2000u);
     EXPECT_NEAR(rows[1].spanS, 1.0, 1e-9);
     EXPECT_EQ(rows[5].sent, 5);
+    EXPECT_NEAR(rows[5].spanS, 0.6, 1e-9);
     EXPECT_EQ(rows[5].placedCount, 0u);
     EXPECT_EQ(rows[5].placedP50Us, 0u);
+
+    // Replies after the end: one more row, marked; none when nothing came.
+    s.runUs = 5900000;
+    EXPECT_FALSE(series.AddAfterEnd(s));
+    s.replies += 7;
+    EXPECT_TRUE(series.AddAfterEnd(s));
+    ASSERT_EQ(series.Rows().size(), 7u);
+    EXPECT_EQ(series.Rows().back().replies, 7);
+    EXPECT_EQ(series.Rows().back().sent, 0);
+    EXPECT_EQ(series.Rows().back().phase, SeriesPhase::kAfterEnd);
     series.Clear();
     EXPECT_TRUE(series.Rows().empty());
+}
+
+TEST(PerSecondSeriesTest, AShortLastPartSecondJoinsTheLastRow) {
+    PerSecondSeries series;
+    SeriesSample s;
+    int64_t sent = 0;
+    for (int second = 1; second <= 3; ++second) {
+        s.runUs = second * 1000000;
+        s.asked = 200 * second;
+        s.sent = sent += 200;
+        s.placed.Add(1000);
+        EXPECT_TRUE(series.Add(s, false));
+    }
+    // Stop 0.3 s into the fourth second: 40 more sends, in the third row.
+    s.runUs = 3300000;
+    s.asked += 40;
+    s.sent = sent += 40;
+    s.placed.Add(3000);
+    EXPECT_TRUE(series.Add(s, true));
+    const std::vector<SeriesRow> rows = series.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    int64_t total = 0;
+    for (const SeriesRow& row : rows) total += row.sent;
+    EXPECT_EQ(total, 640);
+    EXPECT_EQ(rows[2].sent, 240);
+    EXPECT_NEAR(rows[2].spanS, 1.3, 1e-9);
+    EXPECT_DOUBLE_EQ(rows[2].endS, 3.3);
+    // The target of a row is what its own slices asked for: no rate from before or after.
+    EXPECT_EQ(rows[0].targetRate, 200);
+    EXPECT_EQ(rows[2].asked, 240);
+    EXPECT_EQ(rows[2].targetRate, 185);
+    EXPECT_EQ(rows[2].placedCount, 2u);
 }
 
 }  // namespace

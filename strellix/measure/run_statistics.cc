@@ -8,6 +8,8 @@
 
 namespace strellix {
 
+static_assert(kTimeKindCount == kReadingTimeKinds, "a reading holds every kind of time");
+
 namespace {
 
 // A difference of two run-clock readings as the signed 32-bit time a statistic holds.
@@ -184,7 +186,7 @@ void RunStatistics::RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t se
     const uint64_t fromSend = nowUs > sendUs ? static_cast<uint64_t>(nowUs - sendUs + 0.5) : 0;
     // From the intended time, which is never later than the real send: a send that went out
     // early (a burst) is measured from when it really went out.
-    results_.RecordTime(kind, fromSend, fromSend + details.latenessUs);
+    results_.RecordTime(kind, transId, fromSend, fromSend + details.latenessUs);
 }
 
 ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
@@ -252,6 +254,45 @@ StatisticsSnapshot RunStatistics::Snapshot() const {
     s.maxRateCycle = maxRateCycle.load(std::memory_order_relaxed);
     s.maxRate = maxRate.load(std::memory_order_relaxed);
     return s;
+}
+
+RunReading RunStatistics::Read() const {
+    RunReading r;
+    MutexLock lock(timingLock_);
+    r.counters.placedStat = placedStat_;
+    r.counters.errorStat = errorStat_;
+    r.counters.placementStat = placementStat_;
+    r.counters.firstRunTransId = firstRunTransId.load(std::memory_order_relaxed);
+    r.counters.sentCount = sentCount.load(std::memory_order_relaxed);
+    r.counters.receivedCount = receivedCount.load(std::memory_order_relaxed);
+    r.counters.placedCount = placedCount.load(std::memory_order_relaxed);
+    r.counters.errorCount = errorCount.load(std::memory_order_relaxed);
+    r.counters.maxRateCycle = maxRateCycle.load(std::memory_order_relaxed);
+    r.counters.maxRate = maxRate.load(std::memory_order_relaxed);
+    r.queueWaits = lateSendCount.load(std::memory_order_relaxed);
+    r.lateSends = results_.LateSends();
+    r.lateness = results_.Lateness().Snapshot();
+    for (int kind = 0; kind < kTimeKindCount; ++kind) {
+        r.fromSend[kind] = results_.FromSend(static_cast<TimeKind>(kind)).Snapshot();
+        r.fromIntended[kind] = results_.FromIntended(static_cast<TimeKind>(kind)).Snapshot();
+    }
+    r.rejectedSends = results_.rejectedSends.Counts();
+    r.firstRefusal = results_.FirstRefusal();
+    r.cancellationSends = results_.CancellationSends();
+    for (int kind = 0; kind < kTimeKindCount; ++kind) {
+        r.cancellation[kind] = results_.Cancellation(static_cast<TimeKind>(kind)).Snapshot();
+    }
+    r.replyCodes = results_.replyCodes.Counts();
+    r.orderStatuses = results_.orderStatuses.Counts();
+    r.orderEvents = results_.OrderEvents();
+    r.rows = results_.series.Rows();
+    r.start = results_.StartTime();
+    r.end = results_.EndTime();
+    r.durationUs = results_.DurationUs();
+    r.sendingUs = results_.SendingUs();
+    r.askedSends = results_.AskedSends();
+    r.startRate = results_.StartRate();
+    return r;
 }
 
 bool RunStatistics::SendTimeOf(uint32_t id, int32_t* sendMs) const {

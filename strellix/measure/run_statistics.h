@@ -23,6 +23,7 @@
 
 #include "strellix/measure/locks.h"
 #include "strellix/measure/response_stat.h"
+#include "strellix/measure/run_reading.h"
 #include "strellix/measure/run_results.h"
 #include "strellix/measure/send_time_details.h"
 #include "strellix/measure/send_time_table.h"
@@ -33,20 +34,6 @@ namespace strellix {
 
 class DialogModel;
 class TransactionLog;
-
-// A copy of the statistics taken under timingLock (the statistics report, tests).
-struct StatisticsSnapshot {
-    ResponseStat placedStat;     // replies that carried an order number
-    ResponseStat errorStat;      // replies counted as errors
-    ResponseStat placementStat;  // send to the first new-order event
-    uint32_t firstRunTransId = 0;
-    int32_t sentCount = 0;
-    int32_t receivedCount = 0;
-    int32_t placedCount = 0;
-    int32_t errorCount = 0;
-    int32_t maxRateCycle = 0;
-    int32_t maxRate = 0;
-};
 
 // What RecordReply did with a reply.
 enum class ReplyOutcome {
@@ -162,6 +149,9 @@ public:
     RunResults& Results() { return results_; }
     const RunResults& Results() const { return results_; }
     StatisticsSnapshot Snapshot() const STRELLIX_EXCLUDES(timingLock_);
+    // Every figure of the run, copied at once under timingLock (run_reading.h); its
+    // outstanding and waitedMs are left 0 for the caller.
+    RunReading Read() const STRELLIX_EXCLUDES(timingLock_);
     // The stored send time of `id`; false when none.
     bool SendTimeOf(uint32_t id, int32_t* sendMs) const STRELLIX_EXCLUDES(timingLock_);
     size_t SendTimePagesInUse() const STRELLIX_EXCLUDES(timingLock_);

@@ -6,6 +6,7 @@
 #include "strellix/platform/profile.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/value_readers.h"
 #include "strellix/terminal/terminal_link.h"
 
@@ -40,6 +41,23 @@ bool HasQuantityRange(const CSecurityInfo& security) {
     if (security.maxQty < security.minQty) return false;
     if (security.qtyScale > 0 && !(security.qtyStep > 0)) return false;
     return true;
+}
+
+// A security without a quantity above 0 (neither its section nor its class gives MIN_QTY and
+// MAX_QTY) is usable by the rules, but every new order of it has quantity 0, which the
+// terminal refuses: the run would send nothing but refused transactions for it.
+void WarnOfNoQuantity(const std::string& classCode, const CSecurityInfo& security) {
+    const std::string section = classCode + "_" + security.code;
+    const std::string key = "[" + section + "] MAX_QTY";
+    if (security.maxQty > 0) {
+        SettingIsFine(key);
+        return;
+    }
+    const std::string value = std::to_string(security.maxQty);
+    WarnSetting(key, value,
+                "leaves no quantity above 0 (MIN_QTY and MAX_QTY are in neither [" + section +
+                    "] nor [" + classCode + "]): the terminal refuses every new order of it",
+                value);
 }
 
 }  // namespace
@@ -91,6 +109,7 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
         if (classMinQty != 0 && security.minQty <= 0) security.minQty = classMinQty;
         if (classMaxQty != 0 && security.maxQty <= 0) security.maxQty = classMaxQty;
         if (!HasQuantityRange(security)) continue;
+        WarnOfNoQuantity(code, security);
         info.securities.push_back(std::move(security));
         if (subscribe) {
             strellix::CurrentTerminalLink().SubscribeOrders(code.c_str(), securityCode.c_str());

@@ -29,7 +29,8 @@ const std::string kTerminal = "/terminal";
 const std::string kSecurity =
     "SCALE=2\nMIN_BUY=100\nMAX_BUY=110\nMIN_SELL=105\nMAX_SELL=115\nSTEP=0,01\n";
 const std::string kClasses =
-    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01\n[TQBR_SBER]\n" + kSecurity;
+    "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01\nMIN_QTY=1\nMAX_QTY=10\n[TQBR_SBER]\n" +
+    kSecurity;
 // The smallest usable settings file, with `general` added to [GENERAL].
 std::string Usable(const std::string& general = "") {
     return "[GENERAL]\nTALVO=" + kTerminal + "\nkill-order-percent=10\n" + general + kClasses;
@@ -487,6 +488,21 @@ TEST_F(LoadSettingsTest, BadValuesKeepTheirRulesAndAreWarnedAbout) {
         if (*c.warning != '\0') expected.push_back(c.warning);
         EXPECT_EQ(warnings_, expected) << c.line;
     }
+
+    // A table whose orders can only be refused: no quantity above 0 for a security.
+    GlobalSettings().Reset();
+    ResetSettingsWarnings();
+    warnings_.clear();
+    SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+    const std::string quantity = "MIN_QTY=1\nMAX_QTY=10\n";
+    std::string noQuantity = Usable();
+    noQuantity.erase(noQuantity.find(quantity), quantity.size());
+    ASSERT_TRUE(Load(noQuantity, true));
+    EXPECT_EQ(warnings_,
+              std::vector<std::string>{
+                  "WARNING: setting [TQBR_SBER] MAX_QTY = \"0\" leaves no quantity above "
+                  "0 (MIN_QTY and MAX_QTY are in neither [TQBR_SBER] nor [TQBR]): the "
+                  "terminal refuses every new order of it; 0 is used."});
 
     // The values are those of the rules all the same.
     GlobalSettings().Reset();
