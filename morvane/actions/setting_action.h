@@ -115,7 +115,7 @@ private:
         // What every matching name begins with, lower-cased (empty when the pattern says
         // nothing so simple): names without it are no match, with no look-up.
         std::string prefix;
-        morvane::NameFolding folding;  // of the image the names come from
+        morvane::NameFolding folding;                        // of the image the names come from
         std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
         std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
     };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "morvane/platform/unicode_text.h"
+
 namespace morvane {
 namespace {
 
@@ -139,36 +141,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
     std::string out;
     AppendUtf8From1251(out, text);
     return out;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t more;
-        if (c < 0x80) {
-            more = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-        } else {
-            return false;
-        }
-        if (more > 0 && i + more >= text.size()) return false;
-        for (std::size_t k = 1; k <= more; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        const unsigned char d = more > 0 ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-            (c == 0xF4 && d > 0x8F)) {
-            return false;
-        }
-        i += more + 1;
-    }
-    return true;
 }
 
 void AppendAsUtf8(std::string& out, std::string_view text) {

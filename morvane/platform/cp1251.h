@@ -91,16 +91,12 @@ inline bool EqualsIgnoreCase1251(std::string_view a, std::string_view b) {
 char32_t CodePointOf1251(unsigned char c);
 
 // Converts code page 1251 text to UTF-8. Never fails.
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points beyond
-// U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-// Appends `text` as UTF-8 to `out`: as it is when it is valid UTF-8, otherwise converted from
-// code page 1251 (a text from outside may be either).
-void AppendAsUtf8(std::string& out, std::string_view text);
-
 std::string Cp1251ToUtf8(std::string_view text);
 // Appends the UTF-8 form of `text` to `out`.
 void AppendUtf8From1251(std::string& out, std::string_view text);
+// Appends `text` as UTF-8 to `out`: as it is when it is valid UTF-8, otherwise converted from
+// code page 1251 (a text from outside may be either).
+void AppendAsUtf8(std::string& out, std::string_view text);
 
 }  // namespace morvane
 

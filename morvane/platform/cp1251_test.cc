@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "morvane/platform/unicode_text.h"
+
 namespace morvane {
 namespace {
 

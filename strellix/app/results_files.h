@@ -11,8 +11,8 @@ namespace strellix {
 
 struct ResultsData;
 
-// One JSON object (ends with a line break). Keys: version, settings, start_time, end_time, duration_s,
-// target_rate, achieved_rate, counts (sent, received, placed, errors, late_sends,
+// One JSON object (ends with a line break). Keys: version, settings, start_time, end_time,
+// duration_s, target_rate, achieved_rate, counts (sent, received, placed, errors, late_sends,
 // rejected_sends, replies_by_code, order_events, order_events_by_status), max_mode (used,
 // capacity, held_rate, reply_throughput), and the times placed, error, placement and
 // placed_intended, each with count, mean_us, min_us, p50_us, p90_us, p99_us, p99_9_us and

@@ -241,13 +241,15 @@ struct Loop {
             }
             const std::string_view message(sender.message, std::strlen(sender.message));
             if (stats.Results().RecordRefusal(result, message) &&
-                result != terminal_result::kTerminalOffline && result != terminal_result::kLibraryNotConnected) {
+                result != terminal_result::kTerminalOffline &&
+                result != terminal_result::kLibraryNotConnected) {
                 journal.PostWarning("Warning: the terminal refuses transactions (result " +
                                     std::to_string(result) + ": " + std::string(message) +
                                     "). A refused transaction counts in \"sent\" but gets no "
                                     "reply; the results count them as refused.");
             }
-            if (result == terminal_result::kTerminalOffline || result == terminal_result::kLibraryNotConnected) {
+            if (result == terminal_result::kTerminalOffline ||
+                result == terminal_result::kLibraryNotConnected) {
                 outcome = SendOutcome::kOffline;
             } else if (settings.writeToErrorLog.load(std::memory_order_relaxed)) {
                 log.WriteRaw(std::string_view(sender.message, std::strlen(sender.message)));
