@@ -361,8 +361,11 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
                                   {job.inputPath, job.outputPath});
             continue;
         }
-        const auto [input, first] =
+        // Not a structured binding: clang 14 cannot capture one in the lambdas below.
+        const auto entry =
             convertedInputs.try_emplace(morvane::PathKey(job.inputPath, context.style));
+        const auto input = entry.first;
+        const bool first = entry.second;
         ForFile(fileReport(i), [&] {
             WithContext(JobContext(job), [&] {
                 const std::string backup =
