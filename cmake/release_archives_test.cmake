@@ -129,6 +129,35 @@ macro(check_common)
   endforeach()
 endmacro()
 
+# Strellix.exe from the archive with its window (see below). Wine's error channel is on, so
+# that a failure shows its cause. A failure before the driver reached the program (no READY,
+# and none of the driver's own exit codes: the display or Wine itself did not come up) is tried
+# once more, so that a display that failed to start is not taken for a fault of the archive;
+# a missing file or DLL stops the program itself and fails at once.
+function(run_strellix_dialog)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all,err+all
+      xvfb-run --auto-servernum "--server-args=-screen 0 1280x1024x24"
+      ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
+    WORKING_DIRECTORY ${top}/strellix
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+macro(check_strellix_dialog)
+  run_strellix_dialog()
+  if(rc MATCHES "^[0-9]+$" AND NOT rc MATCHES "^[023]$" AND NOT out MATCHES "READY")
+    message(WARNING "the display or Wine did not come up (exit ${rc}); once more\n${out}\n${err}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wineserver} -k ERROR_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wineserver} -w ERROR_QUIET)
+    run_strellix_dialog()
+  endif()
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "READY")
+    message(FATAL_ERROR "Strellix.exe did not run from the archive: exit ${rc}\n${out}\n${err}")
+  endif()
+endmacro()
+
 if(WINE_ARCH)
   unpack(strellix)
   check_common()
@@ -137,20 +166,13 @@ if(WINE_ARCH)
   endif()
   fresh_prefix(strellix)
   check_strellix_headless(.exe)
+  end_prefix()
   # Strellix.exe with its window, on a virtual display: a run in max mode until the dialog
   # shows live figures, then closed (strellix_drive, from the build: it is no part of the
-  # archive). The console programs' server ends first: its desktop has no display.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wineserver} -k ERROR_QUIET)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wineserver} -w ERROR_QUIET)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix}
-      xvfb-run --auto-servernum "--server-args=-screen 0 1280x1024x24"
-      ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
-    WORKING_DIRECTORY ${top}/strellix
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "READY")
-    message(FATAL_ERROR "Strellix.exe did not run from the archive: exit ${rc}\n${out}\n${err}")
-  endif()
+  # archive). Its prefix is a fresh one of its own, made on the display: the console
+  # programs' prefix has had a server end just before, and its desktop has no display.
+  fresh_prefix(strellix-gui)
+  check_strellix_dialog()
   end_prefix()
 
   unpack(morvane)
