@@ -16,64 +16,23 @@ Usage: bench/strellix_headless_capacity.py [--build build] [--capacities 500,100
            [--latencies 2,10,50] [--jitter 1] [--hold 10] [--log]
 """
 import argparse
-import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
-from strellix_bench_instruments import INSTRUMENTS
-
-SETTINGS = """[GENERAL]
-AppTitle=capacity benchmark
-TALVO=../terminal
-trans-per-second={start}
-trans-threshold=100000
-calc-orders-stat=1
-send-new-order=1
-kill-orders=1
-write-log=0
-write-orders-to-log=0
-write-transactions-to-log={log}
-write-to-error-log=1
-send-trans-approach=1
-kill-order-percent=30
-stat-log-timeout=60
-max-stat-log-timeout=60
-trans-count-increment=0
-trans-count-increment-interval=0
-time-shift=0
-max-trans-count-increment={step}
-max-trans-count-increment-interval=1
-max-limit=50
-max-duration={hold}
-cancel-orders-after-max=1
-
-""" + INSTRUMENTS
-
-TERMINAL = "[terminal]\ncapacity = {capacity}\nlatency-ms = {latency}\njitter-ms = {jitter}\n"
-
+from strellix_bench_run import program, run_folder, settings, terminal
 
 def run(program, capacity, latency, jitter, hold, log):
-    folder = tempfile.mkdtemp(prefix="strellix-capacity-")
-    try:
-        os.makedirs(os.path.join(folder, "strellix"))
-        os.makedirs(os.path.join(folder, "terminal"))
-        step = max(1, capacity // 50)
-        with open(os.path.join(folder, "strellix", "settings.ini"), "w") as f:
-            f.write(SETTINGS.format(start=capacity // 2, step=step, hold=hold,
-                                    log=1 if log else 0))
-        with open(os.path.join(folder, "terminal", "talvolink.ini"), "w") as f:
-            f.write(TERMINAL.format(capacity=capacity, latency=latency, jitter=jitter))
+    with run_folder("strellix-capacity-",
+                    settings("capacity benchmark", capacity // 2, log=log,
+                             max_step=max(1, capacity // 50), max_hold=hold, cancel=True),
+                    terminal(capacity, latency, jitter)) as folder:
         command = [program, "--settings", "settings.ini", "--seconds", str(120 + hold), "--max"]
-        result = subprocess.run(command, cwd=os.path.join(folder, "strellix"),
-                                capture_output=True, text=True, errors="replace")
+        result = subprocess.run(command, cwd=folder, capture_output=True, text=True,
+                                errors="replace")
         if result.returncode != 0:
             sys.exit(f"strellix-headless failed ({result.returncode}):\n{result.stderr}")
         return result.stdout
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def duration_ms(text):
@@ -101,16 +60,14 @@ def main():
     parser.add_argument("--hold", type=int, default=10)
     parser.add_argument("--log", action="store_true", help="write-transactions-to-log on")
     args = parser.parse_args()
-    program = os.path.abspath(os.path.join(args.build, "bin", "strellix-headless"))
-    if not os.path.exists(program):
-        sys.exit(f"{program} not found: build the strellix-headless target first")
+    headless = program(args.build)
 
     print(f"{'capacity':>8} {'lat ms':>6} {'found':>6} {'ratio':>6} {'held':>6} "
           f"{'hold queue start/end':>21} {'reply avg/max ms':>17} "
           f"{'placement avg/max ms':>21} {'sent':>8} {'received':>8}")
     for capacity in [int(c) for c in args.capacities.split(",")]:
         for latency in [int(l) for l in args.latencies.split(",")]:
-            out = run(program, capacity, latency, args.jitter, args.hold, args.log)
+            out = run(headless, capacity, latency, args.jitter, args.hold, args.log)
             found = re.search(r"capacity found: +(\d+) transactions/s", out)
             found = int(found.group(1)) if found else 0
             held = re.search(r"rate of (\d+)/s was held", out)

@@ -29,40 +29,12 @@ import csv
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-from strellix_bench_instruments import INSTRUMENTS
-
-SETTINGS = """[GENERAL]
-AppTitle=stall benchmark
-TALVO=../terminal
-trans-per-second={rate}
-trans-threshold=100000
-calc-orders-stat=1
-send-new-order=1
-kill-orders=1
-write-log=0
-write-orders-to-log=0
-write-transactions-to-log=0
-write-to-error-log=1
-send-trans-approach=1
-kill-order-percent={kill}
-stat-log-timeout=60
-max-stat-log-timeout=60
-trans-count-increment=0
-trans-count-increment-interval=0
-time-shift=0
-cancel-orders-after-max=0
-
-""" + INSTRUMENTS
-
-TERMINAL = "[terminal]\ncapacity = 0\nlatency-ms = 1\nfill-percent = 5\nfill-after-ms = 500\n"
-
+from strellix_bench_run import program, run_folder, settings, terminal
 
 def resident_kib(pid):
     try:
@@ -82,21 +54,13 @@ def main():
     parser.add_argument("--rate", type=int, default=30000)
     parser.add_argument("--kill-percent", type=int, default=30)
     args = parser.parse_args()
-    program = os.path.abspath(os.path.join(args.build, "bin", "strellix-headless"))
-    if not os.path.exists(program):
-        sys.exit(f"{program} not found: build the strellix-headless target first")
-
-    folder = tempfile.mkdtemp(prefix="strellix-stalls-")
-    try:
-        os.makedirs(os.path.join(folder, "strellix"))
-        os.makedirs(os.path.join(folder, "terminal"))
-        with open(os.path.join(folder, "strellix", "settings.ini"), "w") as f:
-            f.write(SETTINGS.format(rate=args.rate, kill=args.kill_percent))
-        with open(os.path.join(folder, "terminal", "talvolink.ini"), "w") as f:
-            f.write(TERMINAL)
-        command = [program, "--settings", "settings.ini", "--seconds", str(args.seconds),
+    headless = program(args.build)
+    with run_folder("strellix-stalls-",
+                    settings("stall benchmark", args.rate, kill_percent=args.kill_percent),
+                    terminal(fill_percent=5)) as folder:
+        command = [headless, "--settings", "settings.ini", "--seconds", str(args.seconds),
                    "--json", "results.json", "--csv", "series.csv"]
-        process = subprocess.Popen(command, cwd=os.path.join(folder, "strellix"),
+        process = subprocess.Popen(command, cwd=folder,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    errors="replace")
         samples = []  # (seconds, live orders, resident KiB)
@@ -119,12 +83,10 @@ def main():
         err = process.stderr.read()
         if process.returncode != 0:
             sys.exit(f"strellix-headless failed ({process.returncode}):\n{err}")
-        with open(os.path.join(folder, "strellix", "results.json")) as f:
+        with open(os.path.join(folder, "results.json")) as f:
             results = json.load(f)
-        with open(os.path.join(folder, "strellix", "series.csv")) as f:
+        with open(os.path.join(folder, "series.csv")) as f:
             series = list(csv.DictReader(f))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
     out = "".join(lines)
     sent = int(re.search(r"\n  sent: +([0-9]+)", out).group(1))
