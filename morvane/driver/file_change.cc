@@ -4,6 +4,8 @@
 
 #include "morvane/driver/unified_diff.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view kStampPrefix = "; The date and time to convert a settings file: ";
@@ -254,3 +256,5 @@ std::string ChangeOf(std::string_view before, std::string_view after, std::strin
     change.Finish();
     return change.Diff(oldName, newName);
 }
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace morvane {
+
 namespace {
 
 enum class Op { kKeep, kRemove, kAdd };
@@ -189,3 +191,5 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
     }
     return out;
 }
+
+}  // namespace morvane

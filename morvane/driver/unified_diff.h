@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace morvane {
+
 // The lines of `text` (views into it).
 std::vector<std::string_view> SplitLines(std::string_view text);
 
@@ -26,5 +28,7 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
                         const std::vector<std::string_view>& newLines, std::string_view oldName,
                         std::string_view newName, int context = 3, std::size_t firstLine = 0);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_UNIFIED_DIFF_H_

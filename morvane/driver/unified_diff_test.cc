@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace morvane {
+
 namespace {
 
 std::string Diff(std::string_view a, std::string_view b, int context = 3) {
@@ -83,3 +85,5 @@ TEST(UnifiedDiffTest, DiffRebuildsTheNewText) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "morvane/platform/populated_block.h"
 
+namespace morvane {
+
 namespace {
 
 // The first chunk is small, so that a small file costs little (a run over thousands of small
@@ -34,7 +36,7 @@ ParameterStore::~ParameterStore() {
     for (void* block : heapBlocks_) ::operator delete(block, kAlignment);
     for (const Chunk& chunk : chunks_) {
         if (chunk.size >= kPopulated) {
-            morvane::FreePopulatedBlock(chunk.data, chunk.size);
+            FreePopulatedBlock(chunk.data, chunk.size);
         } else {
             ::operator delete(chunk.data, kAlignment);
         }
@@ -65,7 +67,7 @@ void* ParameterStore::Allocate(std::size_t bytes) {
         while (chunkSize < size) chunkSize *= 2;
         chunks_.reserve(chunks_.size() + 1);
         char* data = static_cast<char*>(chunkSize >= kPopulated
-                                            ? morvane::AllocatePopulatedBlock(chunkSize)
+                                            ? AllocatePopulatedBlock(chunkSize)
                                             : ::operator new(chunkSize, kAlignment, std::nothrow));
         if (data == nullptr) throw std::bad_alloc();
         chunks_.push_back({data, chunkSize});
@@ -102,3 +104,5 @@ void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
         // No memory to note it in: the block stays unused until the store goes.
     }
 }
+
+}  // namespace morvane

@@ -24,6 +24,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace morvane {
+
 class ParameterStore {
 public:
     ParameterStore() = default;
@@ -95,5 +97,7 @@ public:
 private:
     ParameterStore* store_ = nullptr;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_INI_PARAMETER_STORE_H_

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 bool Aligned(const void* block) {
@@ -75,3 +77,5 @@ TEST(ParameterAllocator, VectorsGrowInTheStoreOrOnTheHeapWithout) {
 }
 
 }  // namespace
+
+}  // namespace morvane
