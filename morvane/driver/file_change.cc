@@ -60,20 +60,6 @@ std::string_view LineAt(std::string_view text, std::size_t start, std::size_t en
     return text.substr(start, end - start);
 }
 
-// SplitLines into the end of `lines`.
-void AppendLines(std::string_view text, std::vector<std::string_view>& lines) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-}
-
 }  // namespace
 
 FileChange::FileChange(Reader readOriginal, bool wantDiff)

@@ -15,6 +15,8 @@ namespace morvane {
 
 // The lines of `text` (views into it).
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The same lines, appended to `lines`.
+void AppendLines(std::string_view text, std::vector<std::string_view>& lines);
 
 // The unified diff that turns `oldLines` into `newLines`: "--- <oldName>", "+++ <newName>",
 // then hunks "@@ -<start>,<count> +<start>,<count> @@" with `context` unchanged lines around
