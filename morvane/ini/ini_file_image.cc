@@ -20,7 +20,15 @@ void ParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasVal
 void ParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
 
 ParameterImage& IniParametersImaging::AddParameter(const ParameterImage& parameter) {
-    return parameters.emplace_back(parameter);
+    if (parameters.size() < parameters.capacity()) return parameters.emplace_back(parameter);
+    // A full section moves to a block from the heap side of its store (see ParameterStore::
+    // AllocateOnHeap). `parameter` may be one of its own: the old block goes only at the end.
+    Parameters grown(ParameterAllocator<ParameterImage>(parameters.get_allocator().Store(), true));
+    grown.reserve(CapacityFor(parameters.size() + 1));
+    grown.assign(parameters.begin(), parameters.end());
+    grown.push_back(parameter);
+    parameters = std::move(grown);
+    return parameters.back();
 }
 
 std::vector<ParameterImage*> IniParametersImaging::FindParameters(std::string_view name) {
@@ -148,6 +156,12 @@ bool IniFileImage::SourcesUnchanged() const {
 
 std::string_view IniFileImage::KeepText(std::string_view text) {
     if (text.empty()) return {};
+    // An action that gives every section the same name and value keeps them in turn: the
+    // last two texts are reused, so that it keeps them once rather than once per section.
+    for (std::size_t back = 1; back <= 2 && back <= texts_.size(); ++back) {
+        const std::string& kept = texts_[texts_.size() - back];
+        if (kept == text) return kept;
+    }
     return texts_.emplace_back(text);
 }
 

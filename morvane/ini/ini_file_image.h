@@ -12,7 +12,8 @@
 //
 // Texts: a parameter does not own its name and value. They are views into bytes the image
 // holds for its whole life: the file's contents, read once into one block (AdoptText), and
-// texts that actions create or change, stored once each (KeepText). Nothing the image holds is
+// texts that actions create or change, stored once each (KeepText; a text equal to one of
+// the last two kept is not stored again). Nothing the image holds is
 // ever moved or freed before the image, so a view stays valid as long as the image lives.
 // Parameters are plain values of a few machine words, stored in one vector per section: a
 // file of a million settings costs about its own size again, not ten times it.
@@ -21,6 +22,7 @@
 #ifndef MORVANE_INI_INI_FILE_IMAGE_H_
 #define MORVANE_INI_INI_FILE_IMAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -153,6 +155,12 @@ public:
     virtual ~IniParametersImaging() = default;
     IniParametersImaging(const IniParametersImaging&) = delete;
     IniParametersImaging& operator=(const IniParametersImaging&) = delete;
+
+    // The room a section of `count` parameters gets when its block is made (by the reader, or
+    // when AddParameter finds it full): a sixteenth more and one. An action that adds a few
+    // settings to every section of a file read whole then moves no section's block, and a
+    // section that keeps growing grows by a fixed fraction rather than by doubling.
+    static std::size_t CapacityFor(std::size_t count) { return count + count / 16 + 1; }
 
     // Files a copy of the parameter after all others. Never refuses. Returns the filed
     // parameter, valid until the next change of this section's parameters.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "morvane/ini/ini_reader.h"
+
 namespace morvane {
 
 namespace {
@@ -136,6 +138,41 @@ TEST(IniFileImage, CommentsAreFiledById) {
     EXPECT_TRUE(image.CommentsOf(c).empty());
     image.SetComments(3, {});
     EXPECT_TRUE(image.CommentsOf(a).empty());
+}
+
+// A section read from a file has room for a few more parameters: adding them moves nothing.
+// Once full, it grows by a step and keeps every parameter, also when the one added is its own.
+TEST(IniFileImage, SectionsGrowInPlaceThenByAStep) {
+    IniFileImage image;
+    ParseIniText(image, "[s]\na=1\nb=2\nc=3\n");
+    IniSectionsImaging& section = *image.FindSection("s");
+    const ParameterImage* block = section.parameters.data();
+    const std::size_t room = section.parameters.capacity();
+    ASSERT_GT(room, 3u);
+    while (section.parameters.size() < room) {
+        section.AddParameter(ParameterImage(image.TakeId(), "added", "x", true));
+    }
+    EXPECT_EQ(section.parameters.data(), block);
+    // Full: the section's own first parameter copied moves the block.
+    const ParameterImage& copy = section.AddParameter(section.parameters.front());
+    EXPECT_NE(section.parameters.data(), block);
+    EXPECT_EQ(copy.Name(), "a");
+    EXPECT_EQ(copy.Value(), "1");
+    EXPECT_EQ(section.parameters.size(), room + 1);
+    EXPECT_LT(section.parameters.capacity(), 2 * room);
+    EXPECT_EQ(section.parameters[1].Name(), "b");
+}
+
+// An action keeps the same name and value for every section it changes: stored once.
+TEST(IniFileImage, RepeatedTextsAreKeptOnce) {
+    IniFileImage image;
+    const std::string_view name = image.KeepText("Added");
+    const std::string_view value = image.KeepText("1");
+    EXPECT_EQ(image.KeepText(std::string("Added")).data(), name.data());
+    EXPECT_EQ(image.KeepText(std::string("1")).data(), value.data());
+    const std::string_view other = image.KeepText("2");
+    EXPECT_NE(other.data(), value.data());
+    EXPECT_EQ(other, "2");
 }
 
 }  // namespace

@@ -171,13 +171,16 @@ std::optional<std::string> UnreadableEncoding(std::string_view text) {
 namespace {
 
 // The parameters of the section being read. Gathered here and handed to the section in one
-// exactly sized block when the section ends, so a large file wastes no growth slack.
+// block when the section ends, sized by IniParametersImaging::CapacityFor: a large file
+// wastes no doubling slack, and an action that adds a few settings to every section moves
+// none of them.
 class PendingParameters {
 public:
     void Add(const ParameterImage& parameter) { parameters_.push_back(parameter); }
     void HandTo(IniSectionsImaging* section) {
         if (section != nullptr && !parameters_.empty()) {
-            section->parameters.reserve(section->parameters.size() + parameters_.size());
+            section->parameters.reserve(
+                IniParametersImaging::CapacityFor(section->parameters.size() + parameters_.size()));
             section->parameters.insert(section->parameters.end(), parameters_.begin(),
                                        parameters_.end());
         }

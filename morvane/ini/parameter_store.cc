@@ -43,18 +43,20 @@ ParameterStore::~ParameterStore() {
     }
 }
 
+void* ParameterStore::AllocateOnHeap(std::size_t bytes) {
+    void* block = ::operator new(Rounded(bytes), kAlignment);
+    try {
+        heapBlocks_.insert(block);
+    } catch (...) {
+        ::operator delete(block, kAlignment);
+        throw;
+    }
+    return block;
+}
+
 void* ParameterStore::Allocate(std::size_t bytes) {
     const std::size_t size = Rounded(bytes);
-    if (size >= kFromHeap) {
-        void* block = ::operator new(size, kAlignment);
-        try {
-            heapBlocks_.insert(block);
-        } catch (...) {
-            ::operator delete(block, kAlignment);
-            throw;
-        }
-        return block;
-    }
+    if (size >= kFromHeap) return AllocateOnHeap(size);
     if (const auto found = freed_.find(size); found != freed_.end() && !found->second.empty()) {
         void* block = found->second.back();
         found->second.pop_back();
@@ -84,12 +86,11 @@ void* ParameterStore::Allocate(std::size_t bytes) {
 
 void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    const std::size_t size = Rounded(bytes);
-    if (size >= kFromHeap) {
-        heapBlocks_.erase(block);
+    if (heapBlocks_.erase(block) != 0) {
         ::operator delete(block, kAlignment);
         return;
     }
+    const std::size_t size = Rounded(bytes);
     if (!reuse_) return;
     // The last block carved goes back to the chunk's free end: a section that grows while it
     // is the newest keeps growing in place.
