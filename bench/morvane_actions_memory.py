@@ -8,6 +8,9 @@ and, for each kind of action, a scheme that applies it to every section (section
   - rename: a setting renamed in every section (setting_to)
   - value:  a setting's value changed in every section (for scale: it adds nothing)
   - add3:   three new settings in every section
+  - add20:  twenty new settings in every section: more than the room a section is read with,
+            so every section moves to a larger block, and the block it was read into stays
+            with the image; shown for scale, not judged by the target
 Runs the program on each (best of RUNS runs; -nobackup, output to a new file), and prints the
 time, the peak memory and its ratio to the input's size, and whether the target is met: a
 peak of at most MEMORY_TARGET times the input.
@@ -26,6 +29,9 @@ import morvane_convert  # noqa: E402  (the same input file)
 
 MEMORY_TARGET = 3
 
+# Shown, but not judged by the target (see add20 above).
+UNJUDGED = {"add20"}
+
 SCHEMES = {
     "add": '<Setting setting_name="Added" setting_to="+" setting_value="1"/>',
     "copy": '<Setting setting_name="Timeout" copy_to="TimeoutCopy"/>',
@@ -34,6 +40,8 @@ SCHEMES = {
     "add3": ('<Setting setting_name="Added1" setting_to="+" setting_value="1"/>'
              '<Setting setting_name="Added2" setting_to="+" setting_value="2"/>'
              '<Setting setting_name="Added3" setting_to="+" setting_value="3"/>'),
+    "add20": "".join(f'<Setting setting_name="More{i}" setting_to="+" setting_value="{i}"/>'
+                     for i in range(20)),
 }
 
 
@@ -80,10 +88,10 @@ def main():
             best = seconds if best is None else min(best, seconds)
             peak = max(peak, rss)
         ratio = peak / size
-        ok = ratio <= MEMORY_TARGET
+        ok = ratio <= MEMORY_TARGET or name in UNJUDGED
         met = met and ok
         print(f"{name:7s}: {best:6.3f} s, peak {peak / 2**20:6.1f} MiB = {ratio:4.2f}x the input"
-              f"{'' if ok else '  (target missed)'}")
+              f"{'  (not judged)' if name in UNJUDGED else '' if ok else '  (target missed)'}")
     if not args.dir:
         shutil.rmtree(work, ignore_errors=True)
     print(f"memory target (<= {MEMORY_TARGET}x the input): {'met' if met else 'missed'}")

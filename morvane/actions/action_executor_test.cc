@@ -6,6 +6,8 @@
 
 #include "morvane/actions/action_test_util.h"
 
+namespace morvane {
+
 namespace {
 
 using action_test::ImageOf;
@@ -25,7 +27,7 @@ constexpr std::string_view kInput =
 
 TEST(ActionExecutorTest, EmptyContainerOnlyNormalizes) {
     auto image = ImageOf(kInput);
-    CActionExecutorContainer().Run(*image);
+    ActionExecutorContainer().Run(*image);
     EXPECT_EQ(TextOf(*image), "\n; top\n[A]\na=1\n\n; kept\n[Untouched]\n; note\nu= 1 \n");
 }
 
@@ -34,8 +36,8 @@ TEST(ActionExecutorTest, ActionsRunInOrderWithoutPhases) {
         R"(<Section section_name="B"><Setting setting_name="b" setting_to="+" setting_value="2"/></Section>)";
     {
         SCOPED_TRACE("rename first");
-        CActionExecutorContainer actions;
-        actions.AddAction(std::make_unique<CSectionRenameAction>("A", false, "B"));
+        ActionExecutorContainer actions;
+        actions.AddAction(std::make_unique<SectionRenameAction>("A", false, "B"));
         actions.AddAction(SectionOf(addToB));
         auto image = ImageOf(kInput);
         Warnings warnings;
@@ -45,9 +47,9 @@ TEST(ActionExecutorTest, ActionsRunInOrderWithoutPhases) {
     }
     {
         SCOPED_TRACE("add first");
-        CActionExecutorContainer actions;
+        ActionExecutorContainer actions;
         actions.AddAction(SectionOf(addToB));
-        actions.AddAction(std::make_unique<CSectionRenameAction>("A", false, "B"));
+        actions.AddAction(std::make_unique<SectionRenameAction>("A", false, "B"));
         auto image = ImageOf(kInput);
         Warnings warnings;
         actions.Run(*image);
@@ -59,9 +61,9 @@ TEST(ActionExecutorTest, ActionsRunInOrderWithoutPhases) {
 }
 
 TEST(ActionExecutorTest, ConditionsSeeEarlierChanges) {
-    CActionExecutorContainer actions;
-    actions.AddAction(std::make_unique<CSectionAddAction>("New", false));
-    auto remove = std::make_unique<CSectionRemoveAction>("A", false);
+    ActionExecutorContainer actions;
+    actions.AddAction(std::make_unique<SectionAddAction>("New", false));
+    auto remove = std::make_unique<SectionRemoveAction>("A", false);
     remove->SetConditions(ParseConditions("New.x n_ex", ""));
     actions.AddAction(std::move(remove));
     auto image = ImageOf(kInput);
@@ -70,12 +72,12 @@ TEST(ActionExecutorTest, ConditionsSeeEarlierChanges) {
 }
 
 // Counts its executions and its destruction.
-class ProbeAction : public CSectionAction {
+class ProbeAction : public SectionAction {
 public:
     ProbeAction(int& executed, int& destroyed)
-        : CSectionAction("Probe", false), executed_(executed), destroyed_(destroyed) {}
+        : SectionAction("Probe", false), executed_(executed), destroyed_(destroyed) {}
     ~ProbeAction() override { ++destroyed_; }
-    void Execute(CIniFileImage&) override { ++executed_; }
+    void Execute(IniFileImage&) override { ++executed_; }
     bool IsValid() const override { return true; }
 
 private:
@@ -86,16 +88,16 @@ private:
 TEST(ActionExecutorTest, CopiesShareTheActions) {
     int executed = 0;
     int destroyed = 0;
-    auto original = std::make_unique<CActionExecutorContainer>();
+    auto original = std::make_unique<ActionExecutorContainer>();
     original->AddAction(new ProbeAction(executed, destroyed));
     original->AddAction(nullptr);  // ignored
     EXPECT_EQ(original->Actions().size(), 1u);
     {
-        CActionExecutorContainer copy = *original;
+        ActionExecutorContainer copy = *original;
         EXPECT_EQ(copy.Actions()[0], original->Actions()[0]);
         original.reset();
         EXPECT_EQ(destroyed, 0);
-        CIniFileImage image;
+        IniFileImage image;
         copy.Run(image);
         EXPECT_EQ(executed, 1);
     }
@@ -105,8 +107,8 @@ TEST(ActionExecutorTest, CopiesShareTheActions) {
 TEST(ActionExecutorTest, AnErrorStopsTheRun) {
     int executed = 0;
     int destroyed = 0;
-    CActionExecutorContainer actions;
-    actions.AddAction(std::make_unique<CSectionRemoveAction>("(", true));  // not an expression
+    ActionExecutorContainer actions;
+    actions.AddAction(std::make_unique<SectionRemoveAction>("(", true));  // not an expression
     actions.AddAction(std::make_unique<ProbeAction>(executed, destroyed));
     auto image = ImageOf(kInput);
     EXPECT_THROW(actions.Run(*image), std::regex_error);
@@ -114,3 +116,5 @@ TEST(ActionExecutorTest, AnErrorStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace morvane

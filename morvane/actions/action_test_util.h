@@ -20,19 +20,21 @@
 #include "morvane/xml/xml_value.h"
 #include "morvane/xml/xml_visitor.h"
 
+namespace morvane {
+
 namespace action_test {
 
 // An image read from INI text (reader warnings are discarded).
-inline std::unique_ptr<CIniFileImage> ImageOf(std::string_view ini) {
-    morvane::ConsoleCapture quiet;
-    auto image = std::make_unique<CIniFileImage>();
+inline std::unique_ptr<IniFileImage> ImageOf(std::string_view ini) {
+    ConsoleCapture quiet;
+    auto image = std::make_unique<IniFileImage>();
     ParseIniText(*image, ini);
     return image;
 }
 
 // The text the writer would produce, without the stamp lines and with "\n" line ends.
-inline std::string TextOf(const CIniFileImage& image) {
-    std::string text = FormatIniText(image, morvane::LocalTime{});
+inline std::string TextOf(const IniFileImage& image) {
+    std::string text = FormatIniText(image, LocalTime{});
     std::string result;
     int lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,38 +48,40 @@ inline std::string TextOf(const CIniFileImage& image) {
 // Captures console output as UTF-8, so that expected warnings can be written readably.
 class Warnings {
 public:
-    Warnings() : capture_(morvane::ConsoleEncoding::kUtf8) {}
+    Warnings() : capture_(ConsoleEncoding::kUtf8) {}
     std::string Text() const { return capture_.Text(); }
 
 private:
-    morvane::ConsoleCapture capture_;
+    ConsoleCapture capture_;
 };
 
-// Parses scheme XML whose root element is a Section and lets a CSectionContAction read it.
-inline std::unique_ptr<CSectionContAction> SectionOf(const std::string& xml,
-                                                     bool sectionNamesAreRegex = false) {
-    struct RootFinder : Library::Xml::XmlVisitor {
-        Library::Xml::ElementNode* root = nullptr;
-        bool VisitElement(Library::Xml::ElementNode& element) override {
+// Parses scheme XML whose root element is a Section and lets a SectionContAction read it.
+inline std::unique_ptr<SectionContAction> SectionOf(const std::string& xml,
+                                                    bool sectionNamesAreRegex = false) {
+    struct RootFinder : xml::XmlVisitor {
+        xml::ElementNode* root = nullptr;
+        bool VisitElement(xml::ElementNode& element) override {
             if (root == nullptr) root = &element;
             return true;
         }
     };
-    Library::Xml::MemoryBuffer buffer(xml);
-    Library::Xml::XmlParser parser;
-    Library::Xml::DocumentNode* parsed = nullptr;
+    xml::MemoryBuffer buffer(xml);
+    xml::XmlParser parser;
+    xml::DocumentNode* parsed = nullptr;
     EXPECT_TRUE(parser.Parse(buffer, parsed)) << parser.ErrorText() << " in " << xml;
-    std::unique_ptr<Library::Xml::DocumentNode> document(parsed);
+    std::unique_ptr<xml::DocumentNode> document(parsed);
     if (!document) return nullptr;
     RootFinder finder;
     document->Accept(finder);
-    TS::CXMLValue name("section_name");
+    xml::XmlValue name("section_name");
     name.VisitElement(*finder.root);
-    auto action = std::make_unique<CSectionContAction>(name.Value(), sectionNamesAreRegex);
+    auto action = std::make_unique<SectionContAction>(name.Value(), sectionNamesAreRegex);
     action->VisitElement(*finder.root);
     return action;
 }
 
 }  // namespace action_test
+
+}  // namespace morvane
 
 #endif  // MORVANE_ACTIONS_ACTION_TEST_UTIL_H_

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 // Reads a text that IsNumber accepted; a text without digits ("", "-", ".", "-.") reads as 0.
@@ -242,3 +244,5 @@ NumberResult ConvertNumber(std::string_view value, const NumberSpec& spec,
     result.status = NumberResult::Status::kChanged;
     return result;
 }
+
+}  // namespace morvane

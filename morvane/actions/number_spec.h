@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane {
+
 // The parsed form of a divider or multiplier text.
 struct NumberSpec {
     enum class Kind { kInvalid, kInteger, kReal };
@@ -67,5 +69,7 @@ struct NumberResult {
 inline constexpr std::size_t kMaxDigits = 4000;
 NumberResult ConvertNumber(std::string_view value, const NumberSpec& spec,
                            NumberOperation operation);
+
+}  // namespace morvane
 
 #endif  // MORVANE_ACTIONS_NUMBER_SPEC_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace morvane {
+
 namespace {
 
 using Kind = NumberSpec::Kind;
@@ -127,3 +129,5 @@ TEST(ConvertNumberTest, HugeValues) {
 }
 
 }  // namespace
+
+}  // namespace morvane

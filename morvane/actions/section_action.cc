@@ -7,6 +7,8 @@
 #include "morvane/platform/placeholders.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 // "[WARNING!] Имя секции при создании секции не может быть шаблоном. [%s]"
@@ -44,10 +46,6 @@ constexpr std::string_view kCopyConflictWarning =
     "\xF2\xFC \xF1\xE5\xEA\xF6\xE8\xFE [%s] \xE2 [%s]. \xD1\xE5\xEA\xF6\xE8\xFF [%s] \xF3\xE6\xE5 "
     "\xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE0 \xE2 ini-\xF4\xE0\xE9\xEB\xE5.";
 
-void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::Warn(pattern, args);
-}
-
 }  // namespace
 
 namespace {
@@ -56,10 +54,10 @@ namespace {
 // pattern text), in the order of the image's section map. The image is only read; the visitor
 // may keep the section to change it later.
 template <typename Visit>
-void ForEachSectionMatching(const CIniFileImage& image, std::string_view pattern, Visit visit) {
+void ForEachSectionMatching(const IniFileImage& image, std::string_view pattern, Visit visit) {
     if (image.sections.empty()) return;
     const auto compiled = CompileNamePattern(pattern);
-    const morvane::NameFolding folding = image.Folding();
+    const NameFolding folding = image.Folding();
     for (const auto& entry : image.sections) {
         if (NameMatches(*compiled, entry.first, folding)) visit(entry.first, entry.second.get());
     }
@@ -67,20 +65,19 @@ void ForEachSectionMatching(const CIniFileImage& image, std::string_view pattern
 
 }  // namespace
 
-std::vector<std::string> SectionNamesMatching(const CIniFileImage& image,
-                                              std::string_view pattern) {
+std::vector<std::string> SectionNamesMatching(const IniFileImage& image, std::string_view pattern) {
     std::vector<std::string> names;
     ForEachSectionMatching(
         image, pattern,
-        [&names](const std::string& name, const CIniSectionsImaging*) { names.push_back(name); });
+        [&names](const std::string& name, const IniSectionsImaging*) { names.push_back(name); });
     return names;
 }
 
-CIniSectionsImaging* FindSectionOf(CIniFileImage& image, std::string_view name) {
+IniSectionsImaging* FindSectionOf(IniFileImage& image, std::string_view name) {
     return image.FindSection(name);
 }
 
-void AddSection(CIniFileImage& image, const std::string& name) {
+void AddSection(IniFileImage& image, const std::string& name) {
     if (image.FindSection(name) != nullptr) {
         Warn(kSectionExistsWarning, {name});
         return;
@@ -88,9 +85,9 @@ void AddSection(CIniFileImage& image, const std::string& name) {
     image.AddSection(name);
 }
 
-void RemoveSection(CIniFileImage& image, std::string_view name) { image.RemoveSection(name); }
+void RemoveSection(IniFileImage& image, std::string_view name) { image.RemoveSection(name); }
 
-void RenameSection(CIniFileImage& image, const std::string& oldName, const std::string& newName) {
+void RenameSection(IniFileImage& image, const std::string& oldName, const std::string& newName) {
     if (image.FindSection(oldName) == nullptr) return;
     if (image.FindSection(newName) != nullptr) {
         Warn(kRenameConflictWarning, {oldName, newName, newName});
@@ -99,48 +96,48 @@ void RenameSection(CIniFileImage& image, const std::string& oldName, const std::
     image.RenameSection(oldName, newName);
 }
 
-void CopySection(CIniFileImage& image, const std::string& sourceName, const std::string& newName) {
-    const CIniSectionsImaging* source = image.FindSection(sourceName);
+void CopySection(IniFileImage& image, const std::string& sourceName, const std::string& newName) {
+    const IniSectionsImaging* source = image.FindSection(sourceName);
     if (source == nullptr) return;
     if (image.FindSection(newName) != nullptr) {
         Warn(kCopyConflictWarning, {sourceName, newName, newName});
         return;
     }
-    CIniSectionsImaging* copy = image.AddSection(newName);
-    const std::vector<const CParameterImage*> parameters = source->ParametersById();
+    IniSectionsImaging* copy = image.AddSection(newName);
+    const std::vector<const ParameterImage*> parameters = source->ParametersById();
     copy->parameters.reserve(parameters.size());
-    for (const CParameterImage* parameter : parameters) {
-        CParameterImage& added = copy->AddParameter(*parameter);
+    for (const ParameterImage* parameter : parameters) {
+        ParameterImage& added = copy->AddParameter(*parameter);
         added.id = image.TakeId();
         image.SetComments(added.id, image.CommentsOf(*parameter));
     }
 }
 
-void WarnUnwritableText(const CIniFileImage& image, std::string_view text) {
-    morvane::Warn(
+void WarnUnwritableText(const IniFileImage& image, std::string_view text) {
+    Warn(
         "\n[WARNING] File '%s': the scheme's text '%s' cannot be written in the file's encoding "
         "(%s); the action is skipped.",
         {image.fileName, text, image.Encoding().Name()});
 }
 
-CSectionAction::CSectionAction(std::string sectionName, bool sectionNamesAreRegex)
+SectionAction::SectionAction(std::string sectionName, bool sectionNamesAreRegex)
     : sectionName_(std::move(sectionName)),
       sectionPattern_(sectionNamesAreRegex ? sectionName_ : MakeNamePattern(sectionName_)),
       patternAsWritten_(sectionNamesAreRegex) {}
 
-std::string CSectionAction::PatternFor(const CIniFileImage& image) const {
-    const morvane::NameFolding folding = image.Folding();
-    if (patternAsWritten_ || folding == morvane::NameFolding::kCp1251) return sectionPattern_;
+std::string SectionAction::PatternFor(const IniFileImage& image) const {
+    const NameFolding folding = image.Folding();
+    if (patternAsWritten_ || folding == NameFolding::kCp1251) return sectionPattern_;
     return MakeNamePattern(sectionName_, folding);
 }
 
-std::vector<std::string> CSectionAction::SelectSections(const CIniFileImage& image) const {
+std::vector<std::string> SectionAction::SelectSections(const IniFileImage& image) const {
     if (heldSelection_) return *heldSelection_;
     if (sectionPattern_.empty()) return {sectionName_};
     return SectionNamesMatching(image, PatternFor(image));
 }
 
-void CSectionAction::HoldSelection(CIniFileImage& image) {
+void SectionAction::HoldSelection(IniFileImage& image) {
     ReleaseSelection();
     std::vector<std::string> names;
     if (sectionPattern_.empty()) {
@@ -149,7 +146,7 @@ void CSectionAction::HoldSelection(CIniFileImage& image) {
     } else {
         // Matched once, straight from the image's map: each section comes with its name.
         ForEachSectionMatching(image, PatternFor(image),
-                               [&](const std::string& name, CIniSectionsImaging* section) {
+                               [&](const std::string& name, IniSectionsImaging* section) {
                                    names.push_back(name);
                                    heldByName_.push_back(section);
                                });
@@ -157,68 +154,70 @@ void CSectionAction::HoldSelection(CIniFileImage& image) {
     heldSelection_ = std::move(names);
 }
 
-bool CSectionAction::PassesGate(const CIniFileImage& image) const {
+bool SectionAction::PassesGate(const IniFileImage& image) const {
     return IsValid() && EvaluateConditions(conditions_, image);
 }
 
-void CSectionAction::ReportUnmatchedSection(const CIniFileImage& image) const {
-    if (!morvane::StrictChecksOn() || !sectionPattern_.empty()) return;
+void SectionAction::ReportUnmatchedSection(const IniFileImage& image) const {
+    if (!StrictChecksOn() || !sectionPattern_.empty()) return;
     if (image.FindSection(sectionName_) != nullptr) return;
-    morvane::StrictWarn(
+    StrictWarn(
         "\n[WARNING] File '%s': the scheme names section [%s], which is not in the file; the "
         "action did nothing.",
         {image.fileName, sectionName_});
 }
 
-void CSectionAddAction::Execute(CIniFileImage& image) {
+void SectionAddAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     AddSection(image, SectionName());
 }
 
-bool CSectionAddAction::IsValid() const {
+bool SectionAddAction::IsValid() const {
     if (SectionPattern().empty()) return true;
     Warn(kAddPatternWarning, {SectionName()});
     return false;
 }
 
-void CSectionRemoveAction::Execute(CIniFileImage& image) {
+void SectionRemoveAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) RemoveSection(image, name);
 }
 
-CSectionRenameAction::CSectionRenameAction(std::string sectionName, bool sectionNamesAreRegex,
-                                           std::string newName)
-    : CSectionAction(std::move(sectionName), sectionNamesAreRegex),
+SectionRenameAction::SectionRenameAction(std::string sectionName, bool sectionNamesAreRegex,
+                                         std::string newName)
+    : SectionAction(std::move(sectionName), sectionNamesAreRegex),
       newName_(std::move(newName)),
       newNamePattern_(MakeNamePattern(newName_)) {}
 
-void CSectionRenameAction::Execute(CIniFileImage& image) {
+void SectionRenameAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) RenameSection(image, name, newName_);
 }
 
-bool CSectionRenameAction::IsValid() const {
+bool SectionRenameAction::IsValid() const {
     if (newNamePattern_.empty()) return true;
     Warn(kRenamePatternWarning, {newName_});
     return false;
 }
 
-CSectionCopyAction::CSectionCopyAction(std::string sectionName, bool sectionNamesAreRegex,
-                                       std::string newName)
-    : CSectionAction(std::move(sectionName), sectionNamesAreRegex),
+SectionCopyAction::SectionCopyAction(std::string sectionName, bool sectionNamesAreRegex,
+                                     std::string newName)
+    : SectionAction(std::move(sectionName), sectionNamesAreRegex),
       newName_(std::move(newName)),
       newNamePattern_(MakeNamePattern(newName_)) {}
 
-void CSectionCopyAction::Execute(CIniFileImage& image) {
+void SectionCopyAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     ReportUnmatchedSection(image);
     for (const std::string& name : SelectSections(image)) CopySection(image, name, newName_);
 }
 
-bool CSectionCopyAction::IsValid() const {
+bool SectionCopyAction::IsValid() const {
     if (newNamePattern_.empty()) return true;
     Warn(kCopyPatternWarning, {newName_});
     return false;
 }
+
+}  // namespace morvane

@@ -21,45 +21,47 @@
 
 #include "morvane/patterns/condition.h"
 
-class CIniFileImage;
-class CIniSectionsImaging;
+namespace morvane {
+
+class IniFileImage;
+class IniSectionsImaging;
 
 // ---- Image operations used by the section actions.
 
 // The names of the sections whose lower-cased name wholly matches `pattern` (a non-empty
 // pattern text), in the order of the image's section map.
-std::vector<std::string> SectionNamesMatching(const CIniFileImage& image, std::string_view pattern);
+std::vector<std::string> SectionNamesMatching(const IniFileImage& image, std::string_view pattern);
 
 // Creates a section `name` (exactly as given; new id, no comments, no parameters), or prints
 // the "already in the file" warning when a section of that name exists.
-void AddSection(CIniFileImage& image, const std::string& name);
+void AddSection(IniFileImage& image, const std::string& name);
 
 // Destroys the section `name` with its parameters; a missing section is skipped silently.
-void RemoveSection(CIniFileImage& image, std::string_view name);
+void RemoveSection(IniFileImage& image, std::string_view name);
 
 // Gives section `oldName` the name `newName`, keeping its id, comments and parameters. Does
 // nothing when there is no section `oldName`; prints a warning and changes nothing when a
 // section `newName` exists (also when only the letter case would change).
-void RenameSection(CIniFileImage& image, const std::string& oldName, const std::string& newName);
+void RenameSection(IniFileImage& image, const std::string& oldName, const std::string& newName);
 
 // Creates section `newName` (new id, no comments) holding copies of the parameters of section
 // `sourceName` in their order, each with a new id and the same name, value and comments. Does
 // nothing when there is no source; prints a warning when a section `newName` exists.
-void CopySection(CIniFileImage& image, const std::string& sourceName, const std::string& newName);
+void CopySection(IniFileImage& image, const std::string& sourceName, const std::string& newName);
 
 // The section `name` of the image (ignoring case), or nullptr.
-CIniSectionsImaging* FindSectionOf(CIniFileImage& image, std::string_view name);
+IniSectionsImaging* FindSectionOf(IniFileImage& image, std::string_view name);
 
 // ---- The actions.
 
-class CSectionAction {
+class SectionAction {
 public:
-    virtual ~CSectionAction() = default;
-    CSectionAction(const CSectionAction&) = delete;
-    CSectionAction& operator=(const CSectionAction&) = delete;
+    virtual ~SectionAction() = default;
+    SectionAction(const SectionAction&) = delete;
+    SectionAction& operator=(const SectionAction&) = delete;
 
     // Applies the action to the image, after the gate (IsValid, then the conditions).
-    virtual void Execute(CIniFileImage& image) = 0;
+    virtual void Execute(IniFileImage& image) = 0;
     // False when a name that must be plain is a pattern; prints this class's warning first.
     virtual bool IsValid() const = 0;
 
@@ -73,28 +75,28 @@ public:
 
     // The names the action works on: the sections matching SectionPattern() when it is not
     // empty, otherwise SectionName() alone (whether or not such a section exists).
-    std::vector<std::string> SelectSections(const CIniFileImage& image) const;
+    std::vector<std::string> SelectSections(const IniFileImage& image) const;
     // Calls visit(name, section) for each name SelectSections gives, in its order, with the
     // section of that name or nullptr when there is none; from the held selection, if any,
     // without copying it or looking a section up.
     template <typename Visit>
-    void VisitSelection(CIniFileImage& image, Visit visit) const;
+    void VisitSelection(IniFileImage& image, Visit visit) const;
 
 protected:
     // `sectionNamesAreRegex`: the section name is a regular expression as written (the
     // converter's -sectionnameregex option) rather than a plain or wildcard name.
-    CSectionAction(std::string sectionName, bool sectionNamesAreRegex);
+    SectionAction(std::string sectionName, bool sectionNamesAreRegex);
 
     // IsValid, then the conditions against the image; true when the action may run.
-    bool PassesGate(const CIniFileImage& image) const;
+    bool PassesGate(const IniFileImage& image) const;
 
     // Strict mode: reports a plain section name that names no section of the image.
-    void ReportUnmatchedSection(const CIniFileImage& image) const;
+    void ReportUnmatchedSection(const IniFileImage& image) const;
 
     // While the action runs steps that never add, remove or rename a section (its setting
     // actions), the selection cannot change: SelectSections answers from the selection made
     // here until ReleaseSelection, instead of matching every section name again each step.
-    void HoldSelection(CIniFileImage& image);
+    void HoldSelection(IniFileImage& image);
     void ReleaseSelection() {
         heldSelection_.reset();
         heldByName_.clear();
@@ -103,18 +105,18 @@ protected:
 private:
     // SectionPattern() for the name folding of `image` (the wildcard name lower-cased as the
     // image's encoding writes letters).
-    std::string PatternFor(const CIniFileImage& image) const;
+    std::string PatternFor(const IniFileImage& image) const;
 
     std::string sectionName_;
     std::string sectionPattern_;
     bool patternAsWritten_;  // a regular expression as written: the same for every folding
     ConditionList conditions_;
     std::optional<std::vector<std::string>> heldSelection_;
-    std::vector<CIniSectionsImaging*> heldByName_;  // for each held name, or nullptr
+    std::vector<IniSectionsImaging*> heldByName_;  // for each held name, or nullptr
 };
 
 template <typename Visit>
-void CSectionAction::VisitSelection(CIniFileImage& image, Visit visit) const {
+void SectionAction::VisitSelection(IniFileImage& image, Visit visit) const {
     if (heldSelection_) {
         for (std::size_t i = 0; i < heldSelection_->size(); ++i) {
             visit((*heldSelection_)[i], heldByName_[i]);
@@ -126,30 +128,30 @@ void CSectionAction::VisitSelection(CIniFileImage& image, Visit visit) const {
 
 // Adds the section (section_to="+"). The name must be plain, so with -sectionnameregex no
 // section can be added: every add action prints its warning.
-class CSectionAddAction : public CSectionAction {
+class SectionAddAction : public SectionAction {
 public:
-    CSectionAddAction(std::string sectionName, bool sectionNamesAreRegex)
-        : CSectionAction(std::move(sectionName), sectionNamesAreRegex) {}
-    void Execute(CIniFileImage& image) override;
+    SectionAddAction(std::string sectionName, bool sectionNamesAreRegex)
+        : SectionAction(std::move(sectionName), sectionNamesAreRegex) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override;
 };
 
 // Removes every selected section (section_to="-").
-class CSectionRemoveAction : public CSectionAction {
+class SectionRemoveAction : public SectionAction {
 public:
-    CSectionRemoveAction(std::string sectionName, bool sectionNamesAreRegex)
-        : CSectionAction(std::move(sectionName), sectionNamesAreRegex) {}
-    void Execute(CIniFileImage& image) override;
+    SectionRemoveAction(std::string sectionName, bool sectionNamesAreRegex)
+        : SectionAction(std::move(sectionName), sectionNamesAreRegex) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
 };
 
 // Renames the selected sections to `newName` (section_to="<name>"); with a pattern the first
 // selected section takes the name and the others meet the "already defined" warning.
-class CSectionRenameAction : public CSectionAction {
+class SectionRenameAction : public SectionAction {
 public:
     // `newName` must be plain (a "*" makes IsValid false); -sectionnameregex does not apply.
-    CSectionRenameAction(std::string sectionName, bool sectionNamesAreRegex, std::string newName);
-    void Execute(CIniFileImage& image) override;
+    SectionRenameAction(std::string sectionName, bool sectionNamesAreRegex, std::string newName);
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override;
 
     const std::string& NewName() const { return newName_; }
@@ -161,10 +163,10 @@ private:
 };
 
 // Copies the selected sections to a new section `newName` (copy_to="<name>").
-class CSectionCopyAction : public CSectionAction {
+class SectionCopyAction : public SectionAction {
 public:
-    CSectionCopyAction(std::string sectionName, bool sectionNamesAreRegex, std::string newName);
-    void Execute(CIniFileImage& image) override;
+    SectionCopyAction(std::string sectionName, bool sectionNamesAreRegex, std::string newName);
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override;
 
     const std::string& NewName() const { return newName_; }
@@ -181,19 +183,21 @@ private:
 inline constexpr const char* kUnwritableTextAttribute = "\x01unwritable";
 
 // The warning of an action skipped because the file's encoding cannot hold its text `text`.
-void WarnUnwritableText(const CIniFileImage& image, std::string_view text);
+void WarnUnwritableText(const IniFileImage& image, std::string_view text);
 
 // Stands for a Section element whose text the file's encoding cannot hold: prints a warning
 // each time it runs, and changes nothing.
-class CSectionSkipAction : public CSectionAction {
+class SectionSkipAction : public SectionAction {
 public:
-    CSectionSkipAction(std::string sectionName, bool sectionNamesAreRegex, std::string text)
-        : CSectionAction(std::move(sectionName), sectionNamesAreRegex), text_(std::move(text)) {}
-    void Execute(CIniFileImage& image) override { WarnUnwritableText(image, text_); }
+    SectionSkipAction(std::string sectionName, bool sectionNamesAreRegex, std::string text)
+        : SectionAction(std::move(sectionName), sectionNamesAreRegex), text_(std::move(text)) {}
+    void Execute(IniFileImage& image) override { WarnUnwritableText(image, text_); }
     bool IsValid() const override { return true; }
 
 private:
     std::string text_;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_ACTIONS_SECTION_ACTION_H_

@@ -13,6 +13,8 @@
 #include "morvane/platform/placeholders.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 // "[WARNING!] Имя параметра при добавлении параметра не может быть шаблоном. [%s]"
@@ -38,17 +40,13 @@ constexpr std::string_view kOutOfRangeWarning =
     "\n[WARNING] The result of converting the parameter '%s' in section [%s] is out of range: "
     "it keeps its value '%s'.";
 
-void Warn(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    morvane::Warn(pattern, args);
-}
-
 // Strict mode: reports a plain setting name of `action` that names no parameter of
 // `section`.
-void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& image,
-                            CIniSectionsImaging& section) {
-    if (!morvane::StrictChecksOn() || !action.SettingPattern().empty()) return;
+void ReportUnmatchedSetting(const SettingAction& action, const IniFileImage& image,
+                            IniSectionsImaging& section) {
+    if (!StrictChecksOn() || !action.SettingPattern().empty()) return;
     if (section.HasParameter(action.SettingName())) return;
-    morvane::StrictWarn(
+    StrictWarn(
         "\n[WARNING] File '%s': the scheme names setting '%s' of section [%s], which is not in "
         "the file; the action did nothing there.",
         {image.fileName, action.SettingName(), section.Name()});
@@ -57,9 +55,9 @@ void ReportUnmatchedSetting(const CSettingAction& action, const CIniFileImage& i
 // Calls `visit(section)` for every selected section that exists, after the strict check of a
 // plain setting name, with the action's memory of matched names alive.
 template <typename Visit>
-void ForEachSelectedSection(const CSettingAction& action, CIniFileImage& image, Visit visit) {
-    const CSettingAction::NameMemoScope memo(action, image.Folding());
-    action.Owner().VisitSelection(image, [&](const std::string&, CIniSectionsImaging* section) {
+void ForEachSelectedSection(const SettingAction& action, IniFileImage& image, Visit visit) {
+    const SettingAction::NameMemoScope memo(action, image.Folding());
+    action.Owner().VisitSelection(image, [&](const std::string&, IniSectionsImaging* section) {
         if (section == nullptr) return;
         ReportUnmatchedSetting(action, image, *section);
         visit(*section);
@@ -69,8 +67,8 @@ void ForEachSelectedSection(const CSettingAction& action, CIniFileImage& image, 
 // Calls `apply(section, name)` for every selected section that exists and every selected
 // setting name in it.
 template <typename Apply>
-void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply apply) {
-    ForEachSelectedSection(action, image, [&](CIniSectionsImaging& section) {
+void ForEachSelected(const SettingAction& action, IniFileImage& image, Apply apply) {
+    ForEachSelectedSection(action, image, [&](IniSectionsImaging& section) {
         if (action.SettingPattern().empty()) {
             apply(section, action.SettingName());  // a plain name: nothing to select
             return;
@@ -80,8 +78,8 @@ void ForEachSelected(const CSettingAction& action, CIniFileImage& image, Apply a
 }
 
 // AddSetting for a section looked up already (`found`, nullptr when there is none).
-void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::string& section,
-                  const std::string& name, const COptional<std::string>& value) {
+void AddSettingTo(IniFileImage& image, IniSectionsImaging* found, const std::string& section,
+                  const std::string& name, const std::optional<std::string>& value) {
     if (found == nullptr) {
         Warn(kSectionMissingWarning, {section, name});
         return;
@@ -96,16 +94,15 @@ void AddSettingTo(CIniFileImage& image, CIniSectionsImaging* found, const std::s
         return;
     }
     found->AddParameter(image.MakeParameter(image.TakeId(), image.KeepText(name),
-                                            image.KeepText(value.IsSet() ? value.Value() : ""),
-                                            value.IsSet()));
+                                            image.KeepText(value.value_or("")), value.has_value()));
 }
 
 // Divides or multiplies every parameter `name` of `section`.
-void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const std::string& name,
+void ConvertParameters(IniFileImage& image, IniSectionsImaging& section, const std::string& name,
                        const NumberSpec& spec, std::string_view numberText,
                        NumberOperation operation) {
-    const morvane::NameFolding folding = section.Folding();
-    for (CParameterImage& parameter : section.parameters) {
+    const NameFolding folding = section.Folding();
+    for (ParameterImage& parameter : section.parameters) {
         if (!parameter.HasName(name, folding)) continue;
         const std::string_view old = parameter.Value();
         const NumberResult result = ConvertNumber(old, spec, operation);
@@ -119,7 +116,7 @@ void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const
             case NumberResult::Status::kUnchanged:
                 // A number text that is not a number is reported once, when the scheme loads.
                 if (spec.kind != NumberSpec::Kind::kInvalid) {
-                    morvane::StrictWarn(
+                    StrictWarn(
                         "\n[WARNING] File '%s': the value '%s' of setting '%s' in section [%s] "
                         "is not a number; it was left unchanged.",
                         {image.fileName, old, parameter.Name(), section.Name()});
@@ -136,9 +133,9 @@ void ConvertParameters(CIniFileImage& image, CIniSectionsImaging& section, const
 
 }  // namespace
 
-std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
+std::vector<std::string> SettingNamesMatching(const IniFileImage& image, std::string_view section,
                                               std::string_view pattern) {
-    const CIniSectionsImaging* found = image.FindSection(section);
+    const IniSectionsImaging* found = image.FindSection(section);
     if (found == nullptr) return {};
     return SettingNamesMatching(*found, pattern);
 }
@@ -147,15 +144,15 @@ namespace {
 
 // SettingNamesMatching with `matches(name)` telling whether a name matches.
 template <typename Matches>
-std::vector<std::string> NamesMatchingIn(const CIniSectionsImaging& found, Matches matches) {
-    const morvane::NameFolding folding = found.Folding();
+std::vector<std::string> NamesMatchingIn(const IniSectionsImaging& found, Matches matches) {
+    const NameFolding folding = found.Folding();
     std::vector<std::string> names;
-    for (const CParameterImage& parameter : found.parameters) {
+    for (const ParameterImage& parameter : found.parameters) {
         const std::string_view name = parameter.Name();
         if (!matches(name)) continue;
         bool taken = false;
         for (const std::string& earlier : names) {
-            taken = taken || morvane::EqualNames(earlier, name, folding);
+            taken = taken || EqualNames(earlier, name, folding);
         }
         if (!taken) names.emplace_back(name);
     }
@@ -166,40 +163,40 @@ std::vector<std::string> NamesMatchingIn(const CIniSectionsImaging& found, Match
 
 }  // namespace
 
-std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& found,
+std::vector<std::string> SettingNamesMatching(const IniSectionsImaging& found,
                                               std::string_view pattern) {
     if (found.parameters.empty()) return {};
     const auto compiled = CompileNamePattern(pattern);
-    const morvane::NameFolding folding = found.Folding();
+    const NameFolding folding = found.Folding();
     return NamesMatchingIn(found, [&compiled, folding](std::string_view name) {
         return NameMatches(*compiled, name, folding);
     });
 }
 
-void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
-                const COptional<std::string>& value) {
+void AddSetting(IniFileImage& image, const std::string& section, const std::string& name,
+                const std::optional<std::string>& value) {
     AddSettingTo(image, image.FindSection(section), section, name, value);
 }
 
-CSettingAction::CSettingAction(const CSectionContAction& owner, std::string settingName)
+SettingAction::SettingAction(const SectionContAction& owner, std::string settingName)
     : owner_(owner),
       settingName_(std::move(settingName)),
       settingPattern_(MakeNamePattern(settingName_)) {}
 
-std::string CSettingAction::PatternFor(morvane::NameFolding folding) const {
-    if (folding == morvane::NameFolding::kCp1251) return settingPattern_;
+std::string SettingAction::PatternFor(NameFolding folding) const {
+    if (folding == NameFolding::kCp1251) return settingPattern_;
     return MakeNamePattern(settingName_, folding);
 }
 
-std::vector<std::string> CSettingAction::SelectSettings(const CIniSectionsImaging& section) const {
+std::vector<std::string> SettingAction::SelectSettings(const IniSectionsImaging& section) const {
     if (settingPattern_.empty()) return {settingName_};
     if (!memo_) return SettingNamesMatching(section, PatternFor(section.Folding()));
     return NamesMatchingIn(section, [this](std::string_view name) { return MatchesPattern(name); });
 }
 
-bool CSettingAction::MatchesPattern(std::string_view name) const {
+bool SettingAction::MatchesPattern(std::string_view name) const {
     if (!memo_) return NameMatches(*CompileNamePattern(settingPattern_), name);
-    if (memo_->folding != morvane::NameFolding::kCp1251) {
+    if (memo_->folding != NameFolding::kCp1251) {
         const auto [known, added] = memo_->matches.try_emplace(name, false);
         if (added) {
             if (!memo_->compiled) memo_->compiled = CompileNamePattern(PatternFor(memo_->folding));
@@ -210,7 +207,7 @@ bool CSettingAction::MatchesPattern(std::string_view name) const {
     const std::string& prefix = memo_->prefix;
     if (name.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (morvane::ToLower1251(static_cast<unsigned char>(name[i])) !=
+        if (ToLower1251(static_cast<unsigned char>(name[i])) !=
             static_cast<unsigned char>(prefix[i])) {
             return false;
         }
@@ -225,40 +222,40 @@ bool CSettingAction::MatchesPattern(std::string_view name) const {
     return known->second;
 }
 
-std::string CSettingAction::PatternPrefix() const {
+std::string SettingAction::PatternPrefix() const {
     // Only a name of letters, digits, '_' and '*' makes an expression of plain characters and
     // wildcards, which a matching name must begin with up to the first wildcard; any other
     // character may be an operator of the expression (an alternative, a repetition).
     for (const char c : settingName_) {
-        if (c != '*' && c != '_' && !morvane::IsAlnum1251(static_cast<unsigned char>(c))) return {};
+        if (c != '*' && c != '_' && !IsAlnum1251(static_cast<unsigned char>(c))) return {};
     }
     return morvane::ToLower1251(std::string_view(settingName_).substr(0, settingName_.find('*')));
 }
 
-bool CSettingAction::PassesGate(const CIniFileImage& image) const {
+bool SettingAction::PassesGate(const IniFileImage& image) const {
     return IsValid() && EvaluateConditions(conditions_, image);
 }
 
-CSettingAddAction::CSettingAddAction(const CSectionContAction& owner, std::string settingName,
-                                     COptional<std::string> value)
-    : CSettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
+SettingAddAction::SettingAddAction(const SectionContAction& owner, std::string settingName,
+                                   std::optional<std::string> value)
+    : SettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
 
-void CSettingAddAction::Execute(CIniFileImage& image) {
+void SettingAddAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
-    Owner().VisitSelection(image, [&](const std::string& name, CIniSectionsImaging* section) {
+    Owner().VisitSelection(image, [&](const std::string& name, IniSectionsImaging* section) {
         AddSettingTo(image, section, name, SettingName(), value_);
     });
 }
 
-bool CSettingAddAction::IsValid() const {
+bool SettingAddAction::IsValid() const {
     if (SettingPattern().empty()) return true;
     Warn(kAddPatternWarning, {SettingName()});
     return false;
 }
 
-void CSettingRemoveAction::Execute(CIniFileImage& image) {
+void SettingRemoveAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
-    ForEachSelectedSection(*this, image, [this](CIniSectionsImaging& section) {
+    ForEachSelectedSection(*this, image, [this](IniSectionsImaging& section) {
         if (SettingPattern().empty()) {
             section.RemoveParameters(SettingName());
             return;
@@ -267,40 +264,40 @@ void CSettingRemoveAction::Execute(CIniFileImage& image) {
         // name equal to one of them but for letter case matches as well (the code page folds
         // the same letters to upper and to lower case): removing every parameter that matches
         // removes exactly those names, in one pass.
-        std::erase_if(section.parameters, [this](const CParameterImage& parameter) {
+        std::erase_if(section.parameters, [this](const ParameterImage& parameter) {
             return MatchesPattern(parameter.Name());
         });
     });
 }
 
-CSettingRenameAction::CSettingRenameAction(const CSectionContAction& owner, std::string settingName,
-                                           std::string newName)
-    : CSettingAction(owner, std::move(settingName)),
+SettingRenameAction::SettingRenameAction(const SectionContAction& owner, std::string settingName,
+                                         std::string newName)
+    : SettingAction(owner, std::move(settingName)),
       newName_(std::move(newName)),
       newNamePattern_(MakeNamePattern(newName_)) {}
 
-void CSettingRenameAction::Execute(CIniFileImage& image) {
+void SettingRenameAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     const std::string_view newName = image.KeepText(newName_);
-    ForEachSelected(*this, image, [newName](CIniSectionsImaging& section, const std::string& name) {
+    ForEachSelected(*this, image, [newName](IniSectionsImaging& section, const std::string& name) {
         // Each is renamed exactly once, also when the new name equals the old one but for
         // letter case.
         section.RenameParameters(name, newName);
     });
 }
 
-bool CSettingRenameAction::IsValid() const {
+bool SettingRenameAction::IsValid() const {
     if (newNamePattern_.empty()) return true;
     Warn(kRenamePatternWarning, {newName_});
     return false;
 }
 
-void CSettingSetValueAction::Execute(CIniFileImage& image) {
+void SettingSetValueAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     const std::string_view value = image.KeepText(value_);
     ForEachSelected(*this, image,
-                    [value, &image](CIniSectionsImaging& section, const std::string& name) {
-                        for (CParameterImage& parameter : section.parameters) {
+                    [value, &image](IniSectionsImaging& section, const std::string& name) {
+                        for (ParameterImage& parameter : section.parameters) {
                             if (parameter.HasName(name, section.Folding())) {
                                 image.SetValue(parameter, value);
                             }
@@ -308,50 +305,50 @@ void CSettingSetValueAction::Execute(CIniFileImage& image) {
                     });
 }
 
-CSettingMoveAction::CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
-                                       std::string targetSection, bool removesSource)
-    : CSettingAction(owner, std::move(settingName)),
+SettingMoveAction::SettingMoveAction(const SectionContAction& owner, std::string settingName,
+                                     std::string targetSection, bool removesSource)
+    : SettingAction(owner, std::move(settingName)),
       targetSection_(std::move(targetSection)),
       targetPattern_(MakeNamePattern(targetSection_)),
       removesSource_(removesSource) {}
 
-void CSettingMoveAction::Execute(CIniFileImage& image) {
+void SettingMoveAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
-    const morvane::NameFolding folding = image.Folding();
+    const NameFolding folding = image.Folding();
     const std::vector<std::string> targetNames =
         targetPattern_.empty()
             ? std::vector<std::string>{targetSection_}
-            : SectionNamesMatching(image, folding == morvane::NameFolding::kCp1251
+            : SectionNamesMatching(image, folding == NameFolding::kCp1251
                                               ? targetPattern_
                                               : MakeNamePattern(targetSection_, folding));
     // Setting actions never add, remove or rename a section: each target is looked up once.
-    std::vector<CIniSectionsImaging*> targets;
+    std::vector<IniSectionsImaging*> targets;
     for (const std::string& targetName : targetNames) {
-        if (CIniSectionsImaging* target = image.FindSection(targetName)) targets.push_back(target);
+        if (IniSectionsImaging* target = image.FindSection(targetName)) targets.push_back(target);
     }
-    if (morvane::StrictChecksOn() && targetPattern_.empty() &&
+    if (StrictChecksOn() && targetPattern_.empty() &&
         image.FindSection(targetSection_) == nullptr) {
-        morvane::StrictWarn(
+        StrictWarn(
             "\n[WARNING] File '%s': the scheme names section [%s] as the target of setting '%s', "
             "which is not in the file; nothing was copied or moved there.",
             {image.fileName, targetSection_, SettingName()});
     }
     if (targetNames.empty()) return;
 
-    ForEachSelected(*this, image, [&](CIniSectionsImaging& source, const std::string& name) {
+    ForEachSelected(*this, image, [&](IniSectionsImaging& source, const std::string& name) {
         // The parameters as they are before the first target's turn: every target gets the
         // same copies, and copies added now are never copied again, also when a target is the
         // source itself.
-        std::vector<CParameterImage> snapshot;
-        for (const CParameterImage* parameter : source.FindParameters(name)) {
+        std::vector<ParameterImage> snapshot;
+        for (const ParameterImage* parameter : source.FindParameters(name)) {
             snapshot.push_back(*parameter);
         }
         if (snapshot.empty()) return;
         bool copiedElsewhere = false;
-        for (CIniSectionsImaging* target : targets) {
+        for (IniSectionsImaging* target : targets) {
             // Moving a setting into its own section would only duplicate it.
             if (removesSource_ && &source == target) continue;
-            for (const CParameterImage& parameter : snapshot) target->AddParameter(parameter);
+            for (const ParameterImage& parameter : snapshot) target->AddParameter(parameter);
             if (&source != target) copiedElsewhere = true;
         }
         // Only what now lives somewhere else is removed, so a move never loses a setting.
@@ -359,20 +356,22 @@ void CSettingMoveAction::Execute(CIniFileImage& image) {
     });
 }
 
-void CSettingDivideAction::Execute(CIniFileImage& image) {
+void SettingDivideAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     const NumberSpec spec = ParseNumberSpec(divider_);
-    ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
+    ForEachSelected(*this, image, [&](IniSectionsImaging& section, const std::string& name) {
         ConvertParameters(image, section, name, spec, divider_, NumberOperation::kDivide);
     });
 }
 
-void CSettingMultiplyAction::Execute(CIniFileImage& image) {
+void SettingMultiplyAction::Execute(IniFileImage& image) {
     if (!PassesGate(image)) return;
     const NumberSpec spec = ParseNumberSpec(multiplier_);
-    ForEachSelected(*this, image, [&](CIniSectionsImaging& section, const std::string& name) {
+    ForEachSelected(*this, image, [&](IniSectionsImaging& section, const std::string& name) {
         ConvertParameters(image, section, name, spec, multiplier_, NumberOperation::kMultiply);
     });
 }
 
-void CSettingSkipAction::Execute(CIniFileImage& image) { WarnUnwritableText(image, text_); }
+void SettingSkipAction::Execute(IniFileImage& image) { WarnUnwritableText(image, text_); }
+
+}  // namespace morvane

@@ -1,7 +1,7 @@
 // Setting actions: add, remove, rename, set, copy, move, divide or multiply the parameters
 // ("settings") of the sections that their section action selects.
 //
-// Each setting action belongs to the CSectionContAction built from its Section element, whose
+// Each setting action belongs to the SectionContAction built from its Section element, whose
 // section name or pattern selects the sections (see section_action.h). In each selected
 // section the action works on the setting name, looked up ignoring letter case (every
 // parameter of that name), or on every parameter name that the setting pattern matches.
@@ -25,46 +25,45 @@
 
 #include "morvane/patterns/condition.h"
 #include "morvane/platform/name_folding.h"
-#include "morvane/platform/optional.h"
 
-class CIniFileImage;
-class CIniSectionsImaging;
-class CSectionContAction;
 namespace morvane {
+
+class IniFileImage;
+class IniSectionsImaging;
+class SectionContAction;
 class NameRegex;
-}
 
 // ---- Image operations used by the setting actions.
 
 // The names of the parameters of section `section` whose lower-cased name wholly matches
 // `pattern` (a non-empty pattern text), in the section's name order, each name once (names
 // that differ only in letter case count as one). Empty when there is no such section.
-std::vector<std::string> SettingNamesMatching(const CIniFileImage& image, std::string_view section,
+std::vector<std::string> SettingNamesMatching(const IniFileImage& image, std::string_view section,
                                               std::string_view pattern);
 // The same for a section at hand.
-std::vector<std::string> SettingNamesMatching(const CIniSectionsImaging& section,
+std::vector<std::string> SettingNamesMatching(const IniSectionsImaging& section,
                                               std::string_view pattern);
 
 // Adds a parameter `name` (exactly as given, new id, no comments) to section `section`, with
-// the text of `value` and hasValue = value.IsSet(); parameters of the same name stay. When the
+// the text of `value` and hasValue = value.has_value(); parameters of the same name stay. When the
 // section is missing, prints the "section not defined" warning and adds nothing.
-void AddSetting(CIniFileImage& image, const std::string& section, const std::string& name,
-                const COptional<std::string>& value);
+void AddSetting(IniFileImage& image, const std::string& section, const std::string& name,
+                const std::optional<std::string>& value);
 
 // ---- The actions.
 
-class CSettingAction {
+class SettingAction {
 public:
-    virtual ~CSettingAction() = default;
-    CSettingAction(const CSettingAction&) = delete;
-    CSettingAction& operator=(const CSettingAction&) = delete;
+    virtual ~SettingAction() = default;
+    SettingAction(const SettingAction&) = delete;
+    SettingAction& operator=(const SettingAction&) = delete;
 
     // Applies the action to the image, after the gate (IsValid, then the conditions).
-    virtual void Execute(CIniFileImage& image) = 0;
+    virtual void Execute(IniFileImage& image) = 0;
     // False when a name that must be plain is a pattern; prints this class's warning first.
     virtual bool IsValid() const = 0;
 
-    const CSectionContAction& Owner() const { return owner_; }
+    const SectionContAction& Owner() const { return owner_; }
     // The setting_name text as written.
     const std::string& SettingName() const { return settingName_; }
     // Empty for a plain name, else the wildcard expression made of it.
@@ -74,7 +73,7 @@ public:
 
     // The setting names the action works on in `section`: the names matching SettingPattern()
     // when it is not empty, otherwise SettingName() alone.
-    std::vector<std::string> SelectSettings(const CIniSectionsImaging& section) const;
+    std::vector<std::string> SelectSettings(const IniSectionsImaging& section) const;
     // Whether `name` matches SettingPattern() (which must not be empty).
     bool MatchesPattern(std::string_view name) const;
 
@@ -84,11 +83,10 @@ public:
     class NameMemoScope {
     public:
         // `folding`: that of the image the names come from.
-        NameMemoScope(const CSettingAction& action, morvane::NameFolding folding)
-            : action_(action) {
+        NameMemoScope(const SettingAction& action, NameFolding folding) : action_(action) {
             action_.memo_.emplace();
             action_.memo_->folding = folding;
-            if (folding == morvane::NameFolding::kCp1251) {
+            if (folding == NameFolding::kCp1251) {
                 action_.memo_->prefix = action_.PatternPrefix();
             }
         }
@@ -97,30 +95,30 @@ public:
         NameMemoScope& operator=(const NameMemoScope&) = delete;
 
     private:
-        const CSettingAction& action_;
+        const SettingAction& action_;
     };
 
 protected:
     // `owner` must outlive the action (it owns it).
-    CSettingAction(const CSectionContAction& owner, std::string settingName);
+    SettingAction(const SectionContAction& owner, std::string settingName);
 
-    bool PassesGate(const CIniFileImage& image) const;
+    bool PassesGate(const IniFileImage& image) const;
 
 private:
     std::string PatternPrefix() const;
     // SettingPattern() for names that fold as `folding` says.
-    std::string PatternFor(morvane::NameFolding folding) const;
+    std::string PatternFor(NameFolding folding) const;
 
     struct NameMemo {
         // What every matching name begins with, lower-cased (empty when the pattern says
         // nothing so simple): names without it are no match, with no look-up.
         std::string prefix;
-        morvane::NameFolding folding;                        // of the image the names come from
-        std::shared_ptr<const morvane::NameRegex> compiled;  // made at the first name
+        NameFolding folding;                                 // of the image the names come from
+        std::shared_ptr<const NameRegex> compiled;           // made at the first name
         std::unordered_map<std::string_view, bool> matches;  // by the name's exact bytes
     };
 
-    const CSectionContAction& owner_;
+    const SectionContAction& owner_;
     std::string settingName_;
     std::string settingPattern_;
     ConditionList conditions_;
@@ -128,35 +126,35 @@ private:
 };
 
 // Adds the setting to every selected section (setting_to="+"); the name must be plain.
-class CSettingAddAction : public CSettingAction {
+class SettingAddAction : public SettingAction {
 public:
     // `value`: set when the element has a setting_value attribute (even empty).
-    CSettingAddAction(const CSectionContAction& owner, std::string settingName,
-                      COptional<std::string> value);
-    void Execute(CIniFileImage& image) override;
+    SettingAddAction(const SectionContAction& owner, std::string settingName,
+                     std::optional<std::string> value);
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override;
-    const COptional<std::string>& Value() const { return value_; }
+    const std::optional<std::string>& Value() const { return value_; }
 
 private:
-    COptional<std::string> value_;
+    std::optional<std::string> value_;
 };
 
 // Removes every parameter of each selected name (setting_to="-").
-class CSettingRemoveAction : public CSettingAction {
+class SettingRemoveAction : public SettingAction {
 public:
-    CSettingRemoveAction(const CSectionContAction& owner, std::string settingName)
-        : CSettingAction(owner, std::move(settingName)) {}
-    void Execute(CIniFileImage& image) override;
+    SettingRemoveAction(const SectionContAction& owner, std::string settingName)
+        : SettingAction(owner, std::move(settingName)) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
 };
 
 // Renames every parameter of each selected name to `newName` (setting_to="<name>"), keeping
 // its id, value and comments; each parameter is renamed once. The new name must be plain.
-class CSettingRenameAction : public CSettingAction {
+class SettingRenameAction : public SettingAction {
 public:
-    CSettingRenameAction(const CSectionContAction& owner, std::string settingName,
-                         std::string newName);
-    void Execute(CIniFileImage& image) override;
+    SettingRenameAction(const SectionContAction& owner, std::string settingName,
+                        std::string newName);
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override;
     const std::string& NewName() const { return newName_; }
     const std::string& NewNamePattern() const { return newNamePattern_; }
@@ -168,12 +166,12 @@ private:
 
 // Sets the value of every parameter of each selected name (setting_value="<text>"); creates
 // nothing.
-class CSettingSetValueAction : public CSettingAction {
+class SettingSetValueAction : public SettingAction {
 public:
-    CSettingSetValueAction(const CSectionContAction& owner, std::string settingName,
-                           std::string value)
-        : CSettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
-    void Execute(CIniFileImage& image) override;
+    SettingSetValueAction(const SectionContAction& owner, std::string settingName,
+                          std::string value)
+        : SettingAction(owner, std::move(settingName)), value_(std::move(value)) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
     const std::string& Value() const { return value_; }
 
@@ -186,19 +184,19 @@ private:
 // name. A move never copies into its own source section, and it removes the source's
 // parameters only when it copied them into at least one other section: a move whose only
 // target is the source section, or whose target does not exist, leaves the source unchanged.
-class CSettingMoveAction : public CSettingAction {
+class SettingMoveAction : public SettingAction {
 public:
-    CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
-                       std::string targetSection)
-        : CSettingMoveAction(owner, std::move(settingName), std::move(targetSection), true) {}
-    void Execute(CIniFileImage& image) override;
+    SettingMoveAction(const SectionContAction& owner, std::string settingName,
+                      std::string targetSection)
+        : SettingMoveAction(owner, std::move(settingName), std::move(targetSection), true) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
     const std::string& TargetSection() const { return targetSection_; }
     const std::string& TargetPattern() const { return targetPattern_; }
 
 protected:
-    CSettingMoveAction(const CSectionContAction& owner, std::string settingName,
-                       std::string targetSection, bool removesSource);
+    SettingMoveAction(const SectionContAction& owner, std::string settingName,
+                      std::string targetSection, bool removesSource);
 
 private:
     std::string targetSection_;
@@ -208,11 +206,11 @@ private:
 
 // Copies the parameters of each selected name into the target section(s) (copy_to="<name>"),
 // keeping their ids; also into the source section itself when a target pattern selects it.
-class CSettingCopyAction : public CSettingMoveAction {
+class SettingCopyAction : public SettingMoveAction {
 public:
-    CSettingCopyAction(const CSectionContAction& owner, std::string settingName,
-                       std::string targetSection)
-        : CSettingMoveAction(owner, std::move(settingName), std::move(targetSection), false) {}
+    SettingCopyAction(const SectionContAction& owner, std::string settingName,
+                      std::string targetSection)
+        : SettingMoveAction(owner, std::move(settingName), std::move(targetSection), false) {}
 };
 
 // Divides (divider="<number>") or multiplies (multiplier="<number>") the values of every
@@ -220,12 +218,12 @@ public:
 // Values that are not numbers, and every value when the number text is not a number, stay as
 // they are. A zero divider, or a result beyond the exact range, leaves the value unchanged and
 // prints a warning.
-class CSettingDivideAction : public CSettingAction {
+class SettingDivideAction : public SettingAction {
 public:
-    CSettingDivideAction(const CSectionContAction& owner, std::string settingName,
-                         std::string divider)
-        : CSettingAction(owner, std::move(settingName)), divider_(std::move(divider)) {}
-    void Execute(CIniFileImage& image) override;
+    SettingDivideAction(const SectionContAction& owner, std::string settingName,
+                        std::string divider)
+        : SettingAction(owner, std::move(settingName)), divider_(std::move(divider)) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
     const std::string& Divider() const { return divider_; }
 
@@ -233,12 +231,12 @@ private:
     std::string divider_;
 };
 
-class CSettingMultiplyAction : public CSettingAction {
+class SettingMultiplyAction : public SettingAction {
 public:
-    CSettingMultiplyAction(const CSectionContAction& owner, std::string settingName,
-                           std::string multiplier)
-        : CSettingAction(owner, std::move(settingName)), multiplier_(std::move(multiplier)) {}
-    void Execute(CIniFileImage& image) override;
+    SettingMultiplyAction(const SectionContAction& owner, std::string settingName,
+                          std::string multiplier)
+        : SettingAction(owner, std::move(settingName)), multiplier_(std::move(multiplier)) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
     const std::string& Multiplier() const { return multiplier_; }
 
@@ -248,15 +246,17 @@ private:
 
 // Stands for a Setting element whose text the file's encoding cannot hold: prints a warning
 // (WarnUnwritableText, section_action.h) each time it runs, and changes nothing.
-class CSettingSkipAction : public CSettingAction {
+class SettingSkipAction : public SettingAction {
 public:
-    CSettingSkipAction(const CSectionContAction& owner, std::string settingName, std::string text)
-        : CSettingAction(owner, std::move(settingName)), text_(std::move(text)) {}
-    void Execute(CIniFileImage& image) override;
+    SettingSkipAction(const SectionContAction& owner, std::string settingName, std::string text)
+        : SettingAction(owner, std::move(settingName)), text_(std::move(text)) {}
+    void Execute(IniFileImage& image) override;
     bool IsValid() const override { return true; }
 
 private:
     std::string text_;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_ACTIONS_SETTING_ACTION_H_

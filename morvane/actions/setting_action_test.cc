@@ -8,6 +8,8 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 using action_test::ImageOf;
@@ -238,18 +240,18 @@ TEST(SectionContActionTest, WhichAttributeMakesWhichAction) {
             continue;
         }
         ASSERT_EQ(actions.size(), 1u);
-        const CSettingAction* a = actions[0].get();
+        const SettingAction* a = actions[0].get();
         EXPECT_EQ(&a->Owner(), section.get());
         EXPECT_EQ(a->SettingName(), "a");
         std::string type;
-        if (dynamic_cast<const CSettingRemoveAction*>(a)) type = "remove";
-        if (dynamic_cast<const CSettingAddAction*>(a)) type = "add";
-        if (dynamic_cast<const CSettingRenameAction*>(a)) type = "rename";
-        if (dynamic_cast<const CSettingSetValueAction*>(a)) type = "set";
-        if (dynamic_cast<const CSettingMoveAction*>(a)) type = "move";
-        if (dynamic_cast<const CSettingCopyAction*>(a)) type = "copy";
-        if (dynamic_cast<const CSettingDivideAction*>(a)) type = "divide";
-        if (dynamic_cast<const CSettingMultiplyAction*>(a)) type = "multiply";
+        if (dynamic_cast<const SettingRemoveAction*>(a)) type = "remove";
+        if (dynamic_cast<const SettingAddAction*>(a)) type = "add";
+        if (dynamic_cast<const SettingRenameAction*>(a)) type = "rename";
+        if (dynamic_cast<const SettingSetValueAction*>(a)) type = "set";
+        if (dynamic_cast<const SettingMoveAction*>(a)) type = "move";
+        if (dynamic_cast<const SettingCopyAction*>(a)) type = "copy";
+        if (dynamic_cast<const SettingDivideAction*>(a)) type = "divide";
+        if (dynamic_cast<const SettingMultiplyAction*>(a)) type = "multiply";
         EXPECT_EQ(type, c.type);
     }
 }
@@ -273,14 +275,14 @@ TEST(SectionContActionTest, ConditionsAreParsedAtLoad) {
     ASSERT_EQ(section->SettingActions().size(), 1u);
     const ConditionList& conditions = section->SettingActions()[0]->Conditions();
     ASSERT_EQ(conditions.size(), 2u);
-    EXPECT_EQ(conditions[0].defaultValue.Value(), "0");
+    EXPECT_EQ(conditions[0].defaultValue, "0");
     EXPECT_FALSE(conditions[1].connective);
 
     try {
         SectionOf(
             R"(<Section section_name="S"><Setting setting_name="a" setting_to="-" case_setting="A.b eq 1"/></Section>)");
         FAIL() << "no error";
-    } catch (const CParserError& e) {
+    } catch (const ParserError& e) {
         EXPECT_STREQ(e.what(), "unrecognized condition 'eq' in line: A.b eq 1");
     }
 }
@@ -343,13 +345,13 @@ TEST(SettingActionTest, StrictModeReportsWhatMatchesNothingAndValuesThatAreNotNu
         image->fileName = "t.ini";
         Warnings warnings;
         {
-            const morvane::WarningScope lenient(false);
+            const WarningScope lenient(false);
             auto section = SectionOf(c.xml);
             ASSERT_NE(section, nullptr);
             section->Execute(*ImageOf("[Main]\nPort= 80\nSize=100\n"));
         }
         EXPECT_EQ(warnings.Text(), "") << "strict warnings without strict mode";
-        const morvane::WarningScope strict(true);
+        const WarningScope strict(true);
         auto section = SectionOf(c.xml);
         section->Execute(*image);
         EXPECT_EQ(warnings.Text(), c.warnings);
@@ -382,7 +384,7 @@ TEST(SettingActionsInUtf8Files, NamesMatchAsUsersReadThem) {
     };
     for (const auto& c : cases) {
         const auto image = ImageOf(ini);
-        ASSERT_EQ(image->Folding(), morvane::NameFolding::kUnicode);
+        ASSERT_EQ(image->Folding(), NameFolding::kUnicode);
         const auto action = SectionOf(c.xml);
         action->Execute(*image);
         EXPECT_EQ(TextOf(*image), c.expected) << c.xml;
@@ -390,3 +392,5 @@ TEST(SettingActionsInUtf8Files, NamesMatchAsUsersReadThem) {
 }
 
 }  // namespace
+
+}  // namespace morvane

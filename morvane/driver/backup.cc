@@ -5,10 +5,12 @@
 
 #include "morvane/platform/path.h"
 
+namespace morvane {
+
 void EnsureDirectories(const std::string& path, const DriverContext& context) {
     std::vector<std::size_t> separators;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (morvane::IsPathSeparator(path[i])) separators.push_back(i);
+        if (IsPathSeparator(path[i])) separators.push_back(i);
     }
     // The deepest folder that exists already; the empty text before a leading separator is
     // no folder of its own.
@@ -36,7 +38,7 @@ void MoveToBackup(const std::string& inputPath, const std::string& backupPath,
 }
 
 std::string NumberedBackupName(const std::string& backupPath, int n) {
-    const std::size_t nameStart = backupPath.size() - morvane::FileNamePart(backupPath).size();
+    const std::size_t nameStart = backupPath.size() - FileNamePart(backupPath).size();
     std::size_t dot = backupPath.rfind('.');
     if (dot == std::string::npos || dot <= nameStart) dot = backupPath.size();
     return backupPath.substr(0, dot) + "." + std::to_string(n) + backupPath.substr(dot);
@@ -49,13 +51,13 @@ std::string KeepBackup(const std::string& inputPath, const std::string& backupPa
     constexpr int kMostNumbers = 9999;
     std::string candidate = backupPath;
     for (int n = 1;; ++n) {
-        morvane::SystemError error;
+        SystemError error;
         switch (context.fileSystem->AddName(inputPath, candidate, error)) {
-            case morvane::NewNameStatus::kOk:
+            case NewNameStatus::kOk:
                 return candidate;
-            case morvane::NewNameStatus::kExists:
+            case NewNameStatus::kExists:
                 break;
-            case morvane::NewNameStatus::kFailed:
+            case NewNameStatus::kFailed:
                 throw std::runtime_error("Unable to move file [" + inputPath + "] to [" +
                                          candidate + "]." + "Error is [" +
                                          std::to_string(error.code) + "][" + error.text + "]");
@@ -67,3 +69,5 @@ std::string KeepBackup(const std::string& inputPath, const std::string& backupPa
         candidate = NumberedBackupName(backupPath, n);
     }
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 
 #include "morvane/driver/driver_context.h"
 
+namespace morvane {
+
 // Creates the missing folders above the file path `path` (never the last step, the file's
 // name). Relative folders are taken under the program directory. Never fails: a folder that
 // cannot be made shows later, when the file is moved or written.
@@ -33,5 +35,7 @@ std::string NumberedBackupName(const std::string& backupPath, int n);
 // [<code>][<text>]" (the name tried last) when no backup could be made.
 std::string KeepBackup(const std::string& inputPath, const std::string& backupPath,
                        const DriverContext& context);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_BACKUP_H_

@@ -8,10 +8,9 @@
 
 #include "morvane/driver/fake_file_system.h"
 
-namespace {
+namespace morvane {
 
-using morvane::PathKind;
-using morvane::PathStyle;
+namespace {
 
 DriverContext FakeContext(FakeFileSystem& fs, PathStyle style) {
     DriverContext context;
@@ -69,7 +68,7 @@ TEST(MoveToBackupTest, ReportsTheSystemError) {
     ASSERT_EQ(fs.moves.size(), 1u);
     EXPECT_EQ(fs.moves[0], std::make_pair(std::string("C:\\a.ini"), std::string("C:\\ov\\a.ini")));
 
-    fs.moveError = morvane::SystemError{5, "Access is denied. (0x5)"};
+    fs.moveError = SystemError{5, "Access is denied. (0x5)"};
     std::string error;
     try {
         MoveToBackup("C:\\a.ini", "C:\\ov\\a.ini", context);
@@ -91,9 +90,9 @@ TEST(MoveToBackupTest, RealFilesAndFolders) {
 
     const std::string input = (root / "a.ini").string();
     const std::string backup =
-        morvane::CombinePath(root.string(), "old_version/20260102030405_conv/sub/a.ini");
+        CombinePath(root.string(), "old_version/20260102030405_conv/sub/a.ini");
     EnsureDirectories(backup, context);
-    EXPECT_TRUE(fs::is_directory(morvane::DirectoryPart(backup)));
+    EXPECT_TRUE(fs::is_directory(DirectoryPart(backup)));
     MoveToBackup(input, backup, context);
     EXPECT_FALSE(fs::exists(input));
     {
@@ -104,7 +103,7 @@ TEST(MoveToBackupTest, RealFilesAndFolders) {
     // A file where a folder should be: the move fails with the system's code and text.
     std::ofstream(root / "b.ini") << "kept";
     std::ofstream(root / "blocked") << "a file";
-    const std::string target = morvane::CombinePath(root.string(), "blocked/b.ini");
+    const std::string target = CombinePath(root.string(), "blocked/b.ini");
     EnsureDirectories(target, context);
     std::string error;
     try {
@@ -135,7 +134,7 @@ TEST(KeepBackupTest, NeverReplacesAnExistingBackup) {
                             {"/a.ini", "/ov/a.ini"}, {"/a.ini", "/ov/a.2.ini"}}));
     EXPECT_TRUE(fs.moves.empty());
 
-    fs.addNameError = morvane::SystemError{13, "Permission denied (0xd)"};
+    fs.addNameError = SystemError{13, "Permission denied (0xd)"};
     std::string error;
     try {
         KeepBackup("/b.ini", "/ov/b.ini", context);
@@ -147,3 +146,5 @@ TEST(KeepBackupTest, NeverReplacesAnExistingBackup) {
 }
 
 }  // namespace
+
+}  // namespace morvane

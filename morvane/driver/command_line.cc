@@ -4,9 +4,11 @@
 #include <optional>
 #include <stdexcept>
 
+namespace morvane {
+
 namespace {
 
-void SetFlag(COptional<bool>& flag, const std::string& option) {
+void SetFlag(std::optional<bool>& flag, const std::string& option) {
     if (flag) throw std::runtime_error("'" + option + "' option defined twice");
     flag = true;
 }
@@ -17,7 +19,7 @@ bool IsJsonValue(const char* word) {
 
 // Takes the value after `option` from the front of `words` (the option itself is gone); with
 // `dashAllowed` the value may be "-".
-void SetValue(COptional<std::string>& field, const std::string& option,
+void SetValue(std::optional<std::string>& field, const std::string& option,
               std::deque<std::string>& words, bool dashAllowed = false) {
     if (field) throw std::runtime_error("'" + option + "' option defined twice");
     if (words.empty() || words.front().empty() ||
@@ -62,13 +64,12 @@ CommandLineOptions ParseCommandLine(int argc, const char* const argv[]) {
         } else if (word == "--json") {
             SetValue(options.jsonReport, word, words, true);
         } else if (word == "-encoding") {
-            COptional<std::string> name;
+            std::optional<std::string> name;
             if (options.ansiCodePage) throw std::runtime_error("'-encoding' option defined twice");
             SetValue(name, word, words);
-            const std::optional<morvane::CodePage> page = morvane::CodePageNamed(name.Value());
+            const std::optional<CodePage> page = CodePageNamed(*name);
             if (!page) {
-                throw std::runtime_error("'-encoding' option names an unknown encoding '" +
-                                         name.Value() +
+                throw std::runtime_error("'-encoding' option names an unknown encoding '" + *name +
                                          "'; known: 1251 (windows-1251), 1252 (windows-1252)");
             }
             options.ansiCodePage = *page;
@@ -131,3 +132,5 @@ const char* UsageText() {
            "\n"
            "\nExit code: 0 done, 1 error, 2 (with -check) some file would change.";
 }
+
+}  // namespace morvane

@@ -14,23 +14,24 @@
 #include <string>
 
 #include "morvane/platform/code_page.h"
-#include "morvane/platform/optional.h"
+
+namespace morvane {
 
 // What the command line gave; every field is unset until given.
 struct CommandLineOptions {
-    COptional<std::string> schemeFile;     // the one word that does not begin with "-"
-    COptional<std::string> inputSpec;      // -f: the input INI specification of the first job
-    COptional<std::string> filesSpec;      // -files: every file the first job converts
-    COptional<std::string> outputSpec;     // -o: the output file of the first job
-    COptional<bool> noBackup;              // -nobackup: no backup of the unconverted files
-    COptional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
-    COptional<bool> sectionNameRegex;      // -sectionnameregex: section names are expressions
-    COptional<bool> strict;                // -strict (or --strict): every warning is an error
-    COptional<bool> checkOnly;  // -check (--check): convert, write nothing, tell what changes
-    COptional<bool> showDiff;   // -diff (--diff): print how each changed file changes
-    COptional<std::string> jsonReport;  // --json: the file of the result report, "-": stdout
+    std::optional<std::string> schemeFile;     // the one word that does not begin with "-"
+    std::optional<std::string> inputSpec;      // -f: the input INI specification of the first job
+    std::optional<std::string> filesSpec;      // -files: every file the first job converts
+    std::optional<std::string> outputSpec;     // -o: the output file of the first job
+    std::optional<bool> noBackup;              // -nobackup: no backup of the unconverted files
+    std::optional<std::string> baseDirectory;  // -fdir: the base of relative specs and backups
+    std::optional<bool> sectionNameRegex;      // -sectionnameregex: section names are expressions
+    std::optional<bool> strict;                // -strict (or --strict): every warning is an error
+    std::optional<bool> checkOnly;  // -check (--check): convert, write nothing, tell what changes
+    std::optional<bool> showDiff;   // -diff (--diff): print how each changed file changes
+    std::optional<std::string> jsonReport;  // --json: the file of the result report, "-": stdout
     // -encoding: the ANSI code page of files that are neither UTF-8 nor UTF-16 (default 1251)
-    COptional<morvane::CodePage> ansiCodePage;
+    std::optional<CodePage> ansiCodePage;
 };
 
 // True when any argument after the program name asks for help: "-h", "--help" or "/?".
@@ -55,5 +56,7 @@ std::optional<std::string> JsonReportTarget(int argc, const char* const argv[]);
 // twice"), "'-encoding' option names an unknown encoding '<name>'; known: 1251 (windows-1251),
 // 1252 (windows-1252)" and "unrecognized option '<word>'". Pure; any thread.
 CommandLineOptions ParseCommandLine(int argc, const char* const argv[]);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_COMMAND_LINE_H_

@@ -8,7 +8,11 @@
 
 #include "morvane/driver/command_line.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace morvane {
+
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> words{"morvane"};
     std::size_t start = 0;
@@ -23,4 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
     }
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 CommandLineOptions Parse(std::vector<const char*> words) {
@@ -24,17 +26,17 @@ std::string ParseError(std::vector<const char*> words) {
 TEST(CommandLineTest, EveryOptionInAnyOrder) {
     const CommandLineOptions options = Parse({"-sectionnameregex", "-o", "out.ini", "my.xml",
                                               "-nobackup", "-fdir", "D:\\base", "-f", "in.ini"});
-    EXPECT_EQ(options.schemeFile.Value(), "my.xml");
-    EXPECT_EQ(options.inputSpec.Value(), "in.ini");
-    EXPECT_EQ(options.outputSpec.Value(), "out.ini");
-    EXPECT_EQ(options.baseDirectory.Value(), "D:\\base");
-    EXPECT_TRUE(options.noBackup.Value());
-    EXPECT_TRUE(options.sectionNameRegex.Value());
+    EXPECT_EQ(options.schemeFile.value(), "my.xml");
+    EXPECT_EQ(options.inputSpec.value(), "in.ini");
+    EXPECT_EQ(options.outputSpec.value(), "out.ini");
+    EXPECT_EQ(options.baseDirectory.value(), "D:\\base");
+    EXPECT_TRUE(options.noBackup.value());
+    EXPECT_TRUE(options.sectionNameRegex.value());
     EXPECT_FALSE(options.strict);
-    EXPECT_TRUE(Parse({"-strict"}).strict.Value());
-    EXPECT_TRUE(Parse({"a.xml", "--strict"}).strict.Value());
-    EXPECT_EQ(Parse({"-encoding", "1252"}).ansiCodePage.Value(), morvane::CodePage::k1252);
-    EXPECT_EQ(Parse({"-encoding", "windows-1251"}).ansiCodePage.Value(), morvane::CodePage::k1251);
+    EXPECT_TRUE(Parse({"-strict"}).strict.value());
+    EXPECT_TRUE(Parse({"a.xml", "--strict"}).strict.value());
+    EXPECT_EQ(Parse({"-encoding", "1252"}).ansiCodePage.value(), CodePage::k1252);
+    EXPECT_EQ(Parse({"-encoding", "windows-1251"}).ansiCodePage.value(), CodePage::k1251);
 }
 
 TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
@@ -42,7 +44,7 @@ TEST(CommandLineTest, NothingGivenLeavesEverythingUnset) {
     EXPECT_FALSE(options.schemeFile || options.inputSpec || options.outputSpec ||
                  options.baseDirectory || options.noBackup || options.sectionNameRegex);
     // A value may hold blanks and anything but a leading "-".
-    EXPECT_EQ(Parse({"-f", "data/x-.*\\.ini/"}).inputSpec.Value(), "data/x-.*\\.ini/");
+    EXPECT_EQ(Parse({"-f", "data/x-.*\\.ini/"}).inputSpec.value(), "data/x-.*\\.ini/");
 }
 
 TEST(CommandLineTest, VersionRequests) {
@@ -104,9 +106,9 @@ TEST(CommandLineTest, Errors) {
 
 TEST(CommandLineTest, ManyFilesAndTheJsonReport) {
     const CommandLineOptions options = Parse({"s.xml", "-files", "d/.*/", "--json", "-"});
-    EXPECT_EQ(options.filesSpec.Value(), "d/.*/");
-    EXPECT_EQ(options.jsonReport.Value(), "-");
-    EXPECT_EQ(Parse({"--json", "r.json"}).jsonReport.Value(), "r.json");
+    EXPECT_EQ(options.filesSpec.value(), "d/.*/");
+    EXPECT_EQ(options.jsonReport.value(), "-");
+    EXPECT_EQ(Parse({"--json", "r.json"}).jsonReport.value(), "r.json");
     EXPECT_EQ(ParseError({"--json"}), "'--json' option invalid value");
     EXPECT_EQ(ParseError({"--json", "-x"}), "'--json' option invalid value");
     EXPECT_EQ(ParseError({"-files", "-"}), "'-files' option invalid value");
@@ -125,3 +127,5 @@ TEST(CommandLineTest, ManyFilesAndTheJsonReport) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -30,6 +30,8 @@
 #include "morvane/platform/warnings.h"
 #include "morvane/scheme/scheme_parser.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* kDefaultScheme = "Morvane.xml";
@@ -56,7 +58,7 @@ auto WithContext(const std::string& context, Step&& step) -> decltype(step()) {
 // reader, which says what is wrong with it.
 void CheckInputSize(const std::string& path, std::uint64_t largest, std::uint64_t& total) {
     if (largest == 0) return;
-    const std::optional<std::uint64_t> size = morvane::FileSize(path);
+    const std::optional<std::uint64_t> size = FileSize(path);
     if (!size) return;
     total += *size;
     if (total <= largest) return;
@@ -86,7 +88,7 @@ struct JobChange {
 JobChange Conclude(ConversionJob& job, FileChange& change, bool dropImage) {
     JobChange result;
     result.changed = change.Finish();
-    if (dropImage) job.image = std::make_unique<CIniFileImage>();
+    if (dropImage) job.image = std::make_unique<IniFileImage>();
     result.diff = change.Diff(job.inputPath, job.outputPath);
     return result;
 }
@@ -95,7 +97,7 @@ JobChange Conclude(ConversionJob& job, FileChange& change, bool dropImage) {
 // are not well-formed).
 std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
     std::string text;
-    if (!morvane::Utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian, text)) return bytes;
+    if (!Utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian, text)) return bytes;
     return text;
 }
 
@@ -103,10 +105,10 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
 // would not split at their line ends, nor show the stamp's phrase. Both texts are held whole.
 JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
     std::string bytes;
-    if (morvane::ReadWholeFile(job.inputPath, bytes) != morvane::FileReadStatus::kOk) {
+    if (ReadWholeFile(job.inputPath, bytes) != FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
-    const bool bigEndian = job.image->Encoding().form == morvane::TextForm::kUtf16Be;
+    const bool bigEndian = job.image->Encoding().form == TextForm::kUtf16Be;
     const std::string original = Utf16AsUtf8(bytes, bigEndian);
     std::size_t at = 0;
     FileChange change(
@@ -117,7 +119,7 @@ JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage
             return got;
         },
         wantDiff);
-    change.AddConverted(Utf16AsUtf8(FormatIniText(*job.image, morvane::LocalTimeNow()), bigEndian));
+    change.AddConverted(Utf16AsUtf8(FormatIniText(*job.image, LocalTimeNow()), bigEndian));
     return Conclude(job, change, dropImage);
 }
 
@@ -126,12 +128,12 @@ JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage
 // file that does not change costs no more memory than its image. Without `wantDiff` the
 // writer stops at the first difference.
 JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
-    const morvane::TextForm form = job.image->Encoding().form;
-    if (form == morvane::TextForm::kUtf16Le || form == morvane::TextForm::kUtf16Be) {
+    const TextForm form = job.image->Encoding().form;
+    if (form == TextForm::kUtf16Le || form == TextForm::kUtf16Be) {
         return CompareWideWithInput(job, wantDiff, dropImage);
     }
-    morvane::FileReader input;
-    if (input.Open(job.inputPath) != morvane::FileReadStatus::kOk) {
+    FileReader input;
+    if (input.Open(job.inputPath) != FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
     FileChange change(
@@ -143,16 +145,16 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
             return got;
         },
         wantDiff);
-    EmitIniText(*job.image, morvane::LocalTimeNow(),
+    EmitIniText(*job.image, LocalTimeNow(),
                 [&change](std::string_view piece) { return change.AddConverted(piece); });
     return Conclude(job, change, dropImage);
 }
 // Writes the job's output to its temporary file (StagedWrites), with the stamp of `time`.
 // `sourceChanged` is set when the input changed while it was converted; it must outlive the
 // staged write.
-void StageOutput(const ConversionJob& job, const morvane::LocalTime& time,
-                 morvane::StagedWrites& staged, bool& sourceChanged) {
-    const CIniFileImage& image = *job.image;
+void StageOutput(const ConversionJob& job, const LocalTime& time, StagedWrites& staged,
+                 bool& sourceChanged) {
+    const IniFileImage& image = *job.image;
     bool* changed = &sourceChanged;
     const auto content = [&image, time,
                           changed](const std::function<bool(std::string_view)>& write) {
@@ -163,11 +165,11 @@ void StageOutput(const ConversionJob& job, const morvane::LocalTime& time,
         return !*changed;
     };
     switch (staged.Stage(job.outputPath, content)) {
-        case morvane::FileWriteStatus::kOk:
+        case FileWriteStatus::kOk:
             return;
-        case morvane::FileWriteStatus::kCannotCreate:
+        case FileWriteStatus::kCannotCreate:
             throw std::runtime_error("Unable to create file [" + job.outputPath + "]");
-        case morvane::FileWriteStatus::kCannotWrite:
+        case FileWriteStatus::kCannotWrite:
             if (sourceChanged)
                 throw std::runtime_error(ChangedWhileConvertedMessage(image.fileName));
             throw std::runtime_error("Unable to write file [" + job.outputPath + "]");
@@ -182,28 +184,28 @@ void StageOutput(const ConversionJob& job, const morvane::LocalTime& time,
 // into the backup). A failure removes the backup it made, so a failed job leaves its files
 // as they were. Returns the backup it made; empty when it made none.
 std::string ConvertJob(const ConversionJob& job, bool makeBackups, bool inputBackedUp,
-                       const DriverContext& context, morvane::StagedWrites& staged,
-                       std::size_t index, bool sourceChanged) {
+                       const DriverContext& context, StagedWrites& staged, std::size_t index,
+                       bool sourceChanged) {
     std::string backup;
     if (makeBackups && !inputBackedUp) {
-        if (context.fileSystem->Kind(job.inputPath) == morvane::PathKind::kOther) {
-            morvane::ConsoleWrite("\n[WARNING] '%s' is not a regular file: no backup is kept",
-                                  {job.inputPath});
+        if (context.fileSystem->Kind(job.inputPath) == PathKind::kOther) {
+            ConsoleWrite("\n[WARNING] '%s' is not a regular file: no backup is kept",
+                         {job.inputPath});
         } else {
             backup = KeepBackup(job.inputPath, job.backupPath, context);
         }
     }
-    const morvane::FileWriteStatus status = staged.Commit(index);
-    if (status != morvane::FileWriteStatus::kOk) {
+    const FileWriteStatus status = staged.Commit(index);
+    if (status != FileWriteStatus::kOk) {
         if (!backup.empty()) context.fileSystem->Remove(backup);
-        if (status == morvane::FileWriteStatus::kCannotCreate) {
+        if (status == FileWriteStatus::kCannotCreate) {
             throw std::runtime_error("Unable to create file [" + job.outputPath + "]");
         }
         if (sourceChanged)
             throw std::runtime_error(ChangedWhileConvertedMessage(job.image->fileName));
         throw std::runtime_error("Unable to write file [" + job.outputPath + "]");
     }
-    if (!backup.empty() && !morvane::SamePath(job.inputPath, job.outputPath, context.style)) {
+    if (!backup.empty() && !SamePath(job.inputPath, job.outputPath, context.style)) {
         if (const auto error = context.fileSystem->Remove(job.inputPath)) {
             throw std::runtime_error("Unable to move file [" + job.inputPath + "] to [" + backup +
                                      "].Error is [" + std::to_string(error->code) + "][" +
@@ -249,27 +251,27 @@ void ForFile(FileReport* file, Step&& step) {
 // the warnings of each.
 int Run(int argc, const char* const argv[], const DriverContext& context, RunReport* report) {
     if (IsHelpRequest(argc, argv)) {
-        morvane::ConsoleWrite(UsageText());
+        ConsoleWrite(UsageText());
         return 0;
     }
     if (IsVersionRequest(argc, argv)) {
-        morvane::ConsoleWrite("\nMorvane %s", {morvane::ProgramVersion()});
+        ConsoleWrite("\nMorvane %s", {ProgramVersion()});
         return 0;
     }
     CommandLineOptions options =
         WithContext("Command line arguments: ", [&] { return ParseCommandLine(argc, argv); });
     if (!options.schemeFile) {
         options.schemeFile = kDefaultScheme;
-        morvane::ConsoleWrite(std::string(kDefaultSchemeNotice) + "%s'", {kDefaultScheme});
+        ConsoleWrite(std::string(kDefaultSchemeNotice) + "%s'", {kDefaultScheme});
     }
-    const std::string scheme = context.MakeAbsolute(options.schemeFile.Value());
-    const bool strict = options.strict.ValueOr(false);
-    const morvane::WarningScope warnings(strict);
-    std::optional<morvane::ConsoleRecorder> recorder;
+    const std::string scheme = context.MakeAbsolute(*options.schemeFile);
+    const bool strict = options.strict.value_or(false);
+    const WarningScope warnings(strict);
+    std::optional<ConsoleRecorder> recorder;
     if (report != nullptr) {
         recorder.emplace();
         report->scheme = scheme;
-        report->check = options.checkOnly.ValueOr(false);
+        report->check = options.checkOnly.value_or(false);
     }
     const auto takeWarnings = [&](std::vector<std::string>& into) {
         if (!recorder) return;
@@ -278,7 +280,7 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     };
 
     std::vector<ConversionJob> jobs = WithContext("XML schema file '" + scheme + "': ", [&] {
-        CSchemaParser parser(options.sectionNameRegex.ValueOr(false));
+        SchemaParser parser(options.sectionNameRegex.value_or(false));
         return LoadScheme(scheme, parser);
     });
     ResolveJobPaths(options, jobs, context);
@@ -294,14 +296,14 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
         return report != nullptr ? &report->files[i] : nullptr;
     };
     CheckJobPaths(jobs, context.style);
-    const bool checkOnly = options.checkOnly.ValueOr(false);
-    const bool showDiff = options.showDiff.ValueOr(false);
-    const bool makeBackups = !options.noBackup.ValueOr(false) && !checkOnly;
+    const bool checkOnly = options.checkOnly.value_or(false);
+    const bool showDiff = options.showDiff.value_or(false);
+    const bool makeBackups = !options.noBackup.value_or(false) && !checkOnly;
     // A report tells for every file whether it changes, also when nothing else compares.
     const bool compare = checkOnly || showDiff || report != nullptr;
 
     IniReadOptions readOptions;
-    readOptions.ansiCodePage = options.ansiCodePage.ValueOr(morvane::CodePage::k1251);
+    readOptions.ansiCodePage = options.ansiCodePage.value_or(CodePage::k1251);
     // With several files, a warning of the reader says which file it is about.
     readOptions.nameFileInWarnings = jobs.size() > 1;
     std::vector<JobChange> changes(jobs.size());
@@ -332,10 +334,10 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     if (strict && warnings.Count() > 0) throw std::runtime_error(StrictFailure(warnings.Count()));
     // Every output goes to its temporary file first, and all of them to the disk at once: a
     // failure leaves every file as it was, and thousands of small files cost one flush.
-    morvane::StagedWrites staged;
+    StagedWrites staged;
     const std::unique_ptr<bool[]> sourceChanged = std::make_unique<bool[]>(jobs.size());
     if (!checkOnly) {
-        const morvane::LocalTime now = morvane::LocalTimeNow();
+        const LocalTime now = LocalTimeNow();
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             ForFile(fileReport(i), [&] {
                 WithContext(JobContext(jobs[i]),
@@ -351,19 +353,18 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     std::unordered_map<std::string, std::string> convertedInputs;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConversionJob& job = jobs[i];
-        if (!changes[i].diff.empty()) morvane::ConsoleWrite("%s", {changes[i].diff});
+        if (!changes[i].diff.empty()) ConsoleWrite("%s", {changes[i].diff});
         if (checkOnly) {
             if (changes[i].changed) ++changed;
-            morvane::ConsoleWrite(changes[i].changed
-                                      ? "\nFile '%s' would be converted to file '%s': changed"
-                                      : "\nFile '%s' would be converted to file '%s': unchanged "
-                                        "apart from its stamp",
-                                  {job.inputPath, job.outputPath});
+            ConsoleWrite(changes[i].changed
+                             ? "\nFile '%s' would be converted to file '%s': changed"
+                             : "\nFile '%s' would be converted to file '%s': unchanged "
+                               "apart from its stamp",
+                         {job.inputPath, job.outputPath});
             continue;
         }
         // Not a structured binding: clang 14 cannot capture one in the lambdas below.
-        const auto entry =
-            convertedInputs.try_emplace(morvane::PathKey(job.inputPath, context.style));
+        const auto entry = convertedInputs.try_emplace(PathKey(job.inputPath, context.style));
         const auto input = entry.first;
         const bool first = entry.second;
         ForFile(fileReport(i), [&] {
@@ -373,21 +374,20 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
                 if (first) input->second = backup;
             });
         });
-        morvane::ConsoleWrite("\nFile '%s' successfully converted to file '%s'",
-                              {job.inputPath, job.outputPath});
+        ConsoleWrite("\nFile '%s' successfully converted to file '%s'",
+                     {job.inputPath, job.outputPath});
         if (report != nullptr) {
             takeWarnings(report->files[i].warnings);
             if (!input->second.empty()) report->files[i].backup = input->second;
         }
     }
     if (checkOnly) {
-        morvane::ConsoleWrite("\nCheck by the '%s' scenario completed: " + std::to_string(changed) +
-                                  " of " + std::to_string(jobs.size()) + " files would change",
-                              {scheme});
+        ConsoleWrite("\nCheck by the '%s' scenario completed: " + std::to_string(changed) + " of " +
+                         std::to_string(jobs.size()) + " files would change",
+                     {scheme});
         return changed > 0 ? 2 : 0;
     }
-    morvane::ConsoleWrite("\nFile conversions by the '%s' scenario successfully completed",
-                          {scheme});
+    ConsoleWrite("\nFile conversions by the '%s' scenario successfully completed", {scheme});
     return 0;
 }
 
@@ -400,8 +400,8 @@ int WriteReport(const std::string& target, const RunReport& report) {
         std::cout.flush();
         return std::cout ? report.exitCode : 1;
     }
-    if (morvane::WriteFileAtomically(target, text) != morvane::FileWriteStatus::kOk) {
-        morvane::ConsoleWrite("\n[EXCEPTION] Unable to create file [%s]", {target});
+    if (WriteFileAtomically(target, text) != FileWriteStatus::kOk) {
+        ConsoleWrite("\n[EXCEPTION] Unable to create file [%s]", {target});
         return 1;
     }
     return report.exitCode;
@@ -411,16 +411,16 @@ int WriteReport(const std::string& target, const RunReport& report) {
 
 int RunConverter(int argc, const char* const argv[], const DriverContext& context) {
     const std::optional<std::string> json = JsonReportTarget(argc, argv);
-    if (json && *json == "-") morvane::ConsoleToStandardError();
+    if (json && *json == "-") ConsoleToStandardError();
     RunReport report;
     int code = 1;
     try {
         code = Run(argc, argv, context, json ? &report : nullptr);
     } catch (const std::exception& e) {
-        morvane::ConsoleWrite("\n[EXCEPTION] %s", {e.what()});
+        ConsoleWrite("\n[EXCEPTION] %s", {e.what()});
         report.error = e.what();
     } catch (...) {
-        morvane::ConsoleWrite("\n[EXCEPTION] unknown error");
+        ConsoleWrite("\n[EXCEPTION] unknown error");
         report.error = "unknown error";
     }
     if (json) {
@@ -428,7 +428,9 @@ int RunConverter(int argc, const char* const argv[], const DriverContext& contex
         // A relative name is taken from the current directory, as the scheme's.
         code = WriteReport(*json == "-" ? *json : context.MakeAbsolute(*json), report);
     }
-    morvane::ConsoleWrite("\nERROR:" + std::to_string(code));
-    morvane::ConsoleFinish();
+    ConsoleWrite("\nERROR:" + std::to_string(code));
+    ConsoleFinish();
     return code;
 }
+
+}  // namespace morvane

@@ -37,8 +37,12 @@
 
 #include "morvane/driver/driver_context.h"
 
+namespace morvane {
+
 // Runs the converter with the program's arguments (argv[0] is the program's name and is not
 // read) and returns the exit code. Never throws.
 int RunConverter(int argc, const char* const argv[], const DriverContext& context);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_CONVERTER_H_

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+namespace morvane {
+
 namespace {
 
 using ConverterTest = RunFolderTest;
@@ -34,7 +36,7 @@ std::string SchemeFor(const std::string& file) {
 std::string LongName() { return std::string(246, 'n') + ".ini"; }
 
 TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
-    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
+    if (kNativePathStyle == PathStyle::kWindows) {
         GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
     }
     const std::string name = LongName();
@@ -48,7 +50,7 @@ TEST_F(ConverterTest, FailedInPlaceWriteWithoutBackupKeepsTheOriginal) {
 }
 
 TEST_F(ConverterTest, FailedWriteAfterTheBackupLeavesTheInputAndNoBackup) {
-    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) {
+    if (kNativePathStyle == PathStyle::kWindows) {
         GTEST_SKIP() << "the ANSI file functions refuse the long path needed to stage the failure";
     }
     const std::string name = LongName();
@@ -150,7 +152,7 @@ TEST_F(ConverterTest, InputBeyondTheLargestIsRefusedAndNothingChanges) {
 
 // The null device is written where it is: a temporary file cannot be renamed over it.
 TEST_F(ConverterTest, NullDeviceAsOutput) {
-    const bool windows = morvane::kNativePathStyle == morvane::PathStyle::kWindows;
+    const bool windows = kNativePathStyle == PathStyle::kWindows;
     const char* device = windows ? "NUL" : "/dev/null";
     Write("a.ini", "[Main]\nPort=1\n");
     Write("s.xml", SchemeFor("a.ini"));
@@ -188,7 +190,7 @@ TEST_F(ConverterTest, JsonReportOfACheckAConversionAndAFailure) {
     ASSERT_NE(end, std::string::npos) << check;
     const std::string warning = check.substr(list + 2, end - list - 2);
     EXPECT_NE(warning.find("[Main]"), std::string::npos) << warning;
-    EXPECT_TRUE(morvane::IsValidUtf8(warning));
+    EXPECT_TRUE(IsValidUtf8(warning));
     check.replace(list + 2, warning.size(), "W");
     EXPECT_EQ(check,
               "{\"status\": \"changes\", \"exitCode\": 2, \"check\": true, \"scheme\": \"" +
@@ -284,7 +286,7 @@ TEST_F(ConverterTest, SchemeTextsReachFilesInEveryEncoding) {
           "\xD0\xBD\xD0\xB5\xD1\x82\n"
           "\xD0\xB3\xD0\xB8\xD0\xB4=1\n[A]\n[A]\n");
     std::string wide = "\xFF\xFE";
-    morvane::AppendUtf16FromUtf8(wide, "[" + razdel + "]\r\n\xD0\xB2\xD0\xB8\xD0\xB4=0\r\n", false);
+    AppendUtf16FromUtf8(wide, "[" + razdel + "]\r\n\xD0\xB2\xD0\xB8\xD0\xB4=0\r\n", false);
     Write("wide.ini", wide);
     Write("west.ini", "[Main]\n[\xD0\xE0\xE7\xE4\xE5\xEB]\n");
     EXPECT_EQ(Run({"s.xml", "-fdir", ".", "-nobackup"}), 0) << console_;
@@ -300,7 +302,7 @@ TEST_F(ConverterTest, SchemeTextsReachFilesInEveryEncoding) {
     const std::string written = Read("wide.ini");
     std::string text;
     ASSERT_EQ(written.substr(0, 2), "\xFF\xFE");
-    ASSERT_TRUE(morvane::Utf16ToUtf8(written.substr(2), false, text));
+    ASSERT_TRUE(Utf16ToUtf8(written.substr(2), false, text));
     EXPECT_EQ(body(text), "\r\n[" + razdel + "]\r\n\xD0\xB2\xD0\xB8\xD0\xB4=\xD0\xB4\xD0\xB0\r\n");
     EXPECT_NE(console_.find("(file '" + Path("utf8.ini") + "', line 5)"), std::string::npos)
         << console_;
@@ -321,3 +323,5 @@ TEST_F(ConverterTest, SchemeTextsReachFilesInEveryEncoding) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,3 +113,5 @@ TEST(CrashTest, KillAtAnyMomentLosesNothing) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -1,10 +1,12 @@
 #include "morvane/driver/driver_context.h"
 
+namespace morvane {
+
 DriverContext DriverContext::FromSystem() {
     DriverContext context;
-    context.currentDirectory = morvane::CurrentDirectory();
-    context.programPath = morvane::ProgramPath();
-    context.startTime = morvane::LocalTimeNow();
+    context.currentDirectory = CurrentDirectory();
+    context.programPath = ProgramPath();
+    context.startTime = LocalTimeNow();
     return context;
 }
 
@@ -14,15 +16,17 @@ std::string DriverContext::ProgramDirectory() const {
 }
 
 std::string DriverContext::MakeAbsolute(const std::string& path) const {
-    if (morvane::IsFullPath(path, style)) return path;
+    if (IsFullPath(path, style)) return path;
     return morvane::CombinePath(currentDirectory, path, style);
 }
 
 std::string DriverContext::FromProgramDirectory(const std::string& path) const {
-    if (morvane::IsFullPath(path, style)) return path;
-    return ProgramDirectory() + morvane::PreferredSeparator(style) + path;
+    if (IsFullPath(path, style)) return path;
+    return ProgramDirectory() + PreferredSeparator(style) + path;
 }
 
 bool DriverContext::IsDirectory(const std::string& path) const {
-    return fileSystem->Kind(FromProgramDirectory(path)) == morvane::PathKind::kDirectory;
+    return fileSystem->Kind(FromProgramDirectory(path)) == PathKind::kDirectory;
 }
+
+}  // namespace morvane

@@ -15,20 +15,22 @@
 #include "morvane/platform/local_time.h"
 #include "morvane/platform/path.h"
 
+namespace morvane {
+
 // The most bytes the input files of one run may hold together in a 32-bit program: every file
 // is read into memory and stays there until the run ends, and a 32-bit process has 2 GiB of
 // address space (docs/morvane-user-guide.md tells how the figure was found).
 constexpr std::uint64_t kLargestInput32 = std::uint64_t{512} << 20;
 
 struct DriverContext {
-    morvane::PathStyle style = morvane::kNativePathStyle;
+    PathStyle style = kNativePathStyle;
     // The most bytes the run's input files may hold together; a file that would pass it is
     // refused before it is read, and the run then changes no file. 0: no limit (64-bit builds).
     std::uint64_t largestInput = sizeof(void*) == 4 ? kLargestInput32 : 0;
     std::string currentDirectory;
     std::string programPath;  // the executable's full path
-    morvane::LocalTime startTime;
-    morvane::FileSystem* fileSystem = &morvane::SystemFileSystem();
+    LocalTime startTime;
+    FileSystem* fileSystem = &SystemFileSystem();
 
     // The running process: its current directory, its executable, the local time now and the
     // real file system.
@@ -49,5 +51,7 @@ struct DriverContext {
     // True when FromProgramDirectory(path) names an existing folder.
     bool IsDirectory(const std::string& path) const;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_DRIVER_CONTEXT_H_

@@ -4,6 +4,8 @@
 
 #include "morvane/driver/unified_diff.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view kStampPrefix = "; The date and time to convert a settings file: ";
@@ -56,20 +58,6 @@ std::size_t LineStart(std::string_view text, std::size_t end) {
 std::string_view LineAt(std::string_view text, std::size_t start, std::size_t end) {
     if (text[end - 1] == '\n') --end;
     return text.substr(start, end - start);
-}
-
-// SplitLines into the end of `lines`.
-void AppendLines(std::string_view text, std::vector<std::string_view>& lines) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
 }
 
 }  // namespace
@@ -254,3 +242,5 @@ std::string ChangeOf(std::string_view before, std::string_view after, std::strin
     change.Finish();
     return change.Diff(oldName, newName);
 }
+
+}  // namespace morvane

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace morvane {
+
 class FileChange {
 public:
     // Fills the buffer with the next bytes of the original text and returns their number, 0
@@ -77,5 +79,7 @@ private:
 // equal, that is when the file changes only in its stamp.
 std::string ChangeOf(std::string_view before, std::string_view after, std::string_view oldName,
                      std::string_view newName);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_FILE_CHANGE_H_

@@ -6,6 +6,8 @@
 
 #include "morvane/driver/unified_diff.h"
 
+namespace morvane {
+
 namespace {
 
 const char* const kStamp =
@@ -116,3 +118,5 @@ TEST(FileChangeTest, EqualTextsAndTextsThatEndDifferently) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -33,6 +33,8 @@
 #include "morvane/platform/console.h"
 #include "morvane/platform/path.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,23 +148,23 @@ TEST_P(GoldenTest, RunMatchesGoldenFiles) {
     const CaseSetup setup = ReadSetup(caseDir / "case.txt", runText);
 
     DriverContext context;
-    context.currentDirectory = morvane::CombinePath(runText, setup.cwd);
-    context.programPath = morvane::CombinePath(
-        morvane::CombinePath(runText, setup.program),
-        morvane::kNativePathStyle == morvane::PathStyle::kWindows ? "Morvane.exe" : "morvane");
-    context.startTime = morvane::LocalTimeNow();
+    context.currentDirectory = CombinePath(runText, setup.cwd);
+    context.programPath =
+        CombinePath(CombinePath(runText, setup.program),
+                    kNativePathStyle == PathStyle::kWindows ? "Morvane.exe" : "morvane");
+    context.startTime = LocalTimeNow();
 
     std::vector<const char*> argv{"morvane"};
     for (const std::string& arg : setup.args) argv.push_back(arg.c_str());
     std::string console;
     int exitCode;
     {
-        morvane::ConsoleCapture capture(morvane::ConsoleEncoding::kCp1251);
+        ConsoleCapture capture(ConsoleEncoding::kCp1251);
         exitCode = RunConverter(static_cast<int>(argv.size()), argv.data(), context);
         console = capture.Text();
     }
     ReplaceAll(console, runText, "{dir}");
-    if (morvane::kNativePathStyle == morvane::PathStyle::kWindows) ForwardSlashesInPaths(console);
+    if (kNativePathStyle == PathStyle::kWindows) ForwardSlashesInPaths(console);
     console = MaskBackupFolder(console);
     const std::map<std::string, std::string> actual = FileTree(runDir);
 
@@ -198,3 +200,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(CaseNames()),
                          });
 
 }  // namespace
+
+}  // namespace morvane

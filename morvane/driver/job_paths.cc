@@ -11,25 +11,26 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/optional_value.h"
 #include "morvane/platform/warnings.h"
+
+namespace morvane {
 
 namespace {
 
-using morvane::PathStyle;
-
 // Regular-expression traits whose case folding follows code page 1251, so that "icase" also
 // folds Cyrillic letters of file names.
-class IcaseTraits : public morvane::Cp1251RegexTraits {
+class IcaseTraits : public Cp1251RegexTraits {
 public:
     char translate_nocase(char c) const {
-        return static_cast<char>(morvane::ToLower1251(static_cast<unsigned char>(c)));
+        return static_cast<char>(ToLower1251(static_cast<unsigned char>(c)));
     }
 };
 
 // The name under which the program itself may appear in a folder listing: on Windows the
 // executable's name cut at its first ".exe", with ".exe" appended; elsewhere its name.
 std::string OwnFileName(const std::string& programPath, PathStyle style) {
-    std::string name = morvane::FileNamePart(programPath);
+    std::string name = FileNamePart(programPath);
     if (style == PathStyle::kWindows) {
         const std::size_t exe = name.find(".exe");
         if (exe != std::string::npos) name.resize(exe);
@@ -41,8 +42,8 @@ std::string OwnFileName(const std::string& programPath, PathStyle style) {
 std::string ResolveOutput(const ConversionJob& job, bool first, const std::string& base,
                           const DriverContext& context) {
     if (!job.outputFile) return job.inputPath;
-    const std::string& spec = job.outputFile.Value();
-    if (morvane::IsFullPath(spec, context.style)) return spec;
+    const std::string& spec = *job.outputFile;
+    if (IsFullPath(spec, context.style)) return spec;
     if (first || spec.find('*') == std::string::npos) {
         return morvane::CombinePath(base, spec, context.style);
     }
@@ -51,15 +52,15 @@ std::string ResolveOutput(const ConversionJob& job, bool first, const std::strin
 
 std::string ResolveBackup(const std::string& inputPath, const std::string& base, bool underBase,
                           const std::string& folder, PathStyle style) {
-    const std::string inputDir = morvane::DirectoryPart(inputPath);
+    const std::string inputDir = DirectoryPart(inputPath);
     std::string backup;
     if (underBase) {
-        backup = morvane::CombinePath(base, folder, style);
+        backup = CombinePath(base, folder, style);
         if (const auto relative = RelativeDir(base, inputDir, style)) {
-            backup = morvane::CombinePath(backup, *relative, style);
+            backup = CombinePath(backup, *relative, style);
         }
     } else {
-        backup = morvane::CombinePath(inputDir, folder, style);
+        backup = CombinePath(inputDir, folder, style);
     }
     return morvane::CombinePath(backup, morvane::FileNamePart(inputPath), style);
 }
@@ -83,7 +84,7 @@ void RepeatFirstJob(std::vector<ConversionJob>& jobs, const std::vector<std::str
     for (const std::string& file : files) {
         ConversionJob& job = repeated.emplace_back();
         job.file = file;
-        if (jobs.front().outputFile) job.outputFile = jobs.front().outputFile.Value();
+        if (jobs.front().outputFile) job.outputFile = jobs.front().outputFile;
         job.actions = jobs.front().actions;
     }
     for (std::size_t i = 1; i < jobs.size(); ++i) repeated.push_back(std::move(jobs[i]));
@@ -110,9 +111,9 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
         if (!jobs.front().file && jobs.front().actions.Empty() && jobs.size() > 1) {
             jobs.erase(jobs.begin());
         }
-        jobs.front().file = options.filesSpec.Value();
+        jobs.front().file = *options.filesSpec;
     } else if (options.inputSpec) {
-        jobs.front().file = options.inputSpec.Value();
+        jobs.front().file = *options.inputSpec;
     } else if (!jobs.front().file && jobs.front().actions.Empty()) {
         // A Convert element that only wraps File elements. -o then applies to no job: it
         // does not move on to the next one.
@@ -122,30 +123,29 @@ void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJo
     }
     if (!dropped) {
         if (!jobs.front().file) throw std::runtime_error("input ini file not specified");
-        if (options.outputSpec) jobs.front().outputFile = options.outputSpec.Value();
+        if (options.outputSpec) jobs.front().outputFile = options.outputSpec;
     }
     if (dropped && options.outputSpec) {
         // Counted like every warning, so that -strict makes it the run's error.
-        morvane::Warn(
+        Warn(
             "\n[WARNING] the '-o' option reached no file: the first Convert element of the "
             "scheme only wraps File elements, which keep their own output files");
     }
 
-    const bool underBase = options.baseDirectory.IsSet();
-    const std::string base = underBase ? context.MakeAbsolute(options.baseDirectory.Value())
-                                       : context.ProgramDirectory();
+    const bool underBase = options.baseDirectory.has_value();
+    const std::string base =
+        underBase ? context.MakeAbsolute(*options.baseDirectory) : context.ProgramDirectory();
     const std::string folder = BackupFolderName(context.startTime, context.style);
     std::size_t firstJobs = 1;  // the jobs of the scheme's first job
     if (options.filesSpec) {
-        const std::vector<std::string> files =
-            MatchingFiles(options.filesSpec.Value(), base, context);
+        const std::vector<std::string> files = MatchingFiles(*options.filesSpec, base, context);
         RepeatFirstJob(jobs, files);
         firstJobs = files.size();
     }
 
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
-        job.inputPath = ResolveInput(job.file.Value(), base, context);
+        job.inputPath = ResolveInput(RequiredValue(job.file), base, context);
         job.outputPath = ResolveOutput(job, i < firstJobs, base, context);
         job.backupPath = ResolveBackup(job.inputPath, base, underBase, folder, context.style);
     }
@@ -171,9 +171,8 @@ std::vector<std::string> MatchingFiles(const std::string& spec, const std::strin
     const PathStyle style = context.style;
     const std::string expression = PatternExpression(spec);
     const std::string directoryText = spec.substr(0, spec.size() - expression.size() - 2);
-    const std::string directory = morvane::IsFullPath(directoryText, style)
-                                      ? directoryText
-                                      : morvane::CombinePath(base, directoryText, style);
+    const std::string directory =
+        IsFullPath(directoryText, style) ? directoryText : CombinePath(base, directoryText, style);
 
     std::basic_regex<char, IcaseTraits> regex;
     try {
@@ -185,13 +184,13 @@ std::vector<std::string> MatchingFiles(const std::string& spec, const std::strin
     }
 
     // A folder that cannot be listed has no matching file.
-    std::vector<morvane::DirectoryEntry> entries;
+    std::vector<DirectoryEntry> entries;
     context.fileSystem->ListDirectory(directory, entries);
     std::vector<std::string> found;
-    for (const morvane::DirectoryEntry& entry : entries) {
+    for (const DirectoryEntry& entry : entries) {
         if (entry.isDirectory) continue;
         if (std::regex_match(entry.name, regex)) {
-            found.push_back(morvane::CombinePath(directory, entry.name, style));
+            found.push_back(CombinePath(directory, entry.name, style));
         }
     }
     if (found.empty()) {
@@ -203,24 +202,24 @@ std::vector<std::string> MatchingFiles(const std::string& spec, const std::strin
 
 std::string DeriveOutputName(const std::string& inputPath, const std::string& spec,
                              const DriverContext& context) {
-    const std::string inputDir = morvane::DirectoryPart(inputPath);
+    const std::string inputDir = DirectoryPart(inputPath);
     // A name "contains a match" when the whole name matches the expression with anything
     // before and after it; NameRegex matches without recursion whatever the name.
     const std::string pattern = MakeNamePattern(spec);
-    std::shared_ptr<const morvane::NameRegex> search;
+    std::shared_ptr<const NameRegex> search;
     try {
         search = CompileNamePattern("[\\s\\S]*(?:" + pattern + ")[\\s\\S]*");
     } catch (const std::regex_error& e) {
         throw std::runtime_error("invalid output file pattern '" + spec + "': " + e.what());
     }
 
-    const std::string own = morvane::ToLower1251(OwnFileName(context.programPath, context.style));
-    std::vector<morvane::DirectoryEntry> entries;
+    const std::string own = ToLower1251(OwnFileName(context.programPath, context.style));
+    std::vector<DirectoryEntry> entries;
     context.fileSystem->ListDirectory(context.FromProgramDirectory(inputDir), entries);
     std::string chosen = spec;
-    for (const morvane::DirectoryEntry& entry : entries) {
+    for (const DirectoryEntry& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.') continue;
-        if (morvane::ToLower1251(entry.name) == own) continue;
+        if (ToLower1251(entry.name) == own) continue;
         if (NameMatches(*search, entry.name)) {
             chosen = entry.name;
             break;
@@ -229,21 +228,21 @@ std::string DeriveOutputName(const std::string& inputPath, const std::string& sp
     const std::size_t dot = chosen.rfind('.');
     if (dot != std::string::npos) chosen.resize(dot);
     if (!chosen.empty()) chosen += ".ini";
-    return inputDir + morvane::PreferredSeparator(context.style) + chosen;
+    return inputDir + PreferredSeparator(context.style) + chosen;
 }
 
 std::optional<std::string> RelativeDir(const std::string& base, const std::string& dir,
                                        PathStyle style) {
-    std::optional<std::string> relative = morvane::RelativePath(base, dir, style);
+    std::optional<std::string> relative = RelativePath(base, dir, style);
     if (!relative || relative->compare(0, 2, "..") == 0) return std::nullopt;
     return relative;
 }
 
-std::string BackupFolderName(const morvane::LocalTime& time, PathStyle style) {
+std::string BackupFolderName(const LocalTime& time, PathStyle style) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d_conv", time.year, time.month,
                   time.day, time.hour, time.minute, time.second);
-    return std::string("old_version") + morvane::PreferredSeparator(style) + stamp;
+    return std::string("old_version") + PreferredSeparator(style) + stamp;
 }
 
 void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style) {
@@ -256,8 +255,8 @@ void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style) {
     inputs.reserve(jobs.size());
     outputs.reserve(jobs.size());
     for (const ConversionJob& job : jobs) {
-        inputs.push_back(morvane::PathKey(job.inputPath, style));
-        outputs.push_back(morvane::PathKey(job.outputPath, style));
+        inputs.push_back(PathKey(job.inputPath, style));
+        outputs.push_back(PathKey(job.outputPath, style));
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         writers[outputs[i]].push_back(i);
@@ -295,3 +294,5 @@ void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style) {
                                  "' is the input ini file of an earlier job");
     }
 }
+
+}  // namespace morvane

@@ -19,16 +19,18 @@
 #include "morvane/driver/driver_context.h"
 #include "morvane/scheme/conversion_job.h"
 
+namespace morvane {
+
 // Applies -f (or -files) and -o to the first job (and drops a first job that only wraps File
 // elements), then fills the three paths of every job. When -o then reaches no job (the wrapper was
 // dropped), a "[WARNING] " line says so; in a strict run (the options' strict flag, where the
 // build has one) that is the error thrown instead. (-f always reaches the first job.) Throws
 // std::runtime_error with "nothing to convert" (no job), "input ini file not specified" (the first
-// job has no file), the COptional error for a later job without a file, and the errors of
-// ResolveInput and DeriveOutputName. With -files the first job (after a first job that only
-// wraps others, which is dropped) is repeated for every file the pattern names
-// (MatchingFiles), in the order of their names, each writing where that job writes its input
-// (in place unless the scheme gives it an output file); -files with -f or -o is refused
+// job has no file), the unset-value error ("COptional::Value() uninitialized value") for a later
+// job without a file, and the errors of ResolveInput and DeriveOutputName. With -files the first
+// job (after a first job that only wraps others, which is dropped) is repeated for every file the
+// pattern names (MatchingFiles), in the order of their names, each writing where that job writes
+// its input (in place unless the scheme gives it an output file); -files with -f or -o is refused
 // ("'-files' option cannot be used with '-f'", "... with '-o'").
 void ResolveJobPaths(const CommandLineOptions& options, std::vector<ConversionJob>& jobs,
                      const DriverContext& context);
@@ -63,10 +65,10 @@ std::string DeriveOutputName(const std::string& inputPath, const std::string& sp
 // The relative folder (".", "./sub", ...) that leads from `base` down to `dir`; no result when
 // `dir` is not `base` or below it.
 std::optional<std::string> RelativeDir(const std::string& base, const std::string& dir,
-                                       morvane::PathStyle style);
+                                       PathStyle style);
 
 // "old_version" + separator + "YYYYMMDDhhmmss_conv" for the given time.
-std::string BackupFolderName(const morvane::LocalTime& time, morvane::PathStyle style);
+std::string BackupFolderName(const LocalTime& time, PathStyle style);
 
 // Refuses, before anything is touched, job lists whose run would lose data: two jobs writing
 // the same file ("output file '<path>' is written by more than one job"), and a job writing a
@@ -74,6 +76,8 @@ std::string BackupFolderName(const morvane::LocalTime& time, morvane::PathStyle 
 // when the two share that input, otherwise "output file '<path>' is the input ini file of a
 // later job" or "... of an earlier job"). Jobs that read one input and write different files
 // are accepted. Paths compare by the style's rules (letter case ignored on Windows).
-void CheckJobPaths(const std::vector<ConversionJob>& jobs, morvane::PathStyle style);
+void CheckJobPaths(const std::vector<ConversionJob>& jobs, PathStyle style);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_JOB_PATHS_H_

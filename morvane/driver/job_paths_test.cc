@@ -9,9 +9,9 @@
 #include "morvane/driver/fake_file_system.h"
 #include "morvane/platform/path.h"
 
-namespace {
+namespace morvane {
 
-using morvane::PathStyle;
+namespace {
 
 // Windows paths on any machine: the fake file system knows only what a test gives it.
 class JobPathsTest : public ::testing::Test {
@@ -30,7 +30,7 @@ protected:
         ConversionJob job;
         if (file != nullptr) job.file = file;
         if (output != nullptr) job.outputFile = output;
-        if (withAction) job.actions.AddAction(std::make_unique<CSectionRemoveAction>("S", false));
+        if (withAction) job.actions.AddAction(std::make_unique<SectionRemoveAction>("S", false));
         return job;
     }
 
@@ -112,7 +112,7 @@ TEST_F(JobPathsTest, CommandLineFileAndOutputForTheFirstJob) {
     EXPECT_EQ(jobs[1].outputPath, "C:\\prog\\b.ini");
 
     // Without -f the wrapper is dropped, and -o applies to no job.
-    options.inputSpec.Reset();
+    options.inputSpec.reset();
     jobs = Resolve(List(Job(nullptr, nullptr, false), Job("b.ini")), options);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].outputPath, "C:\\prog\\b.ini");
@@ -373,3 +373,5 @@ TEST(CheckJobPathsTest, LongListsReportTheFirstConflictingPair) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -4,11 +4,13 @@
 
 #include "morvane/platform/cp1251.h"
 
+namespace morvane {
+
 namespace {
 
 void AppendString(std::string& out, std::string_view text) {
     std::string utf8;
-    morvane::AppendAsUtf8(utf8, text);
+    AppendAsUtf8(utf8, text);
     out += '"';
     for (const char c : utf8) {
         switch (c) {
@@ -106,3 +108,5 @@ std::string FormatJsonReport(const RunReport& report) {
     out += report.files.empty() ? "]}\n" : "\n]}\n";
     return out;
 }
+
+}  // namespace morvane

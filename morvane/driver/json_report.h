@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 struct FileReport {
     std::string input;
     std::string output;
@@ -38,5 +40,7 @@ struct RunReport {
 
 // The report's text: one JSON object and a line feed.
 std::string FormatJsonReport(const RunReport& report);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_JSON_REPORT_H_

@@ -6,5 +6,5 @@ int main(int argc, char* argv[]) {
     // No locale is set up: names are folded and classified by the program's own code page
     // 1251 tables, and the console writer alone decides how text leaves the program.
     morvane::InitConsole();
-    return RunConverter(argc, argv, DriverContext::FromSystem());
+    return morvane::RunConverter(argc, argv, morvane::DriverContext::FromSystem());
 }

@@ -16,6 +16,8 @@
 
 #include "morvane/driver/run_folder_test.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -225,7 +227,7 @@ TEST_F(RealFilesTest, Utf8ConsoleConvertsOwnTextsOnly) {
     const std::string name = "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.ini";  // "файл.ini" in UTF-8
     Write(name, kOriginal);
     Write("Morvane.xml", "<File name='" + name + "'/>");
-    ASSERT_EQ(Run({"-nobackup"}, false, morvane::ConsoleEncoding::kUtf8), 0) << console_;
+    ASSERT_EQ(Run({"-nobackup"}, false, ConsoleEncoding::kUtf8), 0) << console_;
     // The default-scheme notice begins "В качестве", converted to UTF-8.
     EXPECT_EQ(console_.rfind("\n\xD0\x92 \xD0\xBA", 0), 0u) << console_;
     EXPECT_NE(console_.find("\nFile '" + Path(name) + "' successfully"), std::string::npos)
@@ -233,3 +235,5 @@ TEST_F(RealFilesTest, Utf8ConsoleConvertsOwnTextsOnly) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -17,6 +17,8 @@
 #include "morvane/platform/console.h"
 #include "morvane/platform/path.h"
 
+namespace morvane {
+
 class RunFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,9 +56,9 @@ protected:
 
     // Runs the converter with `args` (the program name is put first).
     int Run(std::vector<const char*> args, bool terminal = false,
-            morvane::ConsoleEncoding encoding = morvane::ConsoleEncoding::kCp1251) {
+            ConsoleEncoding encoding = ConsoleEncoding::kCp1251) {
         args.insert(args.begin(), "morvane");
-        morvane::ConsoleCapture capture(encoding, terminal);
+        ConsoleCapture capture(encoding, terminal);
         const int code = RunConverter(static_cast<int>(args.size()), args.data(), context_);
         console_ = capture.Text();
         return code;
@@ -66,5 +68,7 @@ protected:
     DriverContext context_;
     std::string console_;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_RUN_FOLDER_TEST_H_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace morvane {
+
 namespace {
 
 enum class Op { kKeep, kRemove, kAdd };
@@ -84,8 +86,7 @@ std::string Range(std::size_t start, std::size_t count) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+void AppendLines(std::string_view text, std::vector<std::string_view>& lines) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = text.find('\n', pos);
@@ -96,6 +97,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
         lines.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    AppendLines(text, lines);
     return lines;
 }
 
@@ -189,3 +195,5 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
     }
     return out;
 }
+
+}  // namespace morvane

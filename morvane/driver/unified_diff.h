@@ -11,8 +11,12 @@
 #include <string_view>
 #include <vector>
 
+namespace morvane {
+
 // The lines of `text` (views into it).
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The same lines, appended to `lines`.
+void AppendLines(std::string_view text, std::vector<std::string_view>& lines);
 
 // The unified diff that turns `oldLines` into `newLines`: "--- <oldName>", "+++ <newName>",
 // then hunks "@@ -<start>,<count> +<start>,<count> @@" with `context` unchanged lines around
@@ -26,5 +30,7 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
                         const std::vector<std::string_view>& newLines, std::string_view oldName,
                         std::string_view newName, int context = 3, std::size_t firstLine = 0);
+
+}  // namespace morvane
 
 #endif  // MORVANE_DRIVER_UNIFIED_DIFF_H_

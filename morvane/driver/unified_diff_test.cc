@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace morvane {
+
 namespace {
 
 std::string Diff(std::string_view a, std::string_view b, int context = 3) {
@@ -14,6 +16,9 @@ TEST(SplitLinesTest, LineFeedsEndLinesAndCarriageReturnsStay) {
     EXPECT_EQ(SplitLines(""), std::vector<std::string_view>{});
     EXPECT_EQ(SplitLines("x\r\ny\nlast"), (std::vector<std::string_view>{"x\r", "y", "last"}));
     EXPECT_EQ(SplitLines("\n\n"), (std::vector<std::string_view>{"", ""}));
+    std::vector<std::string_view> lines{"kept"};
+    AppendLines("a\r\nb", lines);
+    EXPECT_EQ(lines, (std::vector<std::string_view>{"kept", "a\r", "b"}));
 }
 
 TEST(UnifiedDiffTest, HunksWithContext) {
@@ -83,3 +88,5 @@ TEST(UnifiedDiffTest, DiffRebuildsTheNewText) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "morvane/platform/name_folding.h"
 
+namespace morvane {
+
 // Orders names ignoring letter case as `folding` says (morvane/platform/name_folding.h); by
 // default byte by byte after upper-casing each byte by the code page 1251 tables (Latin and
 // Cyrillic letters fold, whatever the process locale), comparing unsigned values; a name that
@@ -17,7 +19,9 @@ struct CaseInsensitiveLess {
     bool operator()(std::string_view a, std::string_view b) const noexcept {
         return morvane::CompareNames(a, b, folding) < 0;
     }
-    morvane::NameFolding folding = morvane::NameFolding::kCp1251;
+    NameFolding folding = NameFolding::kCp1251;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_INI_CASE_INSENSITIVE_LESS_H_

@@ -6,66 +6,76 @@
 
 #include "morvane/platform/cp1251.h"
 
-static_assert(sizeof(CParameterImage) <= sizeof(void*) + 16,
+namespace morvane {
+
+static_assert(sizeof(ParameterImage) <= sizeof(void*) + 16,
               "a parameter stays a few words: a million of them cost about a file's size");
 
-void CParameterImage::ThrowTooFar() {
+void ParameterImage::ThrowTooFar() {
     throw std::length_error("a parameter's name lies too far from its value");
 }
 
-void CParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasValue()); }
+void ParameterImage::SetName(std::string_view name) { Hold(name, Value(), HasValue()); }
 
-void CParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
+void ParameterImage::SetValue(std::string_view value) { Hold(Name(), value, true); }
 
-CParameterImage& CIniParametersImaging::AddParameter(const CParameterImage& parameter) {
-    return parameters.emplace_back(parameter);
+ParameterImage& IniParametersImaging::AddParameter(const ParameterImage& parameter) {
+    if (parameters.size() < parameters.capacity()) return parameters.emplace_back(parameter);
+    // A full section moves to a block from the heap side of its store (see ParameterStore::
+    // AllocateOnHeap). `parameter` may be one of its own: the old block goes only at the end.
+    Parameters grown(ParameterAllocator<ParameterImage>(parameters.get_allocator().Store(), true));
+    grown.reserve(CapacityFor(parameters.size() + 1));
+    grown.assign(parameters.begin(), parameters.end());
+    grown.push_back(parameter);
+    parameters = std::move(grown);
+    return parameters.back();
 }
 
-std::vector<CParameterImage*> CIniParametersImaging::FindParameters(std::string_view name) {
-    std::vector<CParameterImage*> found;
-    const morvane::NameFolding folding = Folding();
-    for (CParameterImage& parameter : parameters) {
+std::vector<ParameterImage*> IniParametersImaging::FindParameters(std::string_view name) {
+    std::vector<ParameterImage*> found;
+    const NameFolding folding = Folding();
+    for (ParameterImage& parameter : parameters) {
         if (parameter.HasName(name, folding)) found.push_back(&parameter);
     }
     return found;
 }
 
-std::vector<const CParameterImage*> CIniParametersImaging::FindParameters(
+std::vector<const ParameterImage*> IniParametersImaging::FindParameters(
     std::string_view name) const {
-    std::vector<const CParameterImage*> found;
-    const morvane::NameFolding folding = Folding();
-    for (const CParameterImage& parameter : parameters) {
+    std::vector<const ParameterImage*> found;
+    const NameFolding folding = Folding();
+    for (const ParameterImage& parameter : parameters) {
         if (parameter.HasName(name, folding)) found.push_back(&parameter);
     }
     return found;
 }
 
-const CParameterImage* CIniParametersImaging::FindParameter(std::string_view name) const {
-    const morvane::NameFolding folding = Folding();
-    for (const CParameterImage& parameter : parameters) {
+const ParameterImage* IniParametersImaging::FindParameter(std::string_view name) const {
+    const NameFolding folding = Folding();
+    for (const ParameterImage& parameter : parameters) {
         if (parameter.HasName(name, folding)) return &parameter;
     }
     return nullptr;
 }
 
-std::size_t CIniParametersImaging::RemoveParameters(std::string_view name) {
-    const morvane::NameFolding folding = Folding();
-    return std::erase_if(parameters, [name, folding](const CParameterImage& parameter) {
+std::size_t IniParametersImaging::RemoveParameters(std::string_view name) {
+    const NameFolding folding = Folding();
+    return std::erase_if(parameters, [name, folding](const ParameterImage& parameter) {
         return parameter.HasName(name, folding);
     });
 }
 
-std::size_t CIniParametersImaging::RemoveParameters(const std::vector<std::string>& names) {
+std::size_t IniParametersImaging::RemoveParameters(const std::vector<std::string>& names) {
     if (names.size() == 1) return RemoveParameters(names.front());
-    const morvane::NameFolding folding = Folding();
-    return std::erase_if(parameters, [&names, folding](const CParameterImage& parameter) {
+    const NameFolding folding = Folding();
+    return std::erase_if(parameters, [&names, folding](const ParameterImage& parameter) {
         return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
             return parameter.HasName(name, folding);
         });
     });
 }
 
-void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view name) {
+void IniParametersImaging::SetName(ParameterImage& parameter, std::string_view name) {
     if (image_ != nullptr) {
         image_->SetName(parameter, name);
     } else {
@@ -73,47 +83,47 @@ void CIniParametersImaging::SetName(CParameterImage& parameter, std::string_view
     }
 }
 
-CParameterImage& CIniParametersImaging::RenameParameter(CParameterImage* where,
-                                                        std::string_view newName) {
+ParameterImage& IniParametersImaging::RenameParameter(ParameterImage* where,
+                                                      std::string_view newName) {
     const auto at = parameters.begin() + (where - parameters.data());
     SetName(*where, newName);
     std::rotate(at, at + 1, parameters.end());
     return parameters.back();
 }
 
-std::size_t CIniParametersImaging::RenameParameters(std::string_view name,
-                                                    std::string_view newName) {
+std::size_t IniParametersImaging::RenameParameters(std::string_view name,
+                                                   std::string_view newName) {
     // Filing each anew after all others, one after the other, keeps their order among
     // themselves and puts them all at the end.
     const auto renamed =
         std::stable_partition(parameters.begin(), parameters.end(),
-                              [name, folding = Folding()](const CParameterImage& parameter) {
+                              [name, folding = Folding()](const ParameterImage& parameter) {
                                   return !parameter.HasName(name, folding);
                               });
     for (auto it = renamed; it != parameters.end(); ++it) SetName(*it, newName);
     return static_cast<std::size_t>(parameters.end() - renamed);
 }
 
-morvane::NameFolding CIniParametersImaging::Folding() const {
-    return image_ != nullptr ? image_->Folding() : morvane::NameFolding::kCp1251;
+NameFolding IniParametersImaging::Folding() const {
+    return image_ != nullptr ? image_->Folding() : NameFolding::kCp1251;
 }
 
-void CIniFileImage::SetEncoding(const morvane::TextEncoding& encoding) {
+void IniFileImage::SetEncoding(const TextEncoding& encoding) {
     encoding_ = encoding;
     if (sections.empty()) sections = Sections(CaseInsensitiveLess{encoding.Folding()});
 }
 
-bool CIniParametersImaging::InIdOrder() const {
+bool IniParametersImaging::InIdOrder() const {
     return std::is_sorted(
         parameters.begin(), parameters.end(),
-        [](const CParameterImage& a, const CParameterImage& b) { return a.id < b.id; });
+        [](const ParameterImage& a, const ParameterImage& b) { return a.id < b.id; });
 }
 
-std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() const {
-    std::vector<const CParameterImage*> ordered;
+std::vector<const ParameterImage*> IniParametersImaging::ParametersById() const {
+    std::vector<const ParameterImage*> ordered;
     ordered.reserve(parameters.size());
-    for (const CParameterImage& parameter : parameters) ordered.push_back(&parameter);
-    const auto byId = [](const CParameterImage* a, const CParameterImage* b) {
+    for (const ParameterImage& parameter : parameters) ordered.push_back(&parameter);
+    const auto byId = [](const ParameterImage* a, const ParameterImage* b) {
         return a->id < b->id;
     };
     // Stable, so equal ids (copies of one parameter) keep the filing order. Most sections are
@@ -127,47 +137,53 @@ std::vector<const CParameterImage*> CIniParametersImaging::ParametersById() cons
     return ordered;
 }
 
-CIniFileImage::~CIniFileImage() {
+IniFileImage::~IniFileImage() {
     // The sections go now; none of their storage is asked for again.
     parameterStore_.StopReuse();
 }
 
-std::string_view CIniFileImage::AdoptText(morvane::FileBytes bytes) {
+std::string_view IniFileImage::AdoptText(FileBytes bytes) {
     adopted_.reserve(adopted_.size() + 1);
     const std::string_view view = files_.emplace_back(std::move(bytes)).View();
     adopted_.push_back(view);
     return view;
 }
 
-bool CIniFileImage::SourcesUnchanged() const {
+bool IniFileImage::SourcesUnchanged() const {
     return std::all_of(files_.begin(), files_.end(),
-                       [](const morvane::FileBytes& file) { return file.Unchanged(); });
+                       [](const FileBytes& file) { return file.Unchanged(); });
 }
 
-std::string_view CIniFileImage::KeepText(std::string_view text) {
+std::string_view IniFileImage::KeepText(std::string_view text) {
     if (text.empty()) return {};
+    // An action that gives every section the same name and value keeps them in turn: the
+    // last two texts are reused, so that it keeps them once rather than once per section.
+    for (std::size_t back = 1; back <= 2 && back <= texts_.size(); ++back) {
+        const std::string& kept = texts_[texts_.size() - back];
+        if (kept == text) return kept;
+    }
     return texts_.emplace_back(text);
 }
 
 // Name and value kept in one text: they lie near each other.
-CParameterImage CIniFileImage::KeepTogether(std::int32_t id, std::string_view name,
-                                            std::string_view value) {
+ParameterImage IniFileImage::KeepTogether(std::int32_t id, std::string_view name,
+                                          std::string_view value) {
     std::string joined;
     joined.reserve(name.size() + value.size());
     joined.append(name).append(value);
     const std::string_view kept = texts_.emplace_back(std::move(joined));
-    return CParameterImage(id, kept.substr(0, name.size()), kept.substr(name.size()), true);
+    return ParameterImage(id, kept.substr(0, name.size()), kept.substr(name.size()), true);
 }
 
-void CIniFileImage::SetValueCopy(CParameterImage& parameter, std::string_view value) {
+void IniFileImage::SetValueCopy(ParameterImage& parameter, std::string_view value) {
     parameter = KeepTogether(parameter.id, parameter.Name(), value);
 }
 
-void CIniFileImage::SetName(CParameterImage& parameter, std::string_view name) {
+void IniFileImage::SetName(ParameterImage& parameter, std::string_view name) {
     parameter = MakeParameter(parameter.id, name, parameter.Value(), parameter.HasValue());
 }
 
-void CIniFileImage::SetValue(CParameterImage& parameter, std::string_view value) {
+void IniFileImage::SetValue(ParameterImage& parameter, std::string_view value) {
     parameter = MakeParameter(parameter.id, parameter.Name(), value, true);
 }
 
@@ -177,7 +193,7 @@ constexpr auto kById = [](const auto& entry, std::int32_t id) { return entry.fir
 
 }  // namespace
 
-void CIniFileImage::SetComments(std::int32_t id, CommentLines lines) {
+void IniFileImage::SetComments(std::int32_t id, CommentLines lines) {
     auto place = commentsById_.end();
     if (!commentsById_.empty() && commentsById_.back().first >= id) {
         place = std::lower_bound(commentsById_.begin(), commentsById_.end(), id, kById);
@@ -193,43 +209,41 @@ void CIniFileImage::SetComments(std::int32_t id, CommentLines lines) {
     if (!lines.empty()) commentsById_.emplace(place, id, std::move(lines));
 }
 
-const CIniFileImage::CommentLines& CIniFileImage::CommentsOf(
-    const CParameterImage& parameter) const {
+const IniFileImage::CommentLines& IniFileImage::CommentsOf(const ParameterImage& parameter) const {
     static const CommentLines kNone;
     const auto found =
         std::lower_bound(commentsById_.begin(), commentsById_.end(), parameter.id, kById);
     return found != commentsById_.end() && found->first == parameter.id ? found->second : kNone;
 }
 
-CIniSectionsImaging* CIniFileImage::FindSection(std::string_view name) {
+IniSectionsImaging* IniFileImage::FindSection(std::string_view name) {
     const auto found = sections.find(name);
     return found == sections.end() ? nullptr : found->second.get();
 }
 
-const CIniSectionsImaging* CIniFileImage::FindSection(std::string_view name) const {
+const IniSectionsImaging* IniFileImage::FindSection(std::string_view name) const {
     const auto found = sections.find(name);
     return found == sections.end() ? nullptr : found->second.get();
 }
 
-CIniSectionsImaging* CIniFileImage::AddSection(std::string name,
-                                               std::vector<std::string> comments) {
+IniSectionsImaging* IniFileImage::AddSection(std::string name, std::vector<std::string> comments) {
     const auto place = sections.lower_bound(name);
     if (place != sections.end() && !sections.key_comp()(name, place->first)) return nullptr;
-    auto section = std::make_unique<CIniSectionsImaging>(TakeId(), name, std::move(comments));
+    auto section = std::make_unique<IniSectionsImaging>(TakeId(), name, std::move(comments));
     section->image_ = this;
     section->parameters =
-        CIniParametersImaging::Parameters(ParameterAllocator<CParameterImage>(&parameterStore_));
+        IniParametersImaging::Parameters(ParameterAllocator<ParameterImage>(&parameterStore_));
     return sections.emplace_hint(place, std::move(name), std::move(section))->second.get();
 }
 
-bool CIniFileImage::RemoveSection(std::string_view name) {
+bool IniFileImage::RemoveSection(std::string_view name) {
     const auto found = sections.find(name);
     if (found == sections.end()) return false;
     sections.erase(found);
     return true;
 }
 
-bool CIniFileImage::RenameSection(std::string_view oldName, std::string newName) {
+bool IniFileImage::RenameSection(std::string_view oldName, std::string newName) {
     const auto found = sections.find(oldName);
     if (found == sections.end() || sections.find(newName) != sections.end()) return false;
     auto node = sections.extract(found);
@@ -239,8 +253,8 @@ bool CIniFileImage::RenameSection(std::string_view oldName, std::string newName)
     return true;
 }
 
-std::vector<const CIniSectionsImaging*> CIniFileImage::SectionsById() const {
-    std::vector<const CIniSectionsImaging*> ordered;
+std::vector<const IniSectionsImaging*> IniFileImage::SectionsById() const {
+    std::vector<const IniSectionsImaging*> ordered;
     ordered.reserve(sections.size());
     for (const auto& entry : sections) ordered.push_back(entry.second.get());
     std::sort(ordered.begin(), ordered.end(),
@@ -248,7 +262,7 @@ std::vector<const CIniSectionsImaging*> CIniFileImage::SectionsById() const {
     return ordered;
 }
 
-std::string_view CIniFileImage::IndentOf(const CParameterImage& parameter) const {
+std::string_view IniFileImage::IndentOf(const ParameterImage& parameter) const {
     const std::string_view name = parameter.Name();
     const std::string_view bytes = AdoptedBytesOf(name);
     if (bytes.empty()) return {};
@@ -258,7 +272,7 @@ std::string_view CIniFileImage::IndentOf(const CParameterImage& parameter) const
     return {begin, static_cast<std::size_t>(name.data() - begin)};
 }
 
-std::string_view CIniFileImage::IndentedLineOf(const CParameterImage& parameter) const {
+std::string_view IniFileImage::IndentedLineOf(const ParameterImage& parameter) const {
     const std::string_view indent = IndentOf(parameter);
     if (indent.empty()) return {};
     const std::string_view name = parameter.Name();
@@ -278,3 +292,5 @@ std::string_view CIniFileImage::IndentedLineOf(const CParameterImage& parameter)
     if (lineEnd != last && *lineEnd != '\n' && *lineEnd != '\r') return {};
     return {indent.data(), static_cast<std::size_t>(lineEnd - indent.data())};
 }
+
+}  // namespace morvane

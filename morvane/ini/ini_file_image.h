@@ -12,7 +12,8 @@
 //
 // Texts: a parameter does not own its name and value. They are views into bytes the image
 // holds for its whole life: the file's contents, read once into one block (AdoptText), and
-// texts that actions create or change, stored once each (KeepText). Nothing the image holds is
+// texts that actions create or change, stored once each (KeepText; a text equal to one of
+// the last two kept is not stored again). Nothing the image holds is
 // ever moved or freed before the image, so a view stays valid as long as the image lives.
 // Parameters are plain values of a few machine words, stored in one vector per section: a
 // file of a million settings costs about its own size again, not ten times it.
@@ -21,6 +22,7 @@
 #ifndef MORVANE_INI_INI_FILE_IMAGE_H_
 #define MORVANE_INI_INI_FILE_IMAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -37,46 +39,48 @@
 #include "morvane/platform/name_folding.h"
 #include "morvane/platform/text_encoding.h"
 
-class CIniFileImage;
+namespace morvane {
+
+class IniFileImage;
 
 // What every section of the image carries.
-class CImage {
+class ElementImage {
 public:
-    CImage() = default;
-    CImage(std::int32_t id, std::vector<std::string> comments)
+    ElementImage() = default;
+    ElementImage(std::int32_t id, std::vector<std::string> comments)
         : id(id), comments(std::move(comments)) {}
-    virtual ~CImage() = default;
-    CImage(const CImage&) = default;
-    CImage& operator=(const CImage&) = default;
-    CImage(CImage&&) = default;
-    CImage& operator=(CImage&&) = default;
+    virtual ~ElementImage() = default;
+    ElementImage(const ElementImage&) = default;
+    ElementImage& operator=(const ElementImage&) = default;
+    ElementImage(ElementImage&&) = default;
+    ElementImage& operator=(ElementImage&&) = default;
 
     std::int32_t id = 0;  // creation number from the image's counter
     // The comment lines that stood before the element, each as read, leading ';' included.
     std::vector<std::string> comments;
 };
 
-class CSectionImage : public CImage {
+class SectionImage : public ElementImage {
 public:
-    CSectionImage() = default;
-    CSectionImage(std::int32_t id, std::string name, std::vector<std::string> comments = {})
-        : CImage(id, std::move(comments)), name(std::move(name)) {}
+    SectionImage() = default;
+    SectionImage(std::int32_t id, std::string name, std::vector<std::string> comments = {})
+        : ElementImage(id, std::move(comments)), name(std::move(name)) {}
 
     std::string name;  // without the brackets
 };
 
 // One parameter line: three machine words, so that a million of them cost 24 MB. Name and
 // value are views: the bytes behind them must live as long as the image that holds the
-// parameter (the image's own texts, see CIniFileImage::KeepText, or string literals), and the
+// parameter (the image's own texts, see IniFileImage::KeepText, or string literals), and the
 // name must lie less than 2 GiB from the value (IsNear), as the name is held as a distance
 // from the value. A name and value from one line of a file always are; the image's
 // MakeParameter, SetName and SetValue take care of texts from elsewhere. Names and values are
 // limited to 2 GiB each (files are refused from 2 GiB on, see ReadIniFile).
-class CParameterImage {
+class ParameterImage {
 public:
-    CParameterImage() = default;
+    ParameterImage() = default;
     // Raises std::length_error when `name` is not near `value` (see IsNear).
-    CParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue)
+    ParameterImage(std::int32_t id, std::string_view name, std::string_view value, bool hasValue)
         : id(id) {
         Hold(name, value, hasValue);
     }
@@ -98,12 +102,11 @@ public:
     // The line had an '=': written as "name=value", else as "name".
     bool HasValue() const { return hasValue_ != 0; }
     // Whether the name equals `name`, ignoring case as `folding` says (see CaseInsensitiveLess).
-    bool HasName(std::string_view name,
-                 morvane::NameFolding folding = morvane::NameFolding::kCp1251) const {
-        if (folding == morvane::NameFolding::kUnicode) {
+    bool HasName(std::string_view name, NameFolding folding = NameFolding::kCp1251) const {
+        if (folding == NameFolding::kUnicode) {
             return morvane::EqualsIgnoreCaseUtf8(Name(), name);
         }
-        return nameSize_ == name.size() && morvane::EqualNames(Name(), name, folding);
+        return nameSize_ == name.size() && EqualNames(Name(), name, folding);
     }
 
     // Both raise std::length_error, changing nothing, when the texts would not be near.
@@ -112,7 +115,7 @@ public:
     void SetValue(std::string_view value);
 
     // Creation number from the image's counter. The comment lines before the parameter are
-    // filed in the image under this id (CIniFileImage::CommentsOf), so copies that keep it
+    // filed in the image under this id (IniFileImage::CommentsOf), so copies that keep it
     // share them.
     std::int32_t id = 0;
 
@@ -143,26 +146,32 @@ private:
 
 // The parameters of a section, in the order they were filed: several may share a name; among
 // equal names the order is the order of filing (a renamed parameter is filed anew).
-class CIniParametersImaging {
+class IniParametersImaging {
 public:
     // In the store of the image that made the section (see ParameterStore), else on the heap.
-    using Parameters = std::vector<CParameterImage, ParameterAllocator<CParameterImage>>;
+    using Parameters = std::vector<ParameterImage, ParameterAllocator<ParameterImage>>;
 
-    CIniParametersImaging() = default;
-    virtual ~CIniParametersImaging() = default;
-    CIniParametersImaging(const CIniParametersImaging&) = delete;
-    CIniParametersImaging& operator=(const CIniParametersImaging&) = delete;
+    IniParametersImaging() = default;
+    virtual ~IniParametersImaging() = default;
+    IniParametersImaging(const IniParametersImaging&) = delete;
+    IniParametersImaging& operator=(const IniParametersImaging&) = delete;
+
+    // The room a section of `count` parameters gets when its block is made (by the reader, or
+    // when AddParameter finds it full): a sixteenth more and one. An action that adds a few
+    // settings to every section of a file read whole then moves no section's block, and a
+    // section that keeps growing grows by a fixed fraction rather than by doubling.
+    static std::size_t CapacityFor(std::size_t count) { return count + count / 16 + 1; }
 
     // Files a copy of the parameter after all others. Never refuses. Returns the filed
     // parameter, valid until the next change of this section's parameters.
-    CParameterImage& AddParameter(const CParameterImage& parameter);
+    ParameterImage& AddParameter(const ParameterImage& parameter);
 
     // All parameters whose name equals `name` (ignoring case), in filing order; valid until
     // the next change of this section's parameters.
-    std::vector<CParameterImage*> FindParameters(std::string_view name);
-    std::vector<const CParameterImage*> FindParameters(std::string_view name) const;
+    std::vector<ParameterImage*> FindParameters(std::string_view name);
+    std::vector<const ParameterImage*> FindParameters(std::string_view name) const;
     // The first of them, or nullptr.
-    const CParameterImage* FindParameter(std::string_view name) const;
+    const ParameterImage* FindParameter(std::string_view name) const;
     // Whether any parameter has that name.
     bool HasParameter(std::string_view name) const { return FindParameter(name) != nullptr; }
 
@@ -176,16 +185,16 @@ public:
     // (through the image the section belongs to, if any, so that any `newName` is held),
     // after all others. Its id, value and comments stay. Returns the parameter at its new
     // place; pointers to parameters filed after it move one place down.
-    CParameterImage& RenameParameter(CParameterImage* where, std::string_view newName);
+    ParameterImage& RenameParameter(ParameterImage* where, std::string_view newName);
     // Renames every parameter whose name equals `name` (ignoring case), each exactly once, as
     // RenameParameter would one after the other. Returns how many there were.
     std::size_t RenameParameters(std::string_view name, std::string_view newName);
 
     // The parameters in ascending id: the order in which they are written.
-    std::vector<const CParameterImage*> ParametersById() const;
+    std::vector<const ParameterImage*> ParametersById() const;
     // How the names of the section compare: as those of the image that made it (code page
     // 1251 for a section made on its own).
-    morvane::NameFolding Folding() const;
+    NameFolding Folding() const;
     // Whether the parameters are filed in ascending id already (then ParametersById is their
     // filing order).
     bool InIdOrder() const;
@@ -193,52 +202,52 @@ public:
     Parameters parameters;
 
 private:
-    friend class CIniFileImage;
-    void SetName(CParameterImage& parameter, std::string_view name);
+    friend class IniFileImage;
+    void SetName(ParameterImage& parameter, std::string_view name);
 
-    CIniFileImage* image_ = nullptr;  // the image that made the section, if any
+    IniFileImage* image_ = nullptr;  // the image that made the section, if any
 };
 
 // One section: its own image (id, comments, name) and its parameters.
-class CIniSectionsImaging : public CIniParametersImaging {
+class IniSectionsImaging : public IniParametersImaging {
 public:
-    CIniSectionsImaging() = default;
-    CIniSectionsImaging(std::int32_t id, std::string name, std::vector<std::string> comments = {})
+    IniSectionsImaging() = default;
+    IniSectionsImaging(std::int32_t id, std::string name, std::vector<std::string> comments = {})
         : sectionImage(id, std::move(name), std::move(comments)) {}
 
     const std::string& Name() const { return sectionImage.name; }
 
-    CSectionImage sectionImage;
+    SectionImage sectionImage;
 };
 
 // The image of one INI file.
-class CIniFileImage {
+class IniFileImage {
 public:
     using Sections =
-        std::map<std::string, std::unique_ptr<CIniSectionsImaging>, CaseInsensitiveLess>;
+        std::map<std::string, std::unique_ptr<IniSectionsImaging>, CaseInsensitiveLess>;
     using CommentLines = std::vector<std::string_view>;
 
-    CIniFileImage() = default;
-    virtual ~CIniFileImage();
-    CIniFileImage(const CIniFileImage&) = delete;
-    CIniFileImage& operator=(const CIniFileImage&) = delete;
+    IniFileImage() = default;
+    virtual ~IniFileImage();
+    IniFileImage(const IniFileImage&) = delete;
+    IniFileImage& operator=(const IniFileImage&) = delete;
 
     // The encoding of the file, which decides how names compare (Folding). Set it while the
     // image has no section.
-    const morvane::TextEncoding& Encoding() const { return encoding_; }
-    void SetEncoding(const morvane::TextEncoding& encoding);
-    morvane::NameFolding Folding() const { return sections.key_comp().folding; }
+    const TextEncoding& Encoding() const { return encoding_; }
+    void SetEncoding(const TextEncoding& encoding);
+    NameFolding Folding() const { return sections.key_comp().folding; }
 
     // Returns the next id and advances the counter.
     std::int32_t TakeId() { return nextId++; }
 
     // Takes `bytes` (a file's whole contents) into the image without copying them and
     // returns a view of them that lives as long as the image.
-    std::string_view AdoptText(morvane::FileBytes bytes);
+    std::string_view AdoptText(FileBytes bytes);
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
     // Whether every file taken in by AdoptText still is what it was when read (see
-    // morvane::FileBytes::Unchanged): what is made of the image may be written.
+    // FileBytes::Unchanged): what is made of the image may be written.
     bool SourcesUnchanged() const;
     // Whether `text` lies within bytes taken in by AdoptText. The reader views only single
     // lines of those bytes, so such a text holds no line break.
@@ -247,42 +256,42 @@ public:
     // For a parameter read from a line that began with blanks (an indented line: the
     // continuation of a value for many readers), while its name is still the one read: those
     // blanks. Empty otherwise.
-    std::string_view IndentOf(const CParameterImage& parameter) const;
+    std::string_view IndentOf(const ParameterImage& parameter) const;
     // For such a parameter whose value is also still the one read: the whole line as it was
     // read, without its line end. Empty otherwise.
-    std::string_view IndentedLineOf(const CParameterImage& parameter) const;
+    std::string_view IndentedLineOf(const ParameterImage& parameter) const;
 
     // A parameter with these texts (views that live as long as the image), whether or not
     // they lie near each other: when not, both are kept together first.
-    CParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
-                                  bool hasValue) {
-        if (!hasValue || CParameterImage::IsNear(name, value)) {
-            return CParameterImage(id, name, value, hasValue);
+    ParameterImage MakeParameter(std::int32_t id, std::string_view name, std::string_view value,
+                                 bool hasValue) {
+        if (!hasValue || ParameterImage::IsNear(name, value)) {
+            return ParameterImage(id, name, value, hasValue);
         }
         return KeepTogether(id, name, value);
     }
     // The same for changing the name or the value (and so an '=') of a parameter.
-    void SetName(CParameterImage& parameter, std::string_view name);
-    void SetValue(CParameterImage& parameter, std::string_view value);
+    void SetName(ParameterImage& parameter, std::string_view name);
+    void SetValue(ParameterImage& parameter, std::string_view value);
     // Gives the parameter a copy of `value`, which need not outlive the call.
-    void SetValueCopy(CParameterImage& parameter, std::string_view value);
+    void SetValueCopy(ParameterImage& parameter, std::string_view value);
 
     // Files comment lines (views that live as long as the image) as those of the parameter
     // `id`, in place of any it had. Cheapest in ascending id, as ids are made.
     void SetComments(std::int32_t id, CommentLines lines);
     // The comment lines of a parameter of this image (empty for none): those filed under its id.
-    const CommentLines& CommentsOf(const CParameterImage& parameter) const;
+    const CommentLines& CommentsOf(const ParameterImage& parameter) const;
     // Whether any parameter has comment lines.
     bool AnyParameterComments() const { return !commentsById_.empty(); }
 
     // The section whose name equals `name` (ignoring case), or nullptr.
-    CIniSectionsImaging* FindSection(std::string_view name);
-    const CIniSectionsImaging* FindSection(std::string_view name) const;
+    IniSectionsImaging* FindSection(std::string_view name);
+    const IniSectionsImaging* FindSection(std::string_view name) const;
 
     // Creates a section with a new id (TakeId), the name exactly as given and the comments,
     // and files it. When a section of an equal name exists, nothing changes (no id is taken)
     // and nullptr is returned.
-    CIniSectionsImaging* AddSection(std::string name, std::vector<std::string> comments = {});
+    IniSectionsImaging* AddSection(std::string name, std::vector<std::string> comments = {});
 
     // Destroys the section of that name with all its parameters; false when there is none.
     bool RemoveSection(std::string_view name);
@@ -294,7 +303,7 @@ public:
     bool RenameSection(std::string_view oldName, std::string newName);
 
     // The sections in ascending id: the order in which they are written.
-    std::vector<const CIniSectionsImaging*> SectionsById() const;
+    std::vector<const IniSectionsImaging*> SectionsById() const;
 
 private:
     // Before the sections, so that it outlives them.
@@ -330,17 +339,19 @@ private:
     }
 
     // A parameter with name and value copied into one kept text.
-    CParameterImage KeepTogether(std::int32_t id, std::string_view name, std::string_view value);
+    ParameterImage KeepTogether(std::int32_t id, std::string_view name, std::string_view value);
 
-    morvane::TextEncoding encoding_;
+    TextEncoding encoding_;
 
     // A deque never moves what it holds, and a moved string keeps its heap bytes: views into
     // these texts stay valid while more are added.
     std::deque<std::string> texts_;
-    std::deque<morvane::FileBytes> files_;
+    std::deque<FileBytes> files_;
     std::vector<std::string_view> adopted_;  // the bytes of files_
     // Comment lines by parameter id, in ascending id. Few parameters have comments.
     std::vector<std::pair<std::int32_t, CommentLines>> commentsById_;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_INI_INI_FILE_IMAGE_H_

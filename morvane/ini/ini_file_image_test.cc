@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "morvane/ini/ini_reader.h"
+
+namespace morvane {
+
 namespace {
 
-std::vector<std::string> NamesOf(const std::vector<const CParameterImage*>& found) {
+std::vector<std::string> NamesOf(const std::vector<const ParameterImage*>& found) {
     std::vector<std::string> names;
-    for (const CParameterImage* parameter : found) {
+    for (const ParameterImage* parameter : found) {
         names.push_back(std::string(parameter->Name()) + "=" + std::string(parameter->Value()));
     }
     return names;
@@ -36,9 +40,9 @@ TEST(CaseInsensitiveLess, FoldsLatinAndCyrillicAndSortsPrefixFirst) {
     EXPECT_TRUE(less("Z", "\xE0"));  // unsigned bytes: Cyrillic after Latin
 }
 
-TEST(CIniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
-    CIniFileImage image;
-    CIniSectionsImaging* main = image.AddSection("Main", {"; c"});
+TEST(IniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
+    IniFileImage image;
+    IniSectionsImaging* main = image.AddSection("Main", {"; c"});
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->sectionImage.id, 1);
     EXPECT_EQ(image.AddSection("MAIN"), nullptr);  // taken: no id is used up
@@ -57,9 +61,9 @@ TEST(CIniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
     EXPECT_EQ(image.sections.find("Renamed")->first, "Renamed");
     EXPECT_EQ(main->sectionImage.id, 1);
 
-    CIniSectionsImaging* added = image.AddSection("Added");
+    IniSectionsImaging* added = image.AddSection("Added");
     std::vector<std::string> order;
-    for (const CIniSectionsImaging* s : image.SectionsById()) order.push_back(s->Name());
+    for (const IniSectionsImaging* s : image.SectionsById()) order.push_back(s->Name());
     EXPECT_EQ(order, (std::vector<std::string>{"Renamed", "Other", "Added"}));
     EXPECT_EQ(added->sectionImage.id, 3);
 
@@ -68,13 +72,13 @@ TEST(CIniFileImage, SectionsAreFoundAddedRenamedAndRemovedIgnoringCase) {
     EXPECT_EQ(image.sections.size(), 2u);
 }
 
-TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
-    CIniSectionsImaging section(1, "S");
-    section.AddParameter(CParameterImage(2, "a", "1", true));
-    section.AddParameter(CParameterImage(3, "b", "x", true));
-    section.AddParameter(CParameterImage(4, "A", "2", true));
-    section.AddParameter(CParameterImage(5, "a", "3", true));
-    const CIniSectionsImaging& constSection = section;
+TEST(IniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
+    IniSectionsImaging section(1, "S");
+    section.AddParameter(ParameterImage(2, "a", "1", true));
+    section.AddParameter(ParameterImage(3, "b", "x", true));
+    section.AddParameter(ParameterImage(4, "A", "2", true));
+    section.AddParameter(ParameterImage(5, "a", "3", true));
+    const IniSectionsImaging& constSection = section;
     EXPECT_EQ(NamesOf(constSection.FindParameters("A")),
               (std::vector<std::string>{"a=1", "A=2", "a=3"}));
 
@@ -85,7 +89,7 @@ TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
 
     // The writing order is by id, whatever the names.
     std::vector<int> ids;
-    for (const CParameterImage* p : section.ParametersById()) ids.push_back(p->id);
+    for (const ParameterImage* p : section.ParametersById()) ids.push_back(p->id);
     EXPECT_EQ(ids, (std::vector<int>{2, 3, 4, 5}));
 
     EXPECT_EQ(section.RemoveParameters("A"), 2u);
@@ -95,10 +99,10 @@ TEST(CIniParametersImaging, EqualNamesKeepInsertionOrderAndRenameRefiles) {
 
 // Texts from different places are held together; a parameter never holds a name it cannot
 // reach from its value.
-TEST(CIniFileImage, NamesAndValuesFromAnywhereAreHeld) {
-    CIniFileImage image;
+TEST(IniFileImage, NamesAndValuesFromAnywhereAreHeld) {
+    IniFileImage image;
     const std::string_view file = image.KeepText("name=value");
-    const CParameterImage near = image.MakeParameter(1, file.substr(0, 4), file.substr(5), true);
+    const ParameterImage near = image.MakeParameter(1, file.substr(0, 4), file.substr(5), true);
     EXPECT_EQ(near.Value().data(), file.data() + 5);  // no copy for one line's texts
     if constexpr (sizeof(void*) > 4) {
         // An address farther than 2 GiB from any text of the image (never read: the view is
@@ -106,16 +110,16 @@ TEST(CIniFileImage, NamesAndValuesFromAnywhereAreHeld) {
         const auto farAway =
             reinterpret_cast<std::uintptr_t>(file.data()) ^ (std::uintptr_t{1} << 44);
         const std::string_view distant(reinterpret_cast<const char*>(farAway), 0);
-        EXPECT_THROW(CParameterImage(2, "n", distant, true), std::length_error);
-        const CParameterImage made = image.MakeParameter(2, file.substr(0, 4), distant, true);
+        EXPECT_THROW(ParameterImage(2, "n", distant, true), std::length_error);
+        const ParameterImage made = image.MakeParameter(2, file.substr(0, 4), distant, true);
         EXPECT_EQ(made.Name(), "name");
         EXPECT_EQ(made.Value(), "");
         EXPECT_TRUE(made.HasValue());
-        CParameterImage renamed = near;
+        ParameterImage renamed = near;
         EXPECT_THROW(renamed.SetName(std::string_view(distant.data(), 0)), std::length_error);
         EXPECT_EQ(renamed.Name(), "name");  // unchanged
     }
-    CParameterImage changed = near;
+    ParameterImage changed = near;
     std::string temporary = "new value";
     image.SetValueCopy(changed, temporary);
     temporary.assign(temporary.size(), '#');
@@ -124,16 +128,53 @@ TEST(CIniFileImage, NamesAndValuesFromAnywhereAreHeld) {
 }
 
 // Comments are filed by id, so copies that keep the id share them.
-TEST(CIniFileImage, CommentsAreFiledById) {
-    CIniFileImage image;
+TEST(IniFileImage, CommentsAreFiledById) {
+    IniFileImage image;
     image.SetComments(7, {"; seven"});
     image.SetComments(3, {"; three", "; more"});
-    const CParameterImage a(3, "a", "", false), b(7, "b", "", false), c(5, "c", "", false);
-    EXPECT_EQ(image.CommentsOf(a), (CIniFileImage::CommentLines{"; three", "; more"}));
-    EXPECT_EQ(image.CommentsOf(b), (CIniFileImage::CommentLines{"; seven"}));
+    const ParameterImage a(3, "a", "", false), b(7, "b", "", false), c(5, "c", "", false);
+    EXPECT_EQ(image.CommentsOf(a), (IniFileImage::CommentLines{"; three", "; more"}));
+    EXPECT_EQ(image.CommentsOf(b), (IniFileImage::CommentLines{"; seven"}));
     EXPECT_TRUE(image.CommentsOf(c).empty());
     image.SetComments(3, {});
     EXPECT_TRUE(image.CommentsOf(a).empty());
 }
 
+// A section read from a file has room for a few more parameters: adding them moves nothing.
+// Once full, it grows by a step and keeps every parameter, also when the one added is its own.
+TEST(IniFileImage, SectionsGrowInPlaceThenByAStep) {
+    IniFileImage image;
+    ParseIniText(image, "[s]\na=1\nb=2\nc=3\n");
+    IniSectionsImaging& section = *image.FindSection("s");
+    const ParameterImage* block = section.parameters.data();
+    const std::size_t room = section.parameters.capacity();
+    ASSERT_GT(room, 3u);
+    while (section.parameters.size() < room) {
+        section.AddParameter(ParameterImage(image.TakeId(), "added", "x", true));
+    }
+    EXPECT_EQ(section.parameters.data(), block);
+    // Full: the section's own first parameter copied moves the block.
+    const ParameterImage& copy = section.AddParameter(section.parameters.front());
+    EXPECT_NE(section.parameters.data(), block);
+    EXPECT_EQ(copy.Name(), "a");
+    EXPECT_EQ(copy.Value(), "1");
+    EXPECT_EQ(section.parameters.size(), room + 1);
+    EXPECT_LT(section.parameters.capacity(), 2 * room);
+    EXPECT_EQ(section.parameters[1].Name(), "b");
+}
+
+// An action keeps the same name and value for every section it changes: stored once.
+TEST(IniFileImage, RepeatedTextsAreKeptOnce) {
+    IniFileImage image;
+    const std::string_view name = image.KeepText("Added");
+    const std::string_view value = image.KeepText("1");
+    EXPECT_EQ(image.KeepText(std::string("Added")).data(), name.data());
+    EXPECT_EQ(image.KeepText(std::string("1")).data(), value.data());
+    const std::string_view other = image.KeepText("2");
+    EXPECT_NE(other.data(), value.data());
+    EXPECT_EQ(other, "2");
+}
+
 }  // namespace
+
+}  // namespace morvane

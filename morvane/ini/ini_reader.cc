@@ -16,6 +16,8 @@
 #include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 // "\n[WARNING] Некорректный формат секции [line=%s]"
@@ -36,8 +38,8 @@ constexpr std::string_view kVersionLabel = "Settings file version: ";
 std::string_view TrimBlanks(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && morvane::IsBlank(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && morvane::IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && IsBlank(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -76,21 +78,21 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kLargestFile = std::size_t{1} << 31;
 
 // A header line has text after its ']' that the reader ignores (strict mode only).
-void ReportIgnoredHeaderText(const CIniFileImage& image, std::size_t lineNumber,
+void ReportIgnoredHeaderText(const IniFileImage& image, std::size_t lineNumber,
                              std::string_view rest) {
-    if (!morvane::StrictChecksOn() || TrimBlanks(rest).empty()) return;
-    morvane::StrictWarn(
+    if (!StrictChecksOn() || TrimBlanks(rest).empty()) return;
+    StrictWarn(
         "\n[WARNING] File '%s', line %s: the text after ']' of the section header is ignored: "
         "'%s'",
         {image.fileName, std::to_string(lineNumber), rest});
 }
 
 // A parameter line that the reader drops without a warning of its own (strict mode only).
-void ReportDroppedLine(const CIniFileImage& image, std::size_t lineNumber, std::string_view why,
+void ReportDroppedLine(const IniFileImage& image, std::size_t lineNumber, std::string_view why,
                        std::string_view line) {
-    if (!morvane::StrictChecksOn()) return;
-    morvane::StrictWarn("\n[WARNING] File '%s', line %s: the line is dropped, %s: '%s'",
-                        {image.fileName, std::to_string(lineNumber), why, line});
+    if (!StrictChecksOn()) return;
+    StrictWarn("\n[WARNING] File '%s', line %s: the line is dropped, %s: '%s'",
+               {image.fileName, std::to_string(lineNumber), why, line});
 }
 
 // The lines before the first section header. Settings there have no section to belong to, so
@@ -107,7 +109,7 @@ public:
 
     // Moves the kept lines into the image, without an earlier converter stamp at their top,
     // and the comments after the last kept line into `comments`.
-    void Finish(CIniFileImage& image, std::vector<std::string_view>& comments) {
+    void Finish(IniFileImage& image, std::vector<std::string_view>& comments) {
         if (firstContent_ != kNone) {
             std::vector<std::string_view> top(lines_.begin(), lines_.begin() + firstContent_);
             FilterStamp(top);
@@ -169,13 +171,16 @@ std::optional<std::string> UnreadableEncoding(std::string_view text) {
 namespace {
 
 // The parameters of the section being read. Gathered here and handed to the section in one
-// exactly sized block when the section ends, so a large file wastes no growth slack.
+// block when the section ends, sized by IniParametersImaging::CapacityFor: a large file
+// wastes no doubling slack, and an action that adds a few settings to every section moves
+// none of them.
 class PendingParameters {
 public:
-    void Add(const CParameterImage& parameter) { parameters_.push_back(parameter); }
-    void HandTo(CIniSectionsImaging* section) {
+    void Add(const ParameterImage& parameter) { parameters_.push_back(parameter); }
+    void HandTo(IniSectionsImaging* section) {
         if (section != nullptr && !parameters_.empty()) {
-            section->parameters.reserve(section->parameters.size() + parameters_.size());
+            section->parameters.reserve(
+                IniParametersImaging::CapacityFor(section->parameters.size() + parameters_.size()));
             section->parameters.insert(section->parameters.end(), parameters_.begin(),
                                        parameters_.end());
         }
@@ -183,7 +188,7 @@ public:
     }
 
 private:
-    std::vector<CParameterImage> parameters_;
+    std::vector<ParameterImage> parameters_;
 };
 
 // Sections keep their comment lines as strings of their own.
@@ -193,24 +198,24 @@ std::vector<std::string> CommentStrings(const std::vector<std::string_view>& lin
 
 // Reads `text`, which `image` holds for its whole life, into `image`.
 // A reader's warning, with the file and line after the text when `nameFile`.
-void WarnAbout(const CIniFileImage& image, bool nameFile, std::size_t lineNumber,
+void WarnAbout(const IniFileImage& image, bool nameFile, std::size_t lineNumber,
                std::string_view pattern, std::string_view text) {
     if (!nameFile) {
-        morvane::Warn(pattern, {text});
+        Warn(pattern, {text});
         return;
     }
-    morvane::Warn(std::string(pattern) + " (file '%s', line %s)",
-                  {text, image.fileName, std::to_string(lineNumber)});
+    Warn(std::string(pattern) + " (file '%s', line %s)",
+         {text, image.fileName, std::to_string(lineNumber)});
 }
 
-void ParseHeldText(CIniFileImage& image, std::string_view text, bool nameFile = false) {
+void ParseHeldText(IniFileImage& image, std::string_view text, bool nameFile = false) {
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     std::vector<std::string_view> pendingComments;
     PendingParameters parameters;
-    CIniSectionsImaging* current = nullptr;  // where parameter lines go; none at first
-    bool unnamedSection = false;             // current is none because of a "[]" header
+    IniSectionsImaging* current = nullptr;  // where parameter lines go; none at first
+    bool unnamedSection = false;            // current is none because of a "[]" header
     Head head;
     bool inHead = true;  // no section header accepted yet
     std::size_t lineNumber = 0;
@@ -248,7 +253,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text, bool nameFile = 
             parameters.HandTo(current);
             const std::string_view name = CleanName(line.substr(1, close - 1));
             // Filed at once when new, with one search of the map; its comments follow.
-            CIniSectionsImaging* section = image.AddSection(std::string(name));
+            IniSectionsImaging* section = image.AddSection(std::string(name));
             if (section == nullptr) {
                 WarnAbout(image, nameFile, lineNumber, kRepeatedSectionWarning, name);
                 current = nullptr;  // the lines of the repeated section are dropped
@@ -274,7 +279,7 @@ void ParseHeldText(CIniFileImage& image, std::string_view text, bool nameFile = 
         // An indented "= value" continues the value above it (a blank line of it, for many
         // readers): it is kept, and written as it stands, like every indented line.
         const bool continuation =
-            name.empty() && hasValue && morvane::IsBlank(static_cast<unsigned char>(line[0]));
+            name.empty() && hasValue && IsBlank(static_cast<unsigned char>(line[0]));
         if ((name.empty() && !continuation) || current == nullptr) {
             // The comments wait for the next element.
             if (TrimBlanks(line).empty()) {
@@ -305,23 +310,23 @@ void ParseHeldText(CIniFileImage& image, std::string_view text, bool nameFile = 
 
 namespace {
 
-morvane::TextEncoding EncodingOfText(std::string_view text, morvane::CodePage ansiCodePage) {
-    morvane::TextEncoding encoding;
+TextEncoding EncodingOfText(std::string_view text, CodePage ansiCodePage) {
+    TextEncoding encoding;
     encoding.codePage = ansiCodePage;
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-        encoding.form = morvane::TextForm::kUtf8;
+        encoding.form = TextForm::kUtf8;
         encoding.byteOrderMark = true;
-    } else if (morvane::HasNonAscii(text) && morvane::IsValidUtf8(text)) {
-        encoding.form = morvane::TextForm::kUtf8;
+    } else if (HasNonAscii(text) && IsValidUtf8(text)) {
+        encoding.form = TextForm::kUtf8;
     }
     return encoding;
 }
 
 }  // namespace
 
-void ParseIniText(CIniFileImage& image, std::string_view text, morvane::CodePage ansiCodePage) {
+void ParseIniText(IniFileImage& image, std::string_view text, CodePage ansiCodePage) {
     if (image.sections.empty()) image.SetEncoding(EncodingOfText(text, ansiCodePage));
-    ParseHeldText(image, image.AdoptText(morvane::FileBytes(std::string(text))));
+    ParseHeldText(image, image.AdoptText(FileBytes(std::string(text))));
 }
 
 std::string ChangedWhileConvertedMessage(const std::string& path) {
@@ -336,16 +341,16 @@ namespace {
 // `contents` has no such mark. Raises the refusal of the file when it is not well-formed
 // UTF-16 or holds the character NUL.
 std::optional<std::string> Utf16Text(std::string_view contents, const std::string& path,
-                                     morvane::TextEncoding& encoding) {
+                                     TextEncoding& encoding) {
     const bool littleEndian = contents.substr(0, 2) == "\xFF\xFE";
     if (!littleEndian && contents.substr(0, 2) != "\xFE\xFF") return std::nullopt;
     // The UTF-32 little-endian mark begins with the UTF-16 one.
     if (contents.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) return std::nullopt;
-    encoding.form = littleEndian ? morvane::TextForm::kUtf16Le : morvane::TextForm::kUtf16Be;
+    encoding.form = littleEndian ? TextForm::kUtf16Le : TextForm::kUtf16Be;
     encoding.byteOrderMark = true;
     std::string text;
     const char* why = nullptr;
-    if (!morvane::Utf16ToUtf8(contents.substr(2), !littleEndian, text)) {
+    if (!Utf16ToUtf8(contents.substr(2), !littleEndian, text)) {
         why = "it is not well-formed UTF-16";
     } else if (HoldsNul(text)) {
         why = "it holds the character NUL (binary data)";
@@ -360,25 +365,25 @@ std::optional<std::string> Utf16Text(std::string_view contents, const std::strin
 
 }  // namespace
 
-void ReadIniFile(CIniFileImage& image, const std::string& path) {
+void ReadIniFile(IniFileImage& image, const std::string& path) {
     ReadIniFile(image, path, IniReadOptions());
 }
 
-void ReadIniFile(CIniFileImage& image, const std::string& path, const IniReadOptions& options) {
-    morvane::FileBytes bytes;
+void ReadIniFile(IniFileImage& image, const std::string& path, const IniReadOptions& options) {
+    FileBytes bytes;
     bool nul = false;  // looked for while each piece is fresh from the file
     const auto onPiece = [&nul](std::string_view piece) { nul = nul || HoldsNul(piece); };
-    switch (morvane::ReadFileBytes(path, bytes, onPiece)) {
-        case morvane::FileReadStatus::kOk:
+    switch (ReadFileBytes(path, bytes, onPiece)) {
+        case FileReadStatus::kOk:
             break;
-        case morvane::FileReadStatus::kCannotOpen:
+        case FileReadStatus::kCannotOpen:
             throw std::runtime_error("Unable to open file \"" + path + "\"");
-        case morvane::FileReadStatus::kCannotRead:
+        case FileReadStatus::kCannotRead:
             throw std::runtime_error("Unable to read file \"" + path + "\"");
     }
     if (!bytes.Unchanged()) throw std::runtime_error(ChangedWhileConvertedMessage(path));
     const std::string_view contents = bytes.View();
-    morvane::TextEncoding wide;
+    TextEncoding wide;
     if (std::optional<std::string> text = Utf16Text(contents, path, wide)) {
         if (text->size() >= kLargestFile) {
             throw std::runtime_error("File \"" + path +
@@ -387,7 +392,7 @@ void ReadIniFile(CIniFileImage& image, const std::string& path, const IniReadOpt
         }
         image.fileName = path;
         image.SetEncoding(wide);
-        ParseHeldText(image, image.AdoptText(morvane::FileBytes(std::move(*text))),
+        ParseHeldText(image, image.AdoptText(FileBytes(std::move(*text))),
                       options.nameFileInWarnings);
         return;
     }
@@ -408,3 +413,5 @@ void ReadIniFile(CIniFileImage& image, const std::string& path, const IniReadOpt
     image.SetEncoding(EncodingOfText(contents, options.ansiCodePage));
     ParseHeldText(image, image.AdoptText(std::move(bytes)), options.nameFileInWarnings);
 }
+
+}  // namespace morvane

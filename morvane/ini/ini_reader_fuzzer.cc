@@ -21,10 +21,12 @@
 #include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 // Everything of an image that a reader sees, in written order (ids only order it).
-std::string Describe(const CIniFileImage& image) {
+std::string Describe(const IniFileImage& image) {
     std::string out = image.Encoding().byteOrderMark ? "mark\n" : "\n";
     const auto line = [&out](char kind, std::string_view text) {
         out += kind;
@@ -34,10 +36,10 @@ std::string Describe(const CIniFileImage& image) {
         out += '\n';
     };
     for (const std::string& text : image.leadingLines) line('L', text);
-    for (const CIniSectionsImaging* section : image.SectionsById()) {
+    for (const IniSectionsImaging* section : image.SectionsById()) {
         for (const std::string& text : section->sectionImage.comments) line('c', text);
         line('S', section->Name());
-        for (const CParameterImage* parameter : section->ParametersById()) {
+        for (const ParameterImage* parameter : section->ParametersById()) {
             for (const std::string_view text : image.CommentsOf(*parameter)) line('c', text);
             line(parameter->HasValue() ? 'N' : 'n', parameter->Name());
             if (parameter->HasValue()) line('V', parameter->Value());
@@ -48,9 +50,7 @@ std::string Describe(const CIniFileImage& image) {
     return out;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     // Memory-backed when possible (the writer flushes every file to disk); removed at exit.
     struct Folder {
         std::filesystem::path path;
@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    morvane::ConsoleCapture quiet;  // warnings are expected; keep the fuzzer's output clean
-    const morvane::WarningScope strict(true);  // the strict-mode checks run too
-    CIniFileImage image;
+    ConsoleCapture quiet;             // warnings are expected; keep the fuzzer's output clean
+    const WarningScope strict(true);  // the strict-mode checks run too
+    IniFileImage image;
     try {
         ReadIniFile(image, input);
     } catch (const std::runtime_error&) {
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in(output, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), {});
     // The stamp is the only part that depends on the clock: compare what follows it.
-    const std::string expected = FormatIniText(image, morvane::LocalTime{});
+    const std::string expected = FormatIniText(image, LocalTime{});
     const auto body = [](const std::string& text) {
         std::size_t pos = 0;
         for (int line = 0; line < 3; ++line) pos = text.find('\n', pos) + 1;
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     if (body(written) != body(expected)) __builtin_trap();
 
-    CIniFileImage again;
+    IniFileImage again;
     ReadIniFile(again, output);
-    if (!again.Encoding().HoldsTextsAs(image.Encoding()) && morvane::HasNonAscii(body(expected))) {
+    if (!again.Encoding().HoldsTextsAs(image.Encoding()) && HasNonAscii(body(expected))) {
         // The one way the encoding can change: a file in a code page whose only bytes that are
         // not UTF-8 stood in what the reader drops (a repeated section, text after a header's
         // ']'), so that what is written is valid UTF-8.
@@ -110,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (Describe(again) != Describe(image)) __builtin_trap();
-    if (FormatIniText(again, morvane::LocalTime{}) != expected) __builtin_trap();
+    if (FormatIniText(again, LocalTime{}) != expected) __builtin_trap();
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

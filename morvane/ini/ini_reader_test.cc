@@ -13,6 +13,8 @@
 #include "morvane/platform/unicode_text.h"
 #include "morvane/platform/warnings.h"
 
+namespace morvane {
+
 namespace {
 
 // "\n[WARNING] Некорректный формат секции [line=" ... "]"
@@ -43,19 +45,19 @@ std::string RepeatedWarning(std::string_view name) {
 // filed under its own name.
 // The byte-order mark shows as "<BOM>", leading lines as "| <line>", trailing comments as
 // "$ <line>".
-std::string Dump(const CIniFileImage& image) {
+std::string Dump(const IniFileImage& image) {
     std::string out;
     if (image.Encoding().byteOrderMark) out += "<BOM>\n";
     for (const std::string& line : image.leadingLines) out += "| " + line + "\n";
     for (const auto& [key, section] : image.sections) EXPECT_EQ(key, section->sectionImage.name);
-    for (const CIniSectionsImaging* section : image.SectionsById()) {
+    for (const IniSectionsImaging* section : image.SectionsById()) {
         for (const std::string& c : section->sectionImage.comments) out += c + "\n";
         out += '#';
         out += std::to_string(section->sectionImage.id);
         out += " [";
         out += section->Name();
         out += "]\n";
-        for (const CParameterImage* p : section->ParametersById()) {
+        for (const ParameterImage* p : section->ParametersById()) {
             for (const std::string_view c : image.CommentsOf(*p)) out += std::string(c) + "\n";
             out += '#';
             out += std::to_string(p->id);
@@ -87,8 +89,8 @@ class ParseIniTextTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ParseIniTextTest, GivesTheImageAndWarnings) {
     const ReadCase& c = GetParam();
-    morvane::ConsoleCapture console;
-    CIniFileImage image;
+    ConsoleCapture console;
+    IniFileImage image;
     ParseIniText(image, c.text);
     EXPECT_EQ(Dump(image), c.image);
     EXPECT_EQ(console.Text(), c.warnings);
@@ -181,7 +183,7 @@ protected:
 TEST_F(ReadIniFileTest, ReadsTheFileInBinary) {
     const std::string path = (dir_ / "in.ini").string();
     std::ofstream(path, std::ios::binary) << "; c\r\n[S]\r\nk=v\r\n\x1A\r\nz=1";
-    CIniFileImage image;
+    IniFileImage image;
     ReadIniFile(image, path);
     EXPECT_EQ(image.fileName, path);
     EXPECT_EQ(Dump(image), "; c\n#1 [S]\n#2 <k>=<v>\n#3 <\x1A>\n#4 <z>=<1>\n");
@@ -197,10 +199,10 @@ TEST_F(ReadIniFileTest, ReadsALargeFileWhole) {
     text += "last=end";
     const std::string path = (dir_ / "large.ini").string();
     std::ofstream(path, std::ios::binary) << text;
-    CIniFileImage image;
+    IniFileImage image;
     ReadIniFile(image, path);
     for (int i = 0; i < 1000; ++i) image.KeepText(std::string(100, 'k'));
-    const CIniSectionsImaging* section = image.FindSection("S");
+    const IniSectionsImaging* section = image.FindSection("S");
     ASSERT_NE(section, nullptr);
     ASSERT_GT(section->parameters.size(), 100000u);
     EXPECT_EQ(section->parameters.front().Name(), "key0");
@@ -220,30 +222,30 @@ TEST_F(ReadIniFileTest, ReadsEachEncodingAndComparesNamesByIt) {
         "[\xD0\xA1\xD0\xBE\xD0\xBD]\n\xD0\xB2\xD0\xB8\xD0\xB4=1\n[\xD0\xA2\xD0\xBE\xD0\xBD]\n"
         "[\xD0\xA1\xD0\x9E\xD0\x9D]\nx=1\n";
     std::string utf16le = "\xFF\xFE";
-    morvane::AppendUtf16FromUtf8(utf16le, utf8, false);
+    AppendUtf16FromUtf8(utf16le, utf8, false);
     std::string utf16be = "\xFE\xFF";
-    morvane::AppendUtf16FromUtf8(utf16be, utf8, true);
+    AppendUtf16FromUtf8(utf16be, utf8, true);
     const struct {
         std::string contents;
-        morvane::TextForm form;
+        TextForm form;
     } cases[] = {
-        {utf8, morvane::TextForm::kUtf8},
-        {"\xEF\xBB\xBF" + utf8, morvane::TextForm::kUtf8},
-        {utf16le, morvane::TextForm::kUtf16Le},
-        {utf16be, morvane::TextForm::kUtf16Be},
+        {utf8, TextForm::kUtf8},
+        {"\xEF\xBB\xBF" + utf8, TextForm::kUtf8},
+        {utf16le, TextForm::kUtf16Le},
+        {utf16be, TextForm::kUtf16Be},
     };
     const std::string path = (dir_ / "in.ini").string();
     const std::string out = (dir_ / "out.ini").string();
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.contents;
-        morvane::ConsoleCapture capture;
-        CIniFileImage image;
+        ConsoleCapture capture;
+        IniFileImage image;
         ReadIniFile(image, path);
         EXPECT_EQ(image.Encoding().form, c.form);
-        EXPECT_EQ(image.Folding(), morvane::NameFolding::kUnicode);
+        EXPECT_EQ(image.Folding(), NameFolding::kUnicode);
         EXPECT_EQ(image.sections.size(), 2u);
         ASSERT_NE(image.FindSection("\xD1\x81\xD0\xBE\xD0\xBD"), nullptr);  // сон
-        const CIniSectionsImaging& son = *image.FindSection("\xD1\x81\xD0\xBE\xD0\xBD");
+        const IniSectionsImaging& son = *image.FindSection("\xD1\x81\xD0\xBE\xD0\xBD");
         EXPECT_TRUE(son.HasParameter("\xD0\x92\xD0\x98\xD0\x94"));   // ВИД
         EXPECT_FALSE(son.HasParameter("\xD0\xB3\xD0\xB8\xD0\xB4"));  // гид
         EXPECT_EQ(capture.Text(), RepeatedWarning("\xD0\xA1\xD0\x9E\xD0\x9D"));
@@ -251,28 +253,28 @@ TEST_F(ReadIniFileTest, ReadsEachEncodingAndComparesNamesByIt) {
         WriteIniFile(image, out);
         std::ifstream in(out, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), {});
-        CIniFileImage again;
+        IniFileImage again;
         ReadIniFile(again, out);
         EXPECT_EQ(again.Encoding().form, c.form);
         EXPECT_EQ(again.Encoding().byteOrderMark, image.Encoding().byteOrderMark);
         EXPECT_EQ(Dump(again), Dump(image));
-        if (c.form == morvane::TextForm::kUtf16Le) {
+        if (c.form == TextForm::kUtf16Le) {
             EXPECT_EQ(written.substr(0, 4), std::string("\xFF\xFE;\0", 4));
-        } else if (c.form == morvane::TextForm::kUtf16Be) {
+        } else if (c.form == TextForm::kUtf16Be) {
             EXPECT_EQ(written.substr(0, 4), std::string("\xFE\xFF\0;", 4));
         }
     }
     // The same bytes in code page 1251 (no valid UTF-8): folded by its table, byte by byte.
-    for (const auto page : {morvane::CodePage::k1251, morvane::CodePage::k1252}) {
-        CIniFileImage image;
+    for (const auto page : {CodePage::k1251, CodePage::k1252}) {
+        IniFileImage image;
         ParseIniText(image, "[\xC4rger]\n[\xE4RGER]\n", page);
-        EXPECT_EQ(image.Encoding().form, morvane::TextForm::kAnsi);
+        EXPECT_EQ(image.Encoding().form, TextForm::kAnsi);
         EXPECT_EQ(image.Encoding().codePage, page);
         EXPECT_EQ(image.sections.size(), 1u);  // Д/д in 1251, Ä/ä in 1252
     }
-    CIniFileImage ascii;
+    IniFileImage ascii;
     ParseIniText(ascii, "[S]\nk=1\n");
-    EXPECT_EQ(ascii.Encoding().form, morvane::TextForm::kAnsi);
+    EXPECT_EQ(ascii.Encoding().form, TextForm::kAnsi);
 }
 
 TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
@@ -293,7 +295,7 @@ TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
     const std::string path = (dir_ / "wide.ini").string();
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.contents;
-        CIniFileImage image;
+        IniFileImage image;
         try {
             ReadIniFile(image, path);
             ADD_FAILURE() << "no error for " << c.encoding;
@@ -313,8 +315,8 @@ TEST_F(ReadIniFileTest, RefusesWideEncodingsAndBinaryFiles) {
 
 // A view of nothing (no buffer behind it, as an empty input can give) reads as an empty file.
 TEST(ParseIniTextEmptyViewTest, ReadsAsAnEmptyFile) {
-    morvane::ConsoleCapture console;
-    CIniFileImage image;
+    ConsoleCapture console;
+    IniFileImage image;
     ParseIniText(image, std::string_view());
     EXPECT_EQ(Dump(image), "");
     EXPECT_EQ(console.Text(), "");
@@ -323,17 +325,17 @@ TEST(ParseIniTextEmptyViewTest, ReadsAsAnEmptyFile) {
 TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
     // (An indented " = v" would be kept: it continues the value above it.)
     const std::string text = "[S] ; note\n= v\n \t\n[T] \t\n[S]x\nk=1\n[]\nk=2\n";
-    morvane::ConsoleCapture console;
+    ConsoleCapture console;
     {
-        const morvane::WarningScope lenient(false);
-        CIniFileImage image;
+        const WarningScope lenient(false);
+        IniFileImage image;
         image.fileName = "f.ini";
         ParseIniText(image, text);
     }
     EXPECT_EQ(console.Text(), RepeatedWarning("S"));  // its line is dropped with this warning
     console.Clear();
-    const morvane::WarningScope strict(true);
-    CIniFileImage image;
+    const WarningScope strict(true);
+    IniFileImage image;
     image.fileName = "f.ini";
     ParseIniText(image, text);
     EXPECT_EQ(console.Text(),
@@ -352,7 +354,7 @@ TEST(ParseIniTextStrictTest, ReportsTextTheReaderIgnoresOnlyInStrictMode) {
 TEST_F(ReadIniFileTest, MissingFileRaisesAndLeavesTheImage) {
     const std::string paths[] = {(dir_ / "missing.ini").string(), dir_.string()};
     for (const std::string& path : paths) {
-        CIniFileImage image;
+        IniFileImage image;
         try {
             ReadIniFile(image, path);
             ADD_FAILURE() << "no error for " << path;
@@ -366,3 +368,5 @@ TEST_F(ReadIniFileTest, MissingFileRaisesAndLeavesTheImage) {
 }
 
 }  // namespace
+
+}  // namespace morvane

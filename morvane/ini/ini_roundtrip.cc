@@ -15,7 +15,10 @@
 #include "morvane/ini/ini_reader.h"
 #include "morvane/ini/ini_writer.h"
 
-int main(int argc, char** argv) {
+namespace morvane {
+namespace {
+
+int RoundTrip(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s INPUT OUTPUT [RUNS]\n", argv[0]);
         return 2;
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
     std::size_t sections = 0, parameters = 0;
     try {
         for (int run = 0; run < runs; ++run) {
-            CIniFileImage image;
+            IniFileImage image;
             const auto start = Clock::now();
             ReadIniFile(image, argv[1]);
             const auto read = Clock::now();
@@ -52,3 +55,8 @@ int main(int argc, char** argv) {
         bestRead, bestWrite, bestTotal, sections, parameters, usage.ru_maxrss);
     return 0;
 }
+
+}  // namespace
+}  // namespace morvane
+
+int main(int argc, char** argv) { return morvane::RoundTrip(argc, argv); }

@@ -11,6 +11,8 @@
 #include "morvane/platform/file_io.h"
 #include "morvane/platform/unicode_text.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -107,8 +109,8 @@ void AppendLine(BlockedOutput& out, std::string_view line) {
     out.Append(kLineEnd);
 }
 
-void AppendParameter(BlockedOutput& out, const CIniFileImage& image,
-                     const CParameterImage& parameter) {
+void AppendParameter(BlockedOutput& out, const IniFileImage& image,
+                     const ParameterImage& parameter) {
     const std::string_view name = parameter.Name();
     const std::string_view value = parameter.Value();
     // A line that began with blanks continues the value above it for many readers, so its
@@ -166,7 +168,7 @@ private:
     bool Hand(std::string_view utf8) {
         if (utf8.empty()) return true;
         wide_.clear();
-        morvane::AppendUtf16FromUtf8(wide_, utf8, bigEndian_);
+        AppendUtf16FromUtf8(wide_, utf8, bigEndian_);
         return sink_(wide_);
     }
 
@@ -176,18 +178,18 @@ private:
     std::string wide_;
 };
 
-bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
+bool EmitText(const IniFileImage& image, const LocalTime& time,
               const std::function<bool(std::string_view)>& sink);
 
 }  // namespace
 
-bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
+bool EmitIniText(const IniFileImage& image, const LocalTime& time,
                  const std::function<bool(std::string_view)>& sink) {
-    const morvane::TextForm form = image.Encoding().form;
-    if (form != morvane::TextForm::kUtf16Le && form != morvane::TextForm::kUtf16Be) {
+    const TextForm form = image.Encoding().form;
+    if (form != TextForm::kUtf16Le && form != TextForm::kUtf16Be) {
         return EmitText(image, time, sink);
     }
-    Utf16Sink wide(sink, form == morvane::TextForm::kUtf16Be);
+    Utf16Sink wide(sink, form == TextForm::kUtf16Be);
     const std::function<bool(std::string_view)> toWide = [&wide](std::string_view block) {
         return wide(block);
     };
@@ -196,7 +198,7 @@ bool EmitIniText(const CIniFileImage& image, const morvane::LocalTime& time,
 
 namespace {
 
-bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
+bool EmitText(const IniFileImage& image, const LocalTime& time,
               const std::function<bool(std::string_view)>& sink) {
     const long date = time.year * 10000L + time.month * 100L + time.day;
     const long clock = time.hour * 10000L + time.minute * 100L + time.second;
@@ -216,14 +218,14 @@ bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
         if (!out.Flush()) return false;
     }
     const bool anyComments = image.AnyParameterComments();
-    for (const CIniSectionsImaging* section : image.SectionsById()) {
+    for (const IniSectionsImaging* section : image.SectionsById()) {
         out.Append(kLineEnd);
         for (const std::string& line : section->sectionImage.comments) AppendLine(out, line);
         out.Append('[');
         AppendText(out, section->sectionImage.name);
         out.Append(']');
         out.Append(kLineEnd);
-        const auto write = [&](const CParameterImage& parameter) {
+        const auto write = [&](const ParameterImage& parameter) {
             if (anyComments) {
                 for (const std::string_view line : image.CommentsOf(parameter)) {
                     AppendLine(out, line);
@@ -233,11 +235,11 @@ bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
             return out.Flush();
         };
         if (section->InIdOrder()) {
-            for (const CParameterImage& parameter : section->parameters) {
+            for (const ParameterImage& parameter : section->parameters) {
                 if (!write(parameter)) return false;
             }
         } else {
-            for (const CParameterImage* parameter : section->ParametersById()) {
+            for (const ParameterImage* parameter : section->ParametersById()) {
                 if (!write(*parameter)) return false;
             }
         }
@@ -249,7 +251,7 @@ bool EmitText(const CIniFileImage& image, const morvane::LocalTime& time,
 
 }  // namespace
 
-std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& time) {
+std::string FormatIniText(const IniFileImage& image, const LocalTime& time) {
     std::string text;
     EmitIniText(image, time, [&text](std::string_view block) {
         text.append(block);
@@ -258,8 +260,8 @@ std::string FormatIniText(const CIniFileImage& image, const morvane::LocalTime& 
     return text;
 }
 
-void WriteIniFile(const CIniFileImage& image, const std::string& path) {
-    const morvane::LocalTime now = morvane::LocalTimeNow();
+void WriteIniFile(const IniFileImage& image, const std::string& path) {
+    const LocalTime now = LocalTimeNow();
     bool sourceChanged = false;
     const auto content = [&](const std::function<bool(std::string_view)>& write) {
         if (!EmitIniText(image, now, write)) return false;
@@ -268,14 +270,16 @@ void WriteIniFile(const CIniFileImage& image, const std::string& path) {
         sourceChanged = !image.SourcesUnchanged();
         return !sourceChanged;
     };
-    switch (morvane::WriteFileAtomically(path, content)) {
-        case morvane::FileWriteStatus::kOk:
+    switch (WriteFileAtomically(path, content)) {
+        case FileWriteStatus::kOk:
             return;
-        case morvane::FileWriteStatus::kCannotCreate:
+        case FileWriteStatus::kCannotCreate:
             throw std::runtime_error("Unable to create file [" + path + "]");
-        case morvane::FileWriteStatus::kCannotWrite:
+        case FileWriteStatus::kCannotWrite:
             if (sourceChanged)
                 throw std::runtime_error(ChangedWhileConvertedMessage(image.fileName));
             throw std::runtime_error("Unable to write file [" + path + "]");
     }
 }
+
+}  // namespace morvane

@@ -17,21 +17,23 @@
 #include <sys/resource.h>
 #endif
 
+namespace morvane {
+
 namespace {
 
-const morvane::LocalTime kTime{2026, 12, 14, 9, 5, 7, 0};
+const LocalTime kTime{2026, 12, 14, 9, 5, 7, 0};
 const char kStamp[] =
     ";\r\n; The date and time to convert a settings file: 20261214/90507\r\n;\r\n";
 
 std::string Convert(std::string_view input) {
-    morvane::ConsoleCapture quiet;
-    CIniFileImage image;
+    ConsoleCapture quiet;
+    IniFileImage image;
     ParseIniText(image, input);
     return FormatIniText(image, kTime);
 }
 
 TEST(FormatIniText, StampNumbersHaveNoLeadingZerosOrSeparators) {
-    const CIniFileImage empty;
+    const IniFileImage empty;
     EXPECT_EQ(FormatIniText(empty, kTime), kStamp);
     EXPECT_EQ(FormatIniText(empty, {2027, 1, 2, 0, 0, 7, 999}),
               ";\r\n; The date and time to convert a settings file: 20270102/7\r\n;\r\n");
@@ -73,8 +75,8 @@ TEST(FormatIniText, PutsTheByteOrderMarkBackFirst) {
 // A line break that a scheme put into a name or value is written as CR LF like every other
 // line end of the file, and reads back as separate lines.
 TEST(FormatIniText, WritesLineBreaksInsideTextsAsTheFileLineEnd) {
-    CIniFileImage image;
-    CIniSectionsImaging* section = image.AddSection("S");
+    IniFileImage image;
+    IniSectionsImaging* section = image.AddSection("S");
     section->AddParameter(image.MakeParameter(image.TakeId(), "k", "1\nnext=2\r\nthird\r", true));
     EXPECT_EQ(FormatIniText(image, kTime),
               std::string(kStamp) + "\r\n[S]\r\nk=1\r\nnext=2\r\nthird\r\n\r\n");
@@ -95,15 +97,15 @@ TEST(FormatIniText, OutputConvertsToItself) {
 // Ids, not names, fix the order: renamed elements keep their place, new ones go last, and a
 // copied parameter (same id as its source) goes where its id places it in the target.
 TEST(FormatIniText, OrdersSectionsAndParametersById) {
-    morvane::ConsoleCapture quiet;
-    CIniFileImage image;
+    ConsoleCapture quiet;
+    IniFileImage image;
     ParseIniText(image, "[Zeta]\nz=1\nb=2\n[Alpha]\na=1\nc=3\n");
     ASSERT_TRUE(image.RenameSection("Zeta", "Omega"));
-    CIniSectionsImaging* added = image.AddSection("Added");
-    added->AddParameter(CParameterImage(image.TakeId(), "new", "", false));
-    CIniSectionsImaging* alpha = image.FindSection("alpha");
+    IniSectionsImaging* added = image.AddSection("Added");
+    added->AddParameter(ParameterImage(image.TakeId(), "new", "", false));
+    IniSectionsImaging* alpha = image.FindSection("alpha");
     alpha->RenameParameter(alpha->FindParameters("a").front(), "Aa");  // held through the image
-    const CParameterImage& b = *image.FindSection("omega")->FindParameters("b").front();
+    const ParameterImage& b = *image.FindSection("omega")->FindParameters("b").front();
     alpha->AddParameter(b);  // id 3: before a (5) and c (6)
 
     EXPECT_EQ(FormatIniText(image, kTime), std::string(kStamp) +
@@ -119,7 +121,7 @@ protected:
             testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        morvane::ConsoleCapture quiet;
+        ConsoleCapture quiet;
         ParseIniText(image_, "; c\n[Main]\nPort=80\n");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -148,15 +150,15 @@ protected:
     }
 
     std::filesystem::path dir_;
-    CIniFileImage image_;
+    IniFileImage image_;
 };
 
 TEST_F(WriteIniFileTest, WritesTheFileWithTheCurrentDateAndReplacesAnOldOne) {
     const std::string path = PathOf("out.ini");
     std::ofstream(path, std::ios::binary) << "old content that is longer than the new one....";
-    const morvane::LocalTime before = morvane::LocalTimeNow();
+    const LocalTime before = LocalTimeNow();
     ASSERT_EQ(ErrorOf(path), "");
-    const morvane::LocalTime after = morvane::LocalTimeNow();
+    const LocalTime after = LocalTimeNow();
 
     const std::string written = Get(path);
     std::smatch stamp;
@@ -192,7 +194,7 @@ TEST_F(WriteIniFileTest, AnInputCutShortWhileConvertedIsNotWritten) {
     }
     const std::string output = PathOf("out.ini");
     std::ofstream(output, std::ios::binary) << "old";
-    CIniFileImage image;
+    IniFileImage image;
     ReadIniFile(image, input);
     std::filesystem::resize_file(input, 10);
     try {
@@ -231,3 +233,5 @@ TEST_F(WriteIniFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
 #endif
 
 }  // namespace
+
+}  // namespace morvane

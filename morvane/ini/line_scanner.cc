@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace morvane {
+
 namespace {
 
 #if defined(__SSE2__)
@@ -51,3 +53,5 @@ bool LineScanner::Next(std::string_view& line, std::size_t& equals) {
     }
     return true;
 }
+
+}  // namespace morvane

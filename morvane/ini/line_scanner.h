@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace morvane {
+
 class LineScanner {
 public:
     explicit LineScanner(std::string_view text)
@@ -23,5 +25,7 @@ private:
     const char* next_;
     const char* end_;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_INI_LINE_SCANNER_H_

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 // Each line as "text|equals" (equals -1 when none).
@@ -52,3 +54,5 @@ TEST(LineScanner, LongLinesAndEveryPlaceOfTheBreakAgainstABlock) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "morvane/platform/populated_block.h"
 
+namespace morvane {
+
 namespace {
 
 // The first chunk is small, so that a small file costs little (a run over thousands of small
@@ -34,25 +36,27 @@ ParameterStore::~ParameterStore() {
     for (void* block : heapBlocks_) ::operator delete(block, kAlignment);
     for (const Chunk& chunk : chunks_) {
         if (chunk.size >= kPopulated) {
-            morvane::FreePopulatedBlock(chunk.data, chunk.size);
+            FreePopulatedBlock(chunk.data, chunk.size);
         } else {
             ::operator delete(chunk.data, kAlignment);
         }
     }
 }
 
+void* ParameterStore::AllocateOnHeap(std::size_t bytes) {
+    void* block = ::operator new(Rounded(bytes), kAlignment);
+    try {
+        heapBlocks_.insert(block);
+    } catch (...) {
+        ::operator delete(block, kAlignment);
+        throw;
+    }
+    return block;
+}
+
 void* ParameterStore::Allocate(std::size_t bytes) {
     const std::size_t size = Rounded(bytes);
-    if (size >= kFromHeap) {
-        void* block = ::operator new(size, kAlignment);
-        try {
-            heapBlocks_.insert(block);
-        } catch (...) {
-            ::operator delete(block, kAlignment);
-            throw;
-        }
-        return block;
-    }
+    if (size >= kFromHeap) return AllocateOnHeap(size);
     if (const auto found = freed_.find(size); found != freed_.end() && !found->second.empty()) {
         void* block = found->second.back();
         found->second.pop_back();
@@ -65,7 +69,7 @@ void* ParameterStore::Allocate(std::size_t bytes) {
         while (chunkSize < size) chunkSize *= 2;
         chunks_.reserve(chunks_.size() + 1);
         char* data = static_cast<char*>(chunkSize >= kPopulated
-                                            ? morvane::AllocatePopulatedBlock(chunkSize)
+                                            ? AllocatePopulatedBlock(chunkSize)
                                             : ::operator new(chunkSize, kAlignment, std::nothrow));
         if (data == nullptr) throw std::bad_alloc();
         chunks_.push_back({data, chunkSize});
@@ -82,12 +86,11 @@ void* ParameterStore::Allocate(std::size_t bytes) {
 
 void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    const std::size_t size = Rounded(bytes);
-    if (size >= kFromHeap) {
-        heapBlocks_.erase(block);
+    if (heapBlocks_.erase(block) != 0) {
         ::operator delete(block, kAlignment);
         return;
     }
+    const std::size_t size = Rounded(bytes);
     if (!reuse_) return;
     // The last block carved goes back to the chunk's free end: a section that grows while it
     // is the newest keeps growing in place.
@@ -102,3 +105,5 @@ void ParameterStore::Deallocate(void* block, std::size_t bytes) noexcept {
         // No memory to note it in: the block stays unused until the store goes.
     }
 }
+
+}  // namespace morvane

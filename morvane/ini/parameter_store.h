@@ -24,6 +24,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace morvane {
+
 class ParameterStore {
 public:
     ParameterStore() = default;
@@ -34,7 +36,12 @@ public:
     // A block of `bytes` bytes aligned for any object; throws std::bad_alloc when there is no
     // memory left.
     void* Allocate(std::size_t bytes);
-    // Takes back a block from Allocate of the same size.
+    // The same, always from the heap: for a section that grows after it was read. A block
+    // carved from a chunk and given back is reused only for a block of its very size, which a
+    // section growing step by step never asks for again; the heap joins neighbouring blocks
+    // given back, so sections that grow one after the other reuse each other's old blocks.
+    void* AllocateOnHeap(std::size_t bytes);
+    // Takes back a block from Allocate or AllocateOnHeap of the same size.
     void Deallocate(void* block, std::size_t bytes) noexcept;
     // From now on blocks given back are dropped, not kept for reuse: the owner is being
     // destroyed and will ask for nothing more.
@@ -53,7 +60,7 @@ private:
     std::size_t left_ = 0;                             // bytes free there
     std::size_t nextChunk_ = 0;                        // the size of the next chunk to take
     std::map<std::size_t, std::vector<void*>> freed_;  // blocks given back, by rounded size
-    std::unordered_set<void*> heapBlocks_;             // large blocks, from the heap
+    std::unordered_set<void*> heapBlocks_;             // blocks from the heap
     bool reuse_ = true;
 };
 
@@ -68,14 +75,18 @@ public:
     using propagate_on_container_swap = std::true_type;
 
     ParameterAllocator() noexcept = default;
-    explicit ParameterAllocator(ParameterStore* store) noexcept : store_(store) {}
+    // With `growing`, blocks come from the store's heap side (ParameterStore::AllocateOnHeap).
+    explicit ParameterAllocator(ParameterStore* store, bool growing = false) noexcept
+        : store_(store), growing_(growing) {}
     template <typename U>
-    ParameterAllocator(const ParameterAllocator<U>& other) noexcept : store_(other.Store()) {}
+    ParameterAllocator(const ParameterAllocator<U>& other) noexcept
+        : store_(other.Store()), growing_(other.Growing()) {}
 
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         if (store_ == nullptr) return static_cast<T*>(::operator new(n * sizeof(T)));
-        return static_cast<T*>(store_->Allocate(n * sizeof(T)));
+        return static_cast<T*>(growing_ ? store_->AllocateOnHeap(n * sizeof(T))
+                                        : store_->Allocate(n * sizeof(T)));
     }
     void deallocate(T* block, std::size_t n) noexcept {
         if (store_ == nullptr) {
@@ -86,7 +97,9 @@ public:
     }
 
     ParameterStore* Store() const noexcept { return store_; }
+    bool Growing() const noexcept { return growing_; }
 
+    // Allocators of one store take back each other's blocks, whichever side they came from.
     template <typename U>
     bool operator==(const ParameterAllocator<U>& other) const noexcept {
         return store_ == other.Store();
@@ -94,6 +107,9 @@ public:
 
 private:
     ParameterStore* store_ = nullptr;
+    bool growing_ = false;
 };
+
+}  // namespace morvane
 
 #endif  // MORVANE_INI_PARAMETER_STORE_H_

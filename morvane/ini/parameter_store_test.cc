@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 bool Aligned(const void* block) {
@@ -56,6 +58,25 @@ TEST(ParameterStore, BlocksGivenBackAreHandedOutAgain) {
     EXPECT_EQ(store.Allocate(2352), second);
 }
 
+// Blocks from the heap side go back to the heap, never to the store's lists of blocks.
+TEST(ParameterStore, HeapBlocksAreNotHandedOutAgainByTheStore) {
+    ParameterStore store;
+    void* carved = store.Allocate(2352);
+    store.Allocate(24);  // so that `carved` is not the newest block
+    void* onHeap = store.AllocateOnHeap(2352);
+    ASSERT_TRUE(Aligned(onHeap));
+    std::memset(onHeap, 1, 2352);
+    store.Deallocate(onHeap, 2352);
+    store.Deallocate(carved, 2352);
+    EXPECT_EQ(store.Allocate(2352), carved);
+    // A growing allocator takes its blocks from the heap side; any allocator of the store
+    // gives them back.
+    ParameterAllocator<std::uint64_t> growing(&store, true);
+    std::uint64_t* block = growing.allocate(300);
+    block[299] = 7;
+    ParameterAllocator<std::uint64_t>(&store).deallocate(block, 300);
+}
+
 TEST(ParameterAllocator, VectorsGrowInTheStoreOrOnTheHeapWithout) {
     ParameterStore store;
     std::vector<std::uint64_t, ParameterAllocator<std::uint64_t>> inStore{
@@ -75,3 +96,5 @@ TEST(ParameterAllocator, VectorsGrowInTheStoreOrOnTheHeapWithout) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -4,7 +4,10 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
+#include "morvane/platform/optional_value.h"
 #include "morvane/platform/unicode_text.h"
+
+namespace morvane {
 
 namespace {
 
@@ -18,14 +21,14 @@ std::string NormalizeBrackets(std::string_view text) {
         const char c = text[i++];
         afterOpen += c;
         if (c == '[') {
-            while (i < text.size() && morvane::IsSpace(static_cast<unsigned char>(text[i]))) ++i;
+            while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) ++i;
         }
     }
     std::string result;
     result.reserve(afterOpen.size());
     for (std::size_t i = 0; i < afterOpen.size();) {
         std::size_t j = i;
-        while (j < afterOpen.size() && morvane::IsSpace(static_cast<unsigned char>(afterOpen[j]))) {
+        while (j < afterOpen.size() && IsSpace(static_cast<unsigned char>(afterOpen[j]))) {
             ++j;
         }
         if (j > i) {
@@ -67,7 +70,7 @@ std::vector<std::string> SplitTokens(std::string_view text, SeparatorAt sepLengt
 std::vector<std::string> SplitAtWhiteSpace(std::string_view text) {
     return SplitTokens(text, [](std::string_view t, std::size_t i) {
         std::size_t j = i;
-        while (j < t.size() && morvane::IsSpace(static_cast<unsigned char>(t[j]))) ++j;
+        while (j < t.size() && IsSpace(static_cast<unsigned char>(t[j]))) ++j;
         return j - i;
     });
 }
@@ -83,7 +86,7 @@ bool IsWordChar(char c) { return morvane::IsWordChar1251(static_cast<unsigned ch
 // UTF-8 (a scheme saved as UTF-8) every character beyond ASCII counts as a word character, as
 // the letters of other scripts do.
 bool ParseSettingReference(std::string_view text, ConditionClause& clause) {
-    const bool utf8 = morvane::HasNonAscii(text) && morvane::IsValidUtf8(text);
+    const bool utf8 = HasNonAscii(text) && IsValidUtf8(text);
     const auto isNameChar = [utf8](char c) {
         return IsWordChar(c) || (utf8 && static_cast<unsigned char>(c) >= 0x80);
     };
@@ -153,7 +156,7 @@ std::string ParseClause(const std::vector<std::string>& tokens, ConditionClause&
 
 bool IsDigitString(std::string_view text) {
     for (char c : text) {
-        if (!morvane::IsDigit(static_cast<unsigned char>(c))) return false;
+        if (!IsDigit(static_cast<unsigned char>(c))) return false;
     }
     return true;
 }
@@ -170,8 +173,8 @@ int CompareDigitStrings(std::string_view a, std::string_view b) {
     return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
 }
 
-const CIniSectionsImaging* FindReferencedSection(const ConditionClause& clause,
-                                                 const CIniFileImage& image) {
+const IniSectionsImaging* FindReferencedSection(const ConditionClause& clause,
+                                                const IniFileImage& image) {
     if (clause.sectionRegex.empty()) return image.FindSection(clause.section);
     // Matched against the names as stored (not lower-cased), in the image's name order.
     const auto compiled = CompileNamePattern(clause.sectionRegex);
@@ -202,18 +205,18 @@ ConditionList ParseConditions(std::string_view text, std::string_view defaultTex
         ConditionClause clause;
         clause.connective = connectives[i];
         const std::string error = ParseClause(clauseTokens[i], clause);
-        if (!error.empty()) throw CParserError(error + " in line: " + std::string(text));
+        if (!error.empty()) throw ParserError(error + " in line: " + std::string(text));
         conditions.push_back(std::move(clause));
     }
-    if (!conditions.front().defaultValue.IsSet()) {
+    if (!conditions.front().defaultValue.has_value()) {
         conditions.front().defaultValue = std::string(defaultText);
     }
     return conditions;
 }
 
-bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image) {
-    const CIniSectionsImaging* section = FindReferencedSection(clause, image);
-    const CParameterImage* parameter = nullptr;
+bool EvaluateClause(const ConditionClause& clause, const IniFileImage& image) {
+    const IniSectionsImaging* section = FindReferencedSection(clause, image);
+    const ParameterImage* parameter = nullptr;
     if (section != nullptr) parameter = section->FindParameter(clause.setting);
 
     switch (clause.op) {
@@ -225,10 +228,10 @@ bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image) {
             break;
     }
 
-    const std::string_view value = parameter != nullptr          ? parameter->Value()
-                                   : clause.defaultValue.IsSet() ? clause.defaultValue.Value()
-                                                                 : std::string_view();
-    const std::string_view operand = clause.operand.Value();
+    const std::string_view value = parameter != nullptr  ? parameter->Value()
+                                   : clause.defaultValue ? *clause.defaultValue
+                                                         : std::string_view();
+    const std::string_view operand = RequiredValue(clause.operand);
     const int order = IsDigitString(value) && IsDigitString(operand)
                           ? CompareDigitStrings(value, operand)
                           : value.compare(operand);
@@ -250,7 +253,7 @@ bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image) {
     }
 }
 
-bool EvaluateConditions(const ConditionList& conditions, const CIniFileImage& image) {
+bool EvaluateConditions(const ConditionList& conditions, const IniFileImage& image) {
     bool result = true;
     for (const ConditionClause& clause : conditions) {
         const bool holds = EvaluateClause(clause, image);
@@ -258,3 +261,5 @@ bool EvaluateConditions(const ConditionList& conditions, const CIniFileImage& im
     }
     return result;
 }
+
+}  // namespace morvane

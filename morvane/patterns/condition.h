@@ -17,13 +17,14 @@
 #define MORVANE_PATTERNS_CONDITION_H_
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "morvane/platform/optional.h"
+namespace morvane {
 
-class CIniFileImage;
+class IniFileImage;
 
 // The operator of a comparison; the numbers are the codes of the scheme language.
 enum class ConditionOperator {
@@ -43,9 +44,9 @@ struct ConditionClause {
     std::string section;       // the section part of the reference as written
     std::string setting;       // the setting name
     std::string sectionRegex;  // when `section` holds "*": the expression made of it
-    COptional<std::string> defaultValue;  // the value used when the setting is missing
+    std::optional<std::string> defaultValue;  // the value used when the setting is missing
     ConditionOperator op = ConditionOperator::kEqual;
-    COptional<std::string> operand;  // set for the six comparisons, unset for ex and n_ex
+    std::optional<std::string> operand;  // set for the six comparisons, unset for ex and n_ex
 
     friend bool operator==(const ConditionClause&, const ConditionClause&) = default;
 };
@@ -55,9 +56,9 @@ using ConditionList = std::vector<ConditionClause>;
 
 // The error of the condition parser. what() is the whole message: the description, then
 // " in line: ", then the condition text as it stood in the attribute.
-class CParserError : public std::exception {
+class ParserError : public std::exception {
 public:
-    explicit CParserError(std::string message) : message_(std::move(message)) {}
+    explicit ParserError(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
@@ -66,17 +67,19 @@ private:
 
 // Parses a condition. An empty `text` gives an empty list (and `defaultText` is ignored);
 // otherwise `defaultText` becomes the default of the first clause unless that clause has one
-// in square brackets. Throws CParserError with the descriptions "invalid syntax",
+// in square brackets. Throws ParserError with the descriptions "invalid syntax",
 // "unrecognized condition '<word>'" and "unrecognized lexeme '<token>'". Never throws anything
 // else except std::bad_alloc; any input is safe.
 ConditionList ParseConditions(std::string_view text, std::string_view defaultText);
 
 // Evaluates one clause against the image. Throws std::regex_error when a wildcard section
 // reference does not make a valid regular expression.
-bool EvaluateClause(const ConditionClause& clause, const CIniFileImage& image);
+bool EvaluateClause(const ConditionClause& clause, const IniFileImage& image);
 
 // Evaluates the list left to right: the result starts true and becomes (result AND clause)
 // for an "and" clause and (result OR clause) for an "or" clause. Every clause is evaluated.
-bool EvaluateConditions(const ConditionList& conditions, const CIniFileImage& image);
+bool EvaluateConditions(const ConditionList& conditions, const IniFileImage& image);
+
+}  // namespace morvane
 
 #endif  // MORVANE_PATTERNS_CONDITION_H_

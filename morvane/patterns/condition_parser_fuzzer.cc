@@ -15,7 +15,11 @@
 #include "morvane/patterns/condition.h"
 #include "morvane/platform/console.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace morvane {
+
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t first = input.find('\0');
     const std::string_view text = input.substr(0, first);
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConditionList conditions;
     try {
         conditions = ParseConditions(text, defaultText);
-    } catch (const CParserError& e) {
+    } catch (const ParserError& e) {
         // Every message names the whole condition at its end.
         const std::string message = e.what();
         const std::string suffix = " in line: " + std::string(text);
@@ -45,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ConditionClause& clause : conditions) {
         const bool existence =
             clause.op == ConditionOperator::kExists || clause.op == ConditionOperator::kNotExists;
-        if (existence == clause.operand.IsSet()) std::abort();
+        if (existence == clause.operand.has_value()) std::abort();
     }
 
-    morvane::ConsoleCapture quiet;
-    CIniFileImage image;
+    ConsoleCapture quiet;
+    IniFileImage image;
     ParseIniText(image, ini);
     try {
         EvaluateConditions(conditions, image);
@@ -57,4 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A wildcard section reference that is not a valid expression.
     }
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

@@ -9,11 +9,13 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/platform/console.h"
 
+namespace morvane {
+
 namespace {
 
 ConditionClause Clause(bool connective, std::string section, std::string setting,
-                       ConditionOperator op, COptional<std::string> operand = {},
-                       COptional<std::string> defaultValue = {}) {
+                       ConditionOperator op, std::optional<std::string> operand = {},
+                       std::optional<std::string> defaultValue = {}) {
     ConditionClause c;
     c.connective = connective;
     c.section = std::move(section);
@@ -110,7 +112,7 @@ TEST(ParseConditionsTest, Errors) {
         try {
             ParseConditions(c.text, "");
             ADD_FAILURE() << "no error for: " << c.text;
-        } catch (const CParserError& e) {
+        } catch (const ParserError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
@@ -119,14 +121,14 @@ TEST(ParseConditionsTest, Errors) {
 class EvaluateConditionsTest : public ::testing::Test {
 protected:
     void Load(std::string_view ini) {
-        morvane::ConsoleCapture quiet;
+        ConsoleCapture quiet;
         ParseIniText(image_, ini);
     }
     bool Holds(std::string_view condition, std::string_view defaultText = "") {
         return EvaluateConditions(ParseConditions(condition, defaultText), image_);
     }
 
-    CIniFileImage image_;
+    IniFileImage image_;
 };
 
 TEST_F(EvaluateConditionsTest, Comparisons) {
@@ -216,7 +218,7 @@ TEST_F(EvaluateConditionsTest, WildcardSectionUsesFirstMatchAsStored) {
     // A wildcard reference that is not a valid expression fails on every evaluation.
     const ConditionList bad = ParseConditions("S(*.Key ex", "");
     EXPECT_THROW(EvaluateConditions(bad, image_), std::regex_error);
-    EXPECT_THROW(EvaluateConditions(bad, CIniFileImage()), std::regex_error);
+    EXPECT_THROW(EvaluateConditions(bad, IniFileImage()), std::regex_error);
 }
 
 TEST_F(EvaluateConditionsTest, EveryClauseIsEvaluated) {
@@ -232,7 +234,7 @@ TEST(ConditionClauseTest, UnsetOperandIsAnError) {
     clause.setting = "b";
     clause.op = ConditionOperator::kEqual;
     try {
-        EvaluateClause(clause, CIniFileImage());
+        EvaluateClause(clause, IniFileImage());
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "COptional::Value() uninitialized value");
@@ -240,3 +242,5 @@ TEST(ConditionClauseTest, UnsetOperandIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace morvane

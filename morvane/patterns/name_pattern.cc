@@ -6,6 +6,8 @@
 #include "morvane/patterns/name_regex.h"
 #include "morvane/platform/cp1251.h"
 
+namespace morvane {
+
 namespace {
 
 // Schemes hold a few dozen distinct patterns; the cache is emptied when it grows beyond this,
@@ -14,7 +16,7 @@ constexpr std::size_t kCacheCapacity = 128;
 
 struct PatternCache {
     std::mutex mutex;  // guards `entries`
-    std::unordered_map<std::string, std::shared_ptr<const morvane::NameRegex>> entries;
+    std::unordered_map<std::string, std::shared_ptr<const NameRegex>> entries;
 };
 
 PatternCache& Cache() {
@@ -24,9 +26,9 @@ PatternCache& Cache() {
 
 }  // namespace
 
-std::string MakeNamePattern(std::string_view name, morvane::NameFolding folding) {
+std::string MakeNamePattern(std::string_view name, NameFolding folding) {
     if (name.find('*') == std::string_view::npos) return std::string();
-    const std::string lowered = morvane::LowerName(name, folding);
+    const std::string lowered = LowerName(name, folding);
     std::string pattern;
     pattern.reserve(lowered.size() + kWildcardExpression.size());
     for (char c : lowered) {
@@ -39,7 +41,7 @@ std::string MakeNamePattern(std::string_view name, morvane::NameFolding folding)
     return pattern;
 }
 
-std::shared_ptr<const morvane::NameRegex> CompileNamePattern(std::string_view pattern) {
+std::shared_ptr<const NameRegex> CompileNamePattern(std::string_view pattern) {
     PatternCache& cache = Cache();
     const std::string key(pattern);
     {
@@ -48,25 +50,23 @@ std::shared_ptr<const morvane::NameRegex> CompileNamePattern(std::string_view pa
         if (it != cache.entries.end()) return it->second;
     }
     // Compiled outside the lock: a second thread compiling the same text only wastes work.
-    auto compiled = std::make_shared<const morvane::NameRegex>(pattern);
+    auto compiled = std::make_shared<const NameRegex>(pattern);
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.entries.size() >= kCacheCapacity) cache.entries.clear();
     cache.entries.emplace(key, compiled);
     return compiled;
 }
 
-bool NameMatches(const morvane::NameRegex& pattern, std::string_view name,
-                 morvane::NameFolding folding) {
-    return pattern.FullMatch(morvane::LowerName(name, folding));
+bool NameMatches(const NameRegex& pattern, std::string_view name, NameFolding folding) {
+    return pattern.FullMatch(LowerName(name, folding));
 }
 
 std::vector<std::string> NamesMatching(std::string_view pattern,
-                                       const std::vector<std::string>& names,
-                                       morvane::NameFolding folding) {
+                                       const std::vector<std::string>& names, NameFolding folding) {
     std::vector<std::string> matching;
     if (names.empty()) return matching;
     const auto compiled = CompileNamePattern(pattern);
-    if (folding != morvane::NameFolding::kCp1251) {
+    if (folding != NameFolding::kCp1251) {
         for (const std::string& name : names) {
             if (NameMatches(*compiled, name, folding)) matching.push_back(name);
         }
@@ -76,9 +76,11 @@ std::vector<std::string> NamesMatching(std::string_view pattern,
     for (const std::string& name : names) {
         lowered.assign(name);
         for (char& c : lowered) {
-            c = static_cast<char>(morvane::ToLower1251(static_cast<unsigned char>(c)));
+            c = static_cast<char>(ToLower1251(static_cast<unsigned char>(c)));
         }
         if (compiled->FullMatch(lowered)) matching.push_back(name);
     }
     return matching;
 }
+
+}  // namespace morvane

@@ -20,7 +20,6 @@
 
 namespace morvane {
 class NameRegex;
-}
 
 // The text that one "*" of a wildcard name becomes (30 characters).
 inline constexpr std::string_view kWildcardExpression = "[a-zA-Z0-9_.-]{0,100}[\\*]{0,1}";
@@ -28,24 +27,25 @@ inline constexpr std::string_view kWildcardExpression = "[a-zA-Z0-9_.-]{0,100}[\
 // The pattern text of a scheme name: empty when `name` holds no "*" (the name is plain),
 // otherwise the name lower-cased as `folding` says (the folding of the file it is matched in)
 // with every "*" replaced by kWildcardExpression.
-std::string MakeNamePattern(std::string_view name,
-                            morvane::NameFolding folding = morvane::NameFolding::kCp1251);
+std::string MakeNamePattern(std::string_view name, NameFolding folding = NameFolding::kCp1251);
 
 // The compiled form of a pattern text, from the cache or compiled now. Throws
 // std::regex_error when the text is not a valid regular expression (ECMAScript grammar).
-std::shared_ptr<const morvane::NameRegex> CompileNamePattern(std::string_view pattern);
+std::shared_ptr<const NameRegex> CompileNamePattern(std::string_view pattern);
 
 // The names, in the order given, whose form lower-cased as `folding` says wholly matches
 // `pattern` (a non-empty pattern text). The expression is compiled only when there is at
 // least one name, so an invalid one raises std::regex_error only then. Matching never
 // recurses, so names of any length are safe; see name_regex.h for the one limit (expressions
 // with back-references).
-std::vector<std::string> NamesMatching(
-    std::string_view pattern, const std::vector<std::string>& names,
-    morvane::NameFolding folding = morvane::NameFolding::kCp1251);
+std::vector<std::string> NamesMatching(std::string_view pattern,
+                                       const std::vector<std::string>& names,
+                                       NameFolding folding = NameFolding::kCp1251);
 
 // True when `name`, lower-cased as `folding` says, wholly matches the compiled pattern.
-bool NameMatches(const morvane::NameRegex& pattern, std::string_view name,
-                 morvane::NameFolding folding = morvane::NameFolding::kCp1251);
+bool NameMatches(const NameRegex& pattern, std::string_view name,
+                 NameFolding folding = NameFolding::kCp1251);
+
+}  // namespace morvane
 
 #endif  // MORVANE_PATTERNS_NAME_PATTERN_H_

@@ -9,6 +9,7 @@
 #include "morvane/patterns/name_pattern.h"
 #include "morvane/patterns/name_regex.h"
 
+namespace morvane {
 namespace {
 
 std::vector<std::string> Names() {
@@ -57,5 +58,6 @@ void BM_LongNearMiss(benchmark::State& state) {
 BENCHMARK(BM_LongNearMiss);
 
 }  // namespace
+}  // namespace morvane
 
 BENCHMARK_MAIN();

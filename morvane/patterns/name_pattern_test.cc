@@ -6,6 +6,8 @@
 
 #include "morvane/patterns/name_regex.h"
 
+namespace morvane {
+
 namespace {
 
 const std::string kStar(kWildcardExpression);
@@ -79,3 +81,5 @@ TEST(NamesMatchingTest, CompiledPatternsAreShared) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -14,9 +14,11 @@
 #include "morvane/patterns/cp1251_regex_traits.h"
 #include "morvane/patterns/name_regex.h"
 
+namespace morvane {
+
 namespace {
 
-using StdRegex = std::basic_regex<char, morvane::Cp1251RegexTraits>;
+using StdRegex = std::basic_regex<char, Cp1251RegexTraits>;
 
 // std::regex reads counts in braces into a long without an overflow check: skip inputs where
 // that is undefined behaviour.
@@ -29,9 +31,7 @@ bool HasLongDigitRun(std::string_view s) {
     return false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     if (split == std::string_view::npos) return 0;
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern.size() > 24 || text.size() > 16 || HasLongDigitRun(pattern)) return 0;
 
     std::optional<std::regex_constants::error_type> ourError;
-    std::optional<morvane::NameRegex> ours;
+    std::optional<NameRegex> ours;
     try {
         ours.emplace(pattern);
     } catch (const std::regex_error& e) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // every corner, so only check that matching ends.
         try {
             ours->FullMatch(text);
-        } catch (const morvane::RegexLimitError&) {
+        } catch (const RegexLimitError&) {
         }
         return 0;
     }
@@ -79,4 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
     if (ours->FullMatch(text) != std::regex_match(text, polynomial)) std::abort();
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "morvane/platform/case_tables.h"
 #include "morvane/platform/cp1251.h"
 
 namespace morvane {
@@ -28,33 +29,18 @@ constexpr char16_t k1252High[128] = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // 0xF8
 };
 
-struct CaseTables {
-    std::array<unsigned char, 256> upper{};
-    std::array<unsigned char, 256> lower{};
-};
+// The letters: ASCII, À..Þ / à..þ but for the multiplication sign (0xD7), and four more pairs.
+constexpr std::array<LetterPairs, 7> k1252Letters = {{
+    {'A', 'a', 26},
+    {0xC0, 0xE0, 23},  // À..Ö
+    {0xD8, 0xF8, 7},   // Ø..Þ
+    {0x8A, 0x9A},      // Š š
+    {0x8C, 0x9C},      // Œ œ
+    {0x8E, 0x9E},      // Ž ž
+    {0x9F, 0xFF},      // Ÿ ÿ
+}};
 
-constexpr CaseTables Make1252Case() {
-    CaseTables t;
-    for (int c = 0; c < 256; ++c) {
-        t.upper[c] = static_cast<unsigned char>(c);
-        t.lower[c] = static_cast<unsigned char>(c);
-    }
-    auto pair = [&t](int up, int low) {
-        t.lower[up] = static_cast<unsigned char>(low);
-        t.upper[low] = static_cast<unsigned char>(up);
-    };
-    for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + ('a' - 'A'));
-    for (int c = 0xC0; c <= 0xDE; ++c) {
-        if (c != 0xD7) pair(c, c + 0x20);  // not the multiplication sign
-    }
-    pair(0x8A, 0x9A);  // Š š
-    pair(0x8C, 0x9C);  // Œ œ
-    pair(0x8E, 0x9E);  // Ž ž
-    pair(0x9F, 0xFF);  // Ÿ ÿ
-    return t;
-}
-
-constexpr CaseTables k1252Case = Make1252Case();
+constexpr CaseTables k1252Case = MakeCaseTables(k1252Letters);
 
 // Code point -> byte, for the upper half of a code page, sorted by code point.
 struct ReverseEntry {

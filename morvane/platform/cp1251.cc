@@ -2,13 +2,16 @@
 
 #include <array>
 
+#include "morvane/platform/case_tables.h"
 #include "morvane/platform/unicode_text.h"
 
 namespace morvane {
 namespace {
 
-// Upper/lower-case pairs of the Cyrillic letters outside the block 0xC0-0xFF.
-constexpr std::array<std::array<unsigned char, 2>, 15> kExtraLetterPairs = {{
+// The letters: ASCII, А..Я / а..я, and the Cyrillic letters outside the block 0xC0-0xFF.
+constexpr std::array<LetterPairs, 17> kLetters = {{
+    {'A', 'a', 26},
+    {0xC0, 0xE0, 32},
     {0x80, 0x90},  // Ђ ђ
     {0x81, 0x83},  // Ѓ ѓ
     {0x8A, 0x9A},  // Љ љ
@@ -28,25 +31,16 @@ constexpr std::array<std::array<unsigned char, 2>, 15> kExtraLetterPairs = {{
 
 struct Tables {
     std::array<std::uint8_t, 256> cls{};
-    std::array<unsigned char, 256> upper{};
-    std::array<unsigned char, 256> lower{};
+    CaseTables letters;
 };
 
 constexpr Tables MakeTables() {
     Tables t;
+    t.letters = MakeCaseTables(kLetters);
     for (int c = 0; c < 256; ++c) {
-        t.upper[c] = static_cast<unsigned char>(c);
-        t.lower[c] = static_cast<unsigned char>(c);
+        if (t.letters.IsUpper(c)) t.cls[c] |= cp1251_detail::kUpper;
+        if (t.letters.IsLower(c)) t.cls[c] |= cp1251_detail::kLower;
     }
-    auto pair = [&t](int up, int low) {
-        t.cls[up] |= cp1251_detail::kUpper;
-        t.cls[low] |= cp1251_detail::kLower;
-        t.lower[up] = static_cast<unsigned char>(low);
-        t.upper[low] = static_cast<unsigned char>(up);
-    };
-    for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + ('a' - 'A'));
-    for (int c = 0xC0; c <= 0xDF; ++c) pair(c, c + 0x20);  // А..Я / а..я
-    for (const auto& p : kExtraLetterPairs) pair(p[0], p[1]);
     for (int c = '0'; c <= '9'; ++c) t.cls[c] |= cp1251_detail::kDigit;
     for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t.cls[c] |= cp1251_detail::kSpace;
     for (int c : {' ', '\t'}) t.cls[c] |= cp1251_detail::kBlank;
@@ -109,8 +103,8 @@ constexpr std::array<Utf8Entry, 256> kUtf8 = MakeUtf8Table();
 
 namespace cp1251_detail {
 constexpr std::array<std::uint8_t, 256> kClass = kTables.cls;
-constexpr std::array<unsigned char, 256> kToUpper = kTables.upper;
-constexpr std::array<unsigned char, 256> kToLower = kTables.lower;
+constexpr std::array<unsigned char, 256> kToUpper = kTables.letters.upper;
+constexpr std::array<unsigned char, 256> kToLower = kTables.letters.lower;
 }  // namespace cp1251_detail
 
 std::string ToUpper1251(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+namespace morvane {
+
 namespace {
 
 class FileBytesTest : public testing::Test {
@@ -31,17 +33,17 @@ TEST_F(FileBytesTest, ReadsEveryByteAndShowsEachPieceOnce) {
     for (const std::string& contents : {std::string(), std::string("a\0b\r\n", 5), large}) {
         const std::string path = (dir_ / "in.bin").string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-        morvane::FileBytes bytes;
+        FileBytes bytes;
         std::string pieces;
-        ASSERT_EQ(morvane::ReadFileBytes(path, bytes,
-                                         [&pieces](std::string_view piece) { pieces += piece; }),
-                  morvane::FileReadStatus::kOk);
+        ASSERT_EQ(
+            ReadFileBytes(path, bytes, [&pieces](std::string_view piece) { pieces += piece; }),
+            FileReadStatus::kOk);
         EXPECT_TRUE(bytes.View() == contents) << contents.size();
         EXPECT_TRUE(pieces == contents) << contents.size();
 
         // Moving hands the block over; the bytes stay where they are.
         const char* where = bytes.View().data();
-        morvane::FileBytes moved(std::move(bytes));
+        FileBytes moved(std::move(bytes));
         if (!contents.empty()) {
             EXPECT_EQ(moved.View().data(), where);
         }
@@ -56,8 +58,8 @@ TEST_F(FileBytesTest, AFileCutShortOrRewrittenWhileInUseIsNoticed) {
     const std::string contents((std::size_t{3} << 20) + 5, 'x');
     for (const bool cut : {true, false}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-        morvane::FileBytes bytes;
-        ASSERT_EQ(morvane::ReadFileBytes(path, bytes), morvane::FileReadStatus::kOk);
+        FileBytes bytes;
+        ASSERT_EQ(ReadFileBytes(path, bytes), FileReadStatus::kOk);
         EXPECT_TRUE(bytes.Unchanged());
         if (cut) {
             std::filesystem::resize_file(path, 1000);
@@ -84,19 +86,20 @@ TEST_F(FileBytesTest, AFileCutShortOrRewrittenWhileInUseIsNoticed) {
     }
     // A small file is copied: whatever happens to the file, the bytes stay.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "abc";
-    morvane::FileBytes small;
-    ASSERT_EQ(morvane::ReadFileBytes(path, small), morvane::FileReadStatus::kOk);
+    FileBytes small;
+    ASSERT_EQ(ReadFileBytes(path, small), FileReadStatus::kOk);
     std::filesystem::resize_file(path, 1);
     EXPECT_TRUE(small.Unchanged());
     EXPECT_EQ(small.View(), "abc");
 }
 
 TEST_F(FileBytesTest, MissingFileOrFolderCannotBeOpened) {
-    morvane::FileBytes bytes;
-    EXPECT_EQ(morvane::ReadFileBytes((dir_ / "missing").string(), bytes),
-              morvane::FileReadStatus::kCannotOpen);
-    EXPECT_EQ(morvane::ReadFileBytes(dir_.string(), bytes), morvane::FileReadStatus::kCannotOpen);
+    FileBytes bytes;
+    EXPECT_EQ(ReadFileBytes((dir_ / "missing").string(), bytes), FileReadStatus::kCannotOpen);
+    EXPECT_EQ(ReadFileBytes(dir_.string(), bytes), FileReadStatus::kCannotOpen);
     EXPECT_TRUE(bytes.View().empty());
 }
 
 }  // namespace
+
+}  // namespace morvane

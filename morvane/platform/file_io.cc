@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "morvane/platform/file_reader.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,31 +62,31 @@ constexpr int kTemporaryNameAttempts = 100;
 
 std::string TemporaryPrefixFor(const std::string& target) { return target + ".morvane-"; }
 
-#ifdef _WIN32
-
 FileReadStatus ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FileReadStatus::kCannotOpen;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-        contents.reserve(static_cast<std::size_t>(size.QuadPart));
-    }
-    char chunk[1 << 16];
+    FileReader reader;
+    const FileReadStatus opened = reader.Open(path);
+    if (opened != FileReadStatus::kOk) return opened;
+    // One byte more than the size, so a regular file is usually read in one call plus the
+    // call that sees its end; no more, since an image holds the block as long as it lives.
+    const std::uint64_t size = reader.SizeHint();
+    std::size_t used = 0;
+    contents.resize(size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : 1 << 16);
     for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-            CloseHandle(file);
+        if (used == contents.size()) contents.resize(contents.size() * 2);
+        std::size_t got = 0;
+        if (!reader.Read(&contents[used], contents.size() - used, got)) {
             contents.clear();
             return FileReadStatus::kCannotRead;
         }
         if (got == 0) break;
-        contents.append(chunk, got);
+        used += got;
     }
-    CloseHandle(file);
+    contents.resize(used);
     return FileReadStatus::kOk;
 }
+
+#ifdef _WIN32
 
 namespace {
 
@@ -265,39 +268,6 @@ NewNameStatus LinkOrCopyFile(const std::string& from, const std::string& to,
 }
 
 #else  // POSIX
-
-FileReadStatus ReadWholeFile(const std::string& path, std::string& contents) {
-    contents.clear();
-    int fd;
-    do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FileReadStatus::kCannotOpen;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        return FileReadStatus::kCannotOpen;
-    }
-    // One byte more than the size, so a regular file is usually read in one call plus the
-    // call that sees its end; no more, since an image holds the block as long as it lives.
-    std::size_t used = 0;
-    contents.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16);
-    for (;;) {
-        if (used == contents.size()) contents.resize(contents.size() * 2);
-        const ssize_t got = read(fd, &contents[used], contents.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            contents.clear();
-            return FileReadStatus::kCannotRead;
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    contents.resize(used);
-    return FileReadStatus::kOk;
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -68,6 +69,23 @@ TEST_F(FileIoTest, ReadsBytesUnchanged) {
     EXPECT_EQ(ReadWholeFile(PathOf("big.ini"), got), FileReadStatus::kOk);
     EXPECT_EQ(got, big);
 }
+
+#ifndef _WIN32
+// A pipe has no size to read ahead by: its bytes arrive in pieces and the buffer grows.
+TEST_F(FileIoTest, ReadsAPipeWhole) {
+    const std::string path = PathOf("pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string sent(300000, 'p');
+    std::thread writer([&] {
+        std::ofstream out(path, std::ios::binary);
+        out << sent;
+    });
+    std::string got;
+    EXPECT_EQ(ReadWholeFile(path, got), FileReadStatus::kOk);
+    writer.join();
+    EXPECT_EQ(got, sent);
+}
+#endif
 
 TEST_F(FileIoTest, MissingFileOrFolderCannotBeOpened) {
     std::string got = "old";

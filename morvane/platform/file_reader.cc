@@ -23,6 +23,11 @@ FileReadStatus FileReader::Open(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) return FileReadStatus::kCannotOpen;
     if (handle_ != nullptr) CloseHandle(handle_);
     handle_ = file;
+    LARGE_INTEGER size{};
+    sizeHint_ =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0
+            ? static_cast<std::uint64_t>(size.QuadPart)
+            : 0;
     return FileReadStatus::kOk;
 }
 
@@ -55,6 +60,8 @@ FileReadStatus FileReader::Open(const std::string& path) {
     }
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
+    sizeHint_ =
+        S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return FileReadStatus::kOk;
 }
 

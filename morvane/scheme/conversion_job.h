@@ -9,19 +9,21 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "morvane/actions/action_executor.h"
 #include "morvane/ini/ini_file_image.h"
-#include "morvane/platform/optional.h"
 
-class CSchemeSource;
+namespace morvane {
+
+class SchemeSource;
 
 struct ConversionJob {
     // The input INI specification and the output file as the scheme (or the command line)
     // wrote them; unset when not given.
-    COptional<std::string> file;
-    COptional<std::string> outputFile;
+    std::optional<std::string> file;
+    std::optional<std::string> outputFile;
 
     // Filled by the path resolution: the file to read, the file to write, and where the
     // unconverted file is kept.
@@ -30,20 +32,22 @@ struct ConversionJob {
     std::string backupPath;
 
     // The image of the file; never null. Held by pointer so that jobs can be moved.
-    std::unique_ptr<CIniFileImage> image = std::make_unique<CIniFileImage>();
+    std::unique_ptr<IniFileImage> image = std::make_unique<IniFileImage>();
 
     // The section actions, in scheme order, with the scheme's texts as the scheme holds them.
-    CActionExecutorContainer actions;
+    ActionExecutorContainer actions;
 
     // The scheme the actions come from and the job's place among its file entries, so that
     // the actions can be made again for a file in another encoding (UseActionsFor); none for
     // a job that no scheme made.
-    std::shared_ptr<CSchemeSource> scheme;
+    std::shared_ptr<SchemeSource> scheme;
     std::size_t schemeEntry = 0;
 };
 
 // Gives `job` the actions of its scheme for a file in `encoding` when the scheme holds its
 // texts in another form (see scheme_source.h); otherwise leaves them as they are.
-void UseActionsFor(ConversionJob& job, const morvane::TextEncoding& encoding);
+void UseActionsFor(ConversionJob& job, const TextEncoding& encoding);
+
+}  // namespace morvane
 
 #endif  // MORVANE_SCHEME_CONVERSION_JOB_H_

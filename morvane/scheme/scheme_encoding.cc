@@ -8,6 +8,8 @@
 #include "morvane/xml/xml_node.h"
 #include "morvane/xml/xml_visitor.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -27,16 +29,14 @@ std::string DeclaredEncoding(std::string_view text) {
     return std::string(declaration.substr(i + 1, close - i - 1));
 }
 
-class TextConverter : public Library::Xml::XmlVisitor {
+class TextConverter : public xml::XmlVisitor {
 public:
-    TextConverter(const morvane::TextEncoding& from, const morvane::TextEncoding& to)
-        : from_(from), to_(to) {}
+    TextConverter(const TextEncoding& from, const TextEncoding& to) : from_(from), to_(to) {}
 
-    bool VisitElement(Library::Xml::ElementNode& element) override {
+    bool VisitElement(xml::ElementNode& element) override {
         std::optional<std::string> unwritable;
         for (const auto& attribute : element.Attributes()) {
-            std::optional<std::string> converted =
-                morvane::ConvertText(attribute->Value(), from_, to_);
+            std::optional<std::string> converted = ConvertText(attribute->Value(), from_, to_);
             if (converted) {
                 attribute->SetValue(std::move(*converted));
             } else if (!unwritable) {
@@ -44,15 +44,14 @@ public:
             }
         }
         if (unwritable) {
-            element.AddAttribute(
-                new Library::Xml::AttributeNode(kUnwritableTextAttribute, *unwritable));
+            element.AddAttribute(new xml::AttributeNode(kUnwritableTextAttribute, *unwritable));
         }
         return XmlVisitor::VisitElement(element);
     }
 
 private:
-    const morvane::TextEncoding& from_;
-    const morvane::TextEncoding& to_;
+    const TextEncoding& from_;
+    const TextEncoding& to_;
 };
 
 }  // namespace
@@ -61,30 +60,31 @@ SchemeText DecodeScheme(std::string_view bytes) {
     SchemeText scheme;
     const bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
     if (littleEndian || bytes.substr(0, 2) == "\xFE\xFF") {
-        if (!morvane::Utf16ToUtf8(bytes.substr(2), !littleEndian, scheme.bytes)) {
+        if (!Utf16ToUtf8(bytes.substr(2), !littleEndian, scheme.bytes)) {
             throw std::runtime_error("the scheme is not well-formed UTF-16");
         }
-        scheme.encoding.form = morvane::TextForm::kUtf8;
+        scheme.encoding.form = TextForm::kUtf8;
         scheme.encoding.byteOrderMark = true;
         return scheme;
     }
     if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
         scheme.bytes = std::string(bytes.substr(kUtf8Mark.size()));
-        scheme.encoding.form = morvane::TextForm::kUtf8;
+        scheme.encoding.form = TextForm::kUtf8;
         scheme.encoding.byteOrderMark = true;
         return scheme;
     }
     scheme.bytes = std::string(bytes);
-    if (morvane::HasNonAscii(bytes) && morvane::IsValidUtf8(bytes)) {
-        scheme.encoding.form = morvane::TextForm::kUtf8;
-    } else if (const auto page = morvane::CodePageNamed(DeclaredEncoding(bytes))) {
+    if (HasNonAscii(bytes) && IsValidUtf8(bytes)) {
+        scheme.encoding.form = TextForm::kUtf8;
+    } else if (const auto page = CodePageNamed(DeclaredEncoding(bytes))) {
         scheme.encoding.codePage = *page;
     }
     return scheme;
 }
 
-void ConvertSchemeTexts(Library::Xml::Node& root, const morvane::TextEncoding& from,
-                        const morvane::TextEncoding& to) {
+void ConvertSchemeTexts(xml::Node& root, const TextEncoding& from, const TextEncoding& to) {
     TextConverter converter(from, to);
     root.Accept(converter);
 }
+
+}  // namespace morvane

@@ -15,14 +15,16 @@
 
 #include "morvane/platform/text_encoding.h"
 
-namespace Library::Xml {
+namespace morvane {
+
+namespace xml {
 class Node;
-}
+}  // namespace xml
 
 // What the parser reads of a scheme file, and how its texts are held.
 struct SchemeText {
     std::string bytes;  // without a byte-order mark; a UTF-16 scheme turned into UTF-8
-    morvane::TextEncoding encoding;
+    TextEncoding encoding;
 };
 
 // Reads the encoding of a scheme file's bytes (see above). Throws std::runtime_error "the
@@ -33,7 +35,8 @@ SchemeText DecodeScheme(std::string_view bytes);
 // attribute the target cannot hold keeps its text, and its element gets the attribute
 // kUnwritableTextAttribute (section_action.h) with that text, so that the element makes an
 // action that only warns.
-void ConvertSchemeTexts(Library::Xml::Node& root, const morvane::TextEncoding& from,
-                        const morvane::TextEncoding& to);
+void ConvertSchemeTexts(xml::Node& root, const TextEncoding& from, const TextEncoding& to);
+
+}  // namespace morvane
 
 #endif  // MORVANE_SCHEME_SCHEME_ENCODING_H_

@@ -16,17 +16,21 @@
 #include "morvane/scheme/scheme_parser.h"
 #include "morvane/xml/xml_buffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const morvane::ConsoleCapture quiet;
+namespace morvane {
+
+namespace {
+
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
+    const ConsoleCapture quiet;
     const std::string input(reinterpret_cast<const char*>(data), size);
     // Each pass in strict mode as well, so the strict checks of loader and actions run too.
     for (bool regex : {false, true}) {
-        const morvane::WarningScope warnings(regex);
+        const WarningScope warnings(regex);
         std::vector<ConversionJob> jobs;
         try {
-            CSchemaParser parser(regex);
-            jobs = LoadSchemeFromBuffer(Library::Xml::MemoryBuffer(input), "fuzz.xml", parser);
-        } catch (const CParserError&) {
+            SchemaParser parser(regex);
+            jobs = LoadSchemeFromBuffer(xml::MemoryBuffer(input), "fuzz.xml", parser);
+        } catch (const ParserError&) {
             continue;
         } catch (const std::runtime_error&) {
             continue;
@@ -39,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             // The actions made again for files that hold texts otherwise: UTF-8 (with Cyrillic
             // names) and code page 1252.
-            for (const auto page : {morvane::CodePage::k1251, morvane::CodePage::k1252}) {
-                CIniFileImage image;
+            for (const auto page : {CodePage::k1251, CodePage::k1252}) {
+                IniFileImage image;
                 ParseIniText(image,
-                             page == morvane::CodePage::k1251
+                             page == CodePage::k1251
                                  ? "[General]\nVersion=4\n[\xD0\xA0\xD0\xB0\xD0\xB7]\nKey=10\n"
                                  : "[General]\nVersion=4\n[Data1]\nKey=10\n",
                              page);
@@ -55,4 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

@@ -16,14 +16,16 @@
 #include "morvane/xml/xml_parser.h"
 #include "morvane/xml/xml_value.h"
 
+namespace morvane {
+
 namespace {
 
-using Library::Xml::AttributeNode;
-using Library::Xml::ElementNode;
-using Library::Xml::Node;
+using xml::AttributeNode;
+using xml::ElementNode;
+using xml::Node;
 
 // The value of the element's own first attribute called `name`, unset when there is none.
-COptional<std::string> OwnAttribute(const ElementNode& element, const std::string& name) {
+std::optional<std::string> OwnAttribute(const ElementNode& element, const std::string& name) {
     for (const auto& attribute : element.Attributes()) {
         if (attribute->Name() == name) return attribute->Value();
     }
@@ -31,9 +33,9 @@ COptional<std::string> OwnAttribute(const ElementNode& element, const std::strin
 }
 
 // An optional attribute that, when written, must not be empty.
-COptional<std::string> NonEmptyAttribute(const ElementNode& element, const std::string& name) {
-    COptional<std::string> value = OwnAttribute(element, name);
-    if (value && value.Value().empty()) {
+std::optional<std::string> NonEmptyAttribute(const ElementNode& element, const std::string& name) {
+    std::optional<std::string> value = OwnAttribute(element, name);
+    if (value && value->empty()) {
         throw std::runtime_error("empty '" + name + "' attribute in '" + element.Name() +
                                  "' element");
     }
@@ -42,7 +44,7 @@ COptional<std::string> NonEmptyAttribute(const ElementNode& element, const std::
 
 // An attribute looked up in the element and everything below it; the last occurrence wins.
 std::string SubtreeValue(ElementNode& element, const char* name) {
-    TS::CXMLValue value(name);
+    xml::XmlValue value(name);
     value.VisitElement(element);
     return value.Value();
 }
@@ -78,17 +80,17 @@ void ReportUnknownNames(const ElementNode& element) {
     for (const KnownElement& candidate : kKnownElements) {
         if (candidate.name == element.Name()) known = &candidate;
     }
-    const bool root = dynamic_cast<const Library::Xml::DocumentNode*>(element.Parent()) != nullptr;
+    const bool root = dynamic_cast<const xml::DocumentNode*>(element.Parent()) != nullptr;
     if (known == nullptr && !root) {
         // Its attributes are ignored with it: one warning says enough.
-        morvane::StrictWarn(
+        StrictWarn(
             "\n[WARNING] Line %s of the scheme: element '%s' is not part of the scheme "
             "language; it is ignored.",
             {line, element.Name()});
         return;
     }
     if (known != nullptr && known->name == "Setting" && !IsInsideSection(element)) {
-        morvane::StrictWarn(
+        StrictWarn(
             "\n[WARNING] Line %s of the scheme: the 'Setting' element is not inside a "
             "'Section' element; it is ignored.",
             {line});
@@ -101,7 +103,7 @@ void ReportUnknownNames(const ElementNode& element) {
             }
         }
         if (!found) {
-            morvane::StrictWarn(
+            StrictWarn(
                 "\n[WARNING] Line %s of the scheme: attribute '%s' of element '%s' is not part "
                 "of the scheme language.",
                 {line, attribute->Name(), element.Name()});
@@ -111,7 +113,7 @@ void ReportUnknownNames(const ElementNode& element) {
 
 }  // namespace
 
-bool CSchemaParser::VisitElement(ElementNode& element) {
+bool SchemaParser::VisitElement(ElementNode& element) {
     // XML allows an attribute once per element; which of two a lookup would take is a guess.
     const auto& attributes = element.Attributes();
     for (auto later = attributes.begin(); later != attributes.end(); ++later) {
@@ -123,7 +125,7 @@ bool CSchemaParser::VisitElement(ElementNode& element) {
             }
         }
     }
-    if (morvane::StrictChecksOn()) ReportUnknownNames(element);
+    if (StrictChecksOn()) ReportUnknownNames(element);
     const std::string& name = element.Name();
     if (name == "Convert") {
         FileEntry entry;
@@ -144,13 +146,13 @@ bool CSchemaParser::VisitElement(ElementNode& element) {
     return XmlVisitor::VisitElement(element);
 }
 
-void CSchemaParser::ReadSection(ElementNode& element) {
+void SchemaParser::ReadSection(ElementNode& element) {
     const std::string sectionName = SubtreeValue(element, "section_name");
     const std::string sectionTo = SubtreeValue(element, "section_to");
     const std::string condition = SubtreeValue(element, "case_section");
     const std::string conditionDefault = SubtreeValue(element, "case_default_section");
     // copy_to is read from the Section's own attributes only.
-    TS::CXMLValue copyTo("copy_to");
+    xml::XmlValue copyTo("copy_to");
     for (const auto& attribute : element.Attributes()) copyTo.VisitAttribute(*attribute);
 
     if (sectionName.empty()) return;  // no section name: the element does nothing
@@ -159,24 +161,24 @@ void CSchemaParser::ReadSection(ElementNode& element) {
                                  "' before any 'Convert' or 'File' element");
     }
 
-    TS::CXMLValue unwritable(kUnwritableTextAttribute);
+    xml::XmlValue unwritable(kUnwritableTextAttribute);
     for (const auto& attribute : element.Attributes()) unwritable.VisitAttribute(*attribute);
-    std::unique_ptr<CSectionAction> action;
+    std::unique_ptr<SectionAction> action;
     if (unwritable.Found()) {
-        action = std::make_unique<CSectionSkipAction>(sectionName, sectionNamesAreRegex_,
-                                                      unwritable.Value());
+        action = std::make_unique<SectionSkipAction>(sectionName, sectionNamesAreRegex_,
+                                                     unwritable.Value());
     } else if (sectionTo == "-") {
-        action = std::make_unique<CSectionRemoveAction>(sectionName, sectionNamesAreRegex_);
+        action = std::make_unique<SectionRemoveAction>(sectionName, sectionNamesAreRegex_);
     } else if (sectionTo == "+") {
-        action = std::make_unique<CSectionAddAction>(sectionName, sectionNamesAreRegex_);
+        action = std::make_unique<SectionAddAction>(sectionName, sectionNamesAreRegex_);
     } else if (!sectionTo.empty()) {
         action =
-            std::make_unique<CSectionRenameAction>(sectionName, sectionNamesAreRegex_, sectionTo);
+            std::make_unique<SectionRenameAction>(sectionName, sectionNamesAreRegex_, sectionTo);
     } else if (!copyTo.Value().empty()) {
-        action = std::make_unique<CSectionCopyAction>(sectionName, sectionNamesAreRegex_,
-                                                      copyTo.Value());
+        action =
+            std::make_unique<SectionCopyAction>(sectionName, sectionNamesAreRegex_, copyTo.Value());
     } else {
-        auto settings = std::make_unique<CSectionContAction>(sectionName, sectionNamesAreRegex_);
+        auto settings = std::make_unique<SectionContAction>(sectionName, sectionNamesAreRegex_);
         settings->VisitElement(element);
         action = std::move(settings);
     }
@@ -184,7 +186,7 @@ void CSchemaParser::ReadSection(ElementNode& element) {
     entries_.back().actions.AddAction(std::move(action));
 }
 
-std::vector<ConversionJob> CSchemaParser::MakeJobs() const {
+std::vector<ConversionJob> SchemaParser::MakeJobs() const {
     std::vector<ConversionJob> jobs;
     jobs.reserve(entries_.size());
     for (const FileEntry& entry : entries_) {
@@ -197,16 +199,16 @@ std::vector<ConversionJob> CSchemaParser::MakeJobs() const {
     return jobs;
 }
 
-std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buffer,
-                                                const std::string& path, CSchemaParser& parser) {
+std::vector<ConversionJob> LoadSchemeFromBuffer(const xml::Buffer& buffer, const std::string& path,
+                                                SchemaParser& parser) {
     if (!buffer.Ok()) {
         throw std::runtime_error("Could not load converter's scheme from XML-file \"" + path +
                                  "\".");
     }
     SchemeText text = DecodeScheme(std::string_view(buffer.Data(), buffer.Size()));
-    const Library::Xml::MemoryBuffer decoded(text.bytes);
-    Library::Xml::XmlParser xml;
-    Library::Xml::DocumentNode* parsed = nullptr;
+    const xml::MemoryBuffer decoded(text.bytes);
+    xml::XmlParser xml;
+    xml::DocumentNode* parsed = nullptr;
     if (!xml.Parse(decoded, parsed)) {
         throw std::runtime_error(
             "An error occurred while parsing XML-scheme! Invalid syntax in XML-file '" + path +
@@ -214,11 +216,11 @@ std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buff
             "\"]");
     }
     // The document is deleted after the walk, also when the walk throws.
-    const std::unique_ptr<Library::Xml::DocumentNode> document(parsed);
+    const std::unique_ptr<xml::DocumentNode> document(parsed);
     document->Accept(parser);
     std::vector<ConversionJob> jobs = parser.MakeJobs();
     const auto source =
-        std::make_shared<CSchemeSource>(std::move(text), parser.SectionNamesAreRegex());
+        std::make_shared<SchemeSource>(std::move(text), parser.SectionNamesAreRegex());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         jobs[i].scheme = source;
         jobs[i].schemeEntry = i;
@@ -226,12 +228,14 @@ std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buff
     return jobs;
 }
 
-void UseActionsFor(ConversionJob& job, const morvane::TextEncoding& encoding) {
+void UseActionsFor(ConversionJob& job, const TextEncoding& encoding) {
     if (!job.scheme || !job.scheme->NeedsActionsFor(encoding)) return;
     job.actions = job.scheme->ActionsFor(job.schemeEntry, encoding);
 }
 
-std::vector<ConversionJob> LoadScheme(const std::string& path, CSchemaParser& parser) {
-    const Library::Xml::XmlWindowsFileBuffer buffer(path);
+std::vector<ConversionJob> LoadScheme(const std::string& path, SchemaParser& parser) {
+    const xml::XmlWindowsFileBuffer buffer(path);
     return LoadSchemeFromBuffer(buffer, path, parser);
 }
+
+}  // namespace morvane

@@ -18,35 +18,37 @@
 #ifndef MORVANE_SCHEME_SCHEME_PARSER_H_
 #define MORVANE_SCHEME_SCHEME_PARSER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "morvane/actions/action_executor.h"
-#include "morvane/platform/optional.h"
 #include "morvane/scheme/conversion_job.h"
 #include "morvane/xml/xml_visitor.h"
 
-namespace Library::Xml {
-class Buffer;
-}
+namespace morvane {
 
-class CSchemaParser : public Library::Xml::XmlVisitor {
+namespace xml {
+class Buffer;
+}  // namespace xml
+
+class SchemaParser : public xml::XmlVisitor {
 public:
     // One file entry of the scheme.
     struct FileEntry {
-        COptional<std::string> file;
-        COptional<std::string> outputFile;
-        CActionExecutorContainer actions;
+        std::optional<std::string> file;
+        std::optional<std::string> outputFile;
+        ActionExecutorContainer actions;
     };
 
     // `sectionNamesAreRegex`: every section_name is a regular expression (-sectionnameregex).
-    explicit CSchemaParser(bool sectionNamesAreRegex)
+    explicit SchemaParser(bool sectionNamesAreRegex)
         : sectionNamesAreRegex_(sectionNamesAreRegex) {}
 
     // Reads one element (Convert, File or Section; others are only walked) and walks on into
     // its children. Throws std::runtime_error for an empty or missing attribute and for a
-    // Section before any job, CParserError for a malformed condition.
-    bool VisitElement(Library::Xml::ElementNode& element) override;
+    // Section before any job, ParserError for a malformed condition.
+    bool VisitElement(xml::ElementNode& element) override;
 
     // The entries read so far, in document order.
     const std::vector<FileEntry>& Entries() const { return entries_; }
@@ -57,7 +59,7 @@ public:
     std::vector<ConversionJob> MakeJobs() const;
 
 private:
-    void ReadSection(Library::Xml::ElementNode& element);
+    void ReadSection(xml::ElementNode& element);
 
     std::vector<FileEntry> entries_;
     bool sectionNamesAreRegex_;
@@ -73,10 +75,12 @@ private:
 //     \n[Line=<line>,  Error=\"<parser's text>\"]" for bad XML;
 //   "the scheme is not well-formed UTF-16" after a UTF-16 byte-order mark;
 // and whatever VisitElement throws. Nothing is returned when any part fails.
-std::vector<ConversionJob> LoadScheme(const std::string& path, CSchemaParser& parser);
+std::vector<ConversionJob> LoadScheme(const std::string& path, SchemaParser& parser);
 
 // The same for a scheme already in memory; `path` is used in the messages only.
-std::vector<ConversionJob> LoadSchemeFromBuffer(const Library::Xml::Buffer& buffer,
-                                                const std::string& path, CSchemaParser& parser);
+std::vector<ConversionJob> LoadSchemeFromBuffer(const xml::Buffer& buffer, const std::string& path,
+                                                SchemaParser& parser);
+
+}  // namespace morvane
 
 #endif  // MORVANE_SCHEME_SCHEME_PARSER_H_

@@ -18,11 +18,13 @@
 #include "morvane/scheme/scheme_source.h"
 #include "morvane/xml/xml_buffer.h"
 
+namespace morvane {
+
 namespace {
 
 std::vector<ConversionJob> Load(const std::string& xml, bool regex = false) {
-    CSchemaParser parser(regex);
-    return LoadSchemeFromBuffer(Library::Xml::MemoryBuffer(xml), "C:\\s.xml", parser);
+    SchemaParser parser(regex);
+    return LoadSchemeFromBuffer(xml::MemoryBuffer(xml), "C:\\s.xml", parser);
 }
 
 // The message of the error that loading `xml` raises; empty when it loads.
@@ -52,16 +54,16 @@ TEST(SchemeParserTest, JobsFollowConvertAndFileElementsInDocumentOrder) {
       </Convert>)");
     ASSERT_EQ(jobs.size(), 3u);
     // The wrapping Convert makes a first job with neither file nor actions.
-    EXPECT_FALSE(jobs[0].file.IsSet());
-    EXPECT_FALSE(jobs[0].outputFile.IsSet());
+    EXPECT_FALSE(jobs[0].file.has_value());
+    EXPECT_FALSE(jobs[0].outputFile.has_value());
     EXPECT_TRUE(jobs[0].actions.Empty());
-    EXPECT_EQ(jobs[1].file.Value(), "a.ini");
-    EXPECT_EQ(jobs[1].outputFile.Value(), "out/a.ini");
+    EXPECT_EQ(jobs[1].file.value(), "a.ini");
+    EXPECT_EQ(jobs[1].outputFile.value(), "out/a.ini");
     ASSERT_EQ(jobs[1].actions.Actions().size(), 1u);
     EXPECT_EQ(jobs[1].actions.Actions()[0]->SectionName(), "A1");
     // A Section after the end tag of File still belongs to it.
-    EXPECT_EQ(jobs[2].file.Value(), "b.ini");
-    EXPECT_FALSE(jobs[2].outputFile.IsSet());
+    EXPECT_EQ(jobs[2].file.value(), "b.ini");
+    EXPECT_FALSE(jobs[2].outputFile.has_value());
     ASSERT_EQ(jobs[2].actions.Actions().size(), 2u);
     EXPECT_EQ(jobs[2].actions.Actions()[1]->SectionName(), "B2");
     for (const ConversionJob& job : jobs) {
@@ -75,9 +77,9 @@ TEST(SchemeParserTest, ConvertWithFileAttributesAndSchemesWithoutJobs) {
     auto jobs = Load(R"(<Convert file="in.ini" output_file="out.ini">
                           <Section section_name="S" section_to="+"/></Convert>)");
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].file.Value(), "in.ini");
-    EXPECT_EQ(jobs[0].outputFile.Value(), "out.ini");
-    EXPECT_NE(ActionAt<CSectionAddAction>(jobs[0], 0), nullptr);
+    EXPECT_EQ(jobs[0].file.value(), "in.ini");
+    EXPECT_EQ(jobs[0].outputFile.value(), "out.ini");
+    EXPECT_NE(ActionAt<SectionAddAction>(jobs[0], 0), nullptr);
 
     EXPECT_TRUE(Load("<Scheme><Other file='x'/></Scheme>").empty());
 }
@@ -99,20 +101,20 @@ TEST(SchemeParserTest, SectionAttributesChooseTheAction) {
     ASSERT_EQ(jobs.size(), 1u);
     const ConversionJob& job = jobs[0];
     ASSERT_EQ(job.actions.Actions().size(), 5u);  // the Section without a name makes nothing
-    EXPECT_NE(ActionAt<CSectionRemoveAction>(job, 0), nullptr);
-    EXPECT_NE(ActionAt<CSectionAddAction>(job, 1), nullptr);
-    ASSERT_NE(ActionAt<CSectionRenameAction>(job, 2), nullptr);
-    EXPECT_EQ(ActionAt<CSectionRenameAction>(job, 2)->NewName(), "New");
-    ASSERT_NE(ActionAt<CSectionCopyAction>(job, 3), nullptr);
-    EXPECT_EQ(ActionAt<CSectionCopyAction>(job, 3)->NewName(), "Copy");
+    EXPECT_NE(ActionAt<SectionRemoveAction>(job, 0), nullptr);
+    EXPECT_NE(ActionAt<SectionAddAction>(job, 1), nullptr);
+    ASSERT_NE(ActionAt<SectionRenameAction>(job, 2), nullptr);
+    EXPECT_EQ(ActionAt<SectionRenameAction>(job, 2)->NewName(), "New");
+    ASSERT_NE(ActionAt<SectionCopyAction>(job, 3), nullptr);
+    EXPECT_EQ(ActionAt<SectionCopyAction>(job, 3)->NewName(), "Copy");
 
     // Setting elements at any depth, in document order; unusable ones make nothing.
-    const auto* settings = ActionAt<CSectionContAction>(job, 4);
+    const auto* settings = ActionAt<SectionContAction>(job, 4);
     ASSERT_NE(settings, nullptr);
     ASSERT_EQ(settings->SettingActions().size(), 2u);
-    EXPECT_NE(dynamic_cast<const CSettingRemoveAction*>(settings->SettingActions()[0].get()),
+    EXPECT_NE(dynamic_cast<const SettingRemoveAction*>(settings->SettingActions()[0].get()),
               nullptr);
-    EXPECT_NE(dynamic_cast<const CSettingSetValueAction*>(settings->SettingActions()[1].get()),
+    EXPECT_NE(dynamic_cast<const SettingSetValueAction*>(settings->SettingActions()[1].get()),
               nullptr);
 }
 
@@ -125,14 +127,14 @@ TEST(SchemeParserTest, LookupsReachIntoNestedElementsButCopyToDoesNot) {
         </Section>
       </File>)");
     ASSERT_EQ(jobs[0].actions.Actions().size(), 2u);
-    const auto* outer = ActionAt<CSectionRemoveAction>(jobs[0], 0);
+    const auto* outer = ActionAt<SectionRemoveAction>(jobs[0], 0);
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->SectionName(), "Inner");  // the inner section_name won as well
-    EXPECT_NE(ActionAt<CSectionRemoveAction>(jobs[0], 1), nullptr);
+    EXPECT_NE(ActionAt<SectionRemoveAction>(jobs[0], 1), nullptr);
 
     const auto plain = Load(R"(<File name="a.ini"><Section section_name="S"><X copy_to="C"/>
                                  </Section></File>)");
-    EXPECT_NE(ActionAt<CSectionContAction>(plain[0], 0), nullptr);
+    EXPECT_NE(ActionAt<SectionContAction>(plain[0], 0), nullptr);
 }
 
 TEST(SchemeParserTest, ConditionsAndRegularExpressionNames) {
@@ -141,18 +143,18 @@ TEST(SchemeParserTest, ConditionsAndRegularExpressionNames) {
                  case_default_section="off"/>
       </File>)",
                            /*regex=*/true);
-    const CSectionAction& action = *jobs[0].actions.Actions()[0];
+    const SectionAction& action = *jobs[0].actions.Actions()[0];
     EXPECT_EQ(action.SectionPattern(), "Data.*");
     EXPECT_EQ(action.Conditions(), ParseConditions("General.Mode e off", "off"));
 }
 
 TEST(SchemeParserTest, InvalidSettingIsDroppedWithAWarningWhileLoading) {
-    morvane::ConsoleCapture console(morvane::ConsoleEncoding::kUtf8);
+    ConsoleCapture console(ConsoleEncoding::kUtf8);
     const auto jobs = Load(R"(<File name="a.ini"><Section section_name="S">
         <Setting setting_name="Key*" setting_to="+"/>
         <Setting setting_name="Other" setting_to="-"/>
       </Section></File>)");
-    const auto* settings = ActionAt<CSectionContAction>(jobs[0], 0);
+    const auto* settings = ActionAt<SectionContAction>(jobs[0], 0);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SettingActions().size(), 1u);
     EXPECT_NE(console.Text().find("[WARNING!]"), std::string::npos) << console.Text();
@@ -173,13 +175,13 @@ TEST(SchemeParserTest, StrictModeReportsUnknownElementsAndAttributes) {
         "  <File name=\"b.ini\"/>\n"
         " </Convert>\n"
         "</Schemes>\n";
-    morvane::ConsoleCapture console;
+    ConsoleCapture console;
     {
-        const morvane::WarningScope lenient(false);
+        const WarningScope lenient(false);
         Load(xml);
     }
     EXPECT_EQ(console.Text(), "");
-    const morvane::WarningScope strict(true);
+    const WarningScope strict(true);
     const auto jobs = Load(xml);
     EXPECT_EQ(jobs.size(), 2u);
     EXPECT_EQ(console.Text(),
@@ -241,7 +243,7 @@ TEST(SchemeParserTest, FileThatCannotBeLoaded) {
     const std::string empty = (fs::current_path() / "empty.xml").string();
     std::ofstream(empty).close();
     for (const std::string& path : {empty, (fs::current_path() / "missing.xml").string()}) {
-        CSchemaParser parser(false);
+        SchemaParser parser(false);
         try {
             LoadScheme(path, parser);
             ADD_FAILURE() << path;
@@ -252,15 +254,14 @@ TEST(SchemeParserTest, FileThatCannotBeLoaded) {
     }
     const std::string good = (fs::current_path() / "good.xml").string();
     std::ofstream(good) << "<File name='a.ini'/>";
-    CSchemaParser parser(false);
+    SchemaParser parser(false);
     EXPECT_EQ(LoadScheme(good, parser).size(), 1u);
 }
 
 TEST(SchemeParserTest, JobsShareTheLoadersActions) {
-    CSchemaParser parser(false);
+    SchemaParser parser(false);
     const auto jobs = LoadSchemeFromBuffer(
-        Library::Xml::MemoryBuffer(
-            "<File name='a'><Section section_name='S' section_to='-'/></File>"),
+        xml::MemoryBuffer("<File name='a'><Section section_name='S' section_to='-'/></File>"),
         "s.xml", parser);
     ASSERT_EQ(parser.Entries().size(), 1u);
     EXPECT_EQ(parser.Entries()[0].actions.Actions()[0], jobs[0].actions.Actions()[0]);
@@ -272,22 +273,21 @@ TEST(SchemeParserTest, SchemesInTheEncodingsEditorsSave) {
     const std::string body =
         "<File name='a.ini'><Section section_name='\xD0\x92\xD0\xB8\xD0\xB4'/></File>";  // Вид
     std::string utf16 = "\xFF\xFE";
-    morvane::AppendUtf16FromUtf8(utf16, body, false);
+    AppendUtf16FromUtf8(utf16, body, false);
     const struct {
         std::string xml;
-        morvane::TextForm form;
-        morvane::CodePage page;
+        TextForm form;
+        CodePage page;
     } cases[] = {
-        {"\xEF\xBB\xBF" + body, morvane::TextForm::kUtf8, morvane::CodePage::k1251},
-        {utf16, morvane::TextForm::kUtf8, morvane::CodePage::k1251},
+        {"\xEF\xBB\xBF" + body, TextForm::kUtf8, CodePage::k1251},
+        {utf16, TextForm::kUtf8, CodePage::k1251},
         // Valid UTF-8 wins over a declaration an editor left as it was.
-        {"<?xml version='1.0' encoding='windows-1251'?>" + body, morvane::TextForm::kUtf8,
-         morvane::CodePage::k1251},
+        {"<?xml version='1.0' encoding='windows-1251'?>" + body, TextForm::kUtf8, CodePage::k1251},
         {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><File name='\xC4.ini'/>",
-         morvane::TextForm::kAnsi, morvane::CodePage::k1252},
+         TextForm::kAnsi, CodePage::k1252},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><File name='\xC2\xE8\xE4.ini'/>",
-         morvane::TextForm::kAnsi, morvane::CodePage::k1251},  // not UTF-8 after all
-        {"<File name='\xC2\xE8\xE4.ini'/>", morvane::TextForm::kAnsi, morvane::CodePage::k1251},
+         TextForm::kAnsi, CodePage::k1251},  // not UTF-8 after all
+        {"<File name='\xC2\xE8\xE4.ini'/>", TextForm::kAnsi, CodePage::k1251},
     };
     for (const auto& c : cases) {
         const std::vector<ConversionJob> jobs = Load(c.xml);
@@ -299,16 +299,17 @@ TEST(SchemeParserTest, SchemesInTheEncodingsEditorsSave) {
     // For a code page 1251 file the section name is converted; for a code page 1252 file it
     // cannot be, and the action only warns.
     std::vector<ConversionJob> jobs = Load("\xEF\xBB\xBF" + body);
-    const morvane::TextEncoding cp1251;
+    const TextEncoding cp1251;
     ASSERT_TRUE(jobs[0].scheme->NeedsActionsFor(cp1251));
     UseActionsFor(jobs[0], cp1251);
-    ASSERT_NE(ActionAt<CSectionContAction>(jobs[0], 0), nullptr);
-    EXPECT_EQ(ActionAt<CSectionContAction>(jobs[0], 0)->SectionName(), "\xC2\xE8\xE4");
-    UseActionsFor(jobs[0],
-                  morvane::TextEncoding{morvane::TextForm::kAnsi, morvane::CodePage::k1252, false});
-    EXPECT_NE(ActionAt<CSectionSkipAction>(jobs[0], 0), nullptr);
-    EXPECT_FALSE(jobs[0].scheme->NeedsActionsFor(
-        morvane::TextEncoding{morvane::TextForm::kUtf16Le, morvane::CodePage::k1251, true}));
+    ASSERT_NE(ActionAt<SectionContAction>(jobs[0], 0), nullptr);
+    EXPECT_EQ(ActionAt<SectionContAction>(jobs[0], 0)->SectionName(), "\xC2\xE8\xE4");
+    UseActionsFor(jobs[0], TextEncoding{TextForm::kAnsi, CodePage::k1252, false});
+    EXPECT_NE(ActionAt<SectionSkipAction>(jobs[0], 0), nullptr);
+    EXPECT_FALSE(
+        jobs[0].scheme->NeedsActionsFor(TextEncoding{TextForm::kUtf16Le, CodePage::k1251, true}));
 }
 
 }  // namespace
+
+}  // namespace morvane

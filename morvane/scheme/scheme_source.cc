@@ -10,28 +10,31 @@
 #include "morvane/xml/xml_node.h"
 #include "morvane/xml/xml_parser.h"
 
-bool CSchemeSource::NeedsActionsFor(const morvane::TextEncoding& encoding) const {
-    return !text_.encoding.HoldsTextsAs(encoding) && morvane::HasNonAscii(text_.bytes);
+namespace morvane {
+
+bool SchemeSource::NeedsActionsFor(const TextEncoding& encoding) const {
+    return !text_.encoding.HoldsTextsAs(encoding) && HasNonAscii(text_.bytes);
 }
 
-CActionExecutorContainer CSchemeSource::ActionsFor(std::size_t entry,
-                                                   const morvane::TextEncoding& encoding) {
+ActionExecutorContainer SchemeSource::ActionsFor(std::size_t entry, const TextEncoding& encoding) {
     for (const auto& [form, entries] : built_) {
         if (form.HoldsTextsAs(encoding))
-            return entry < entries.size() ? entries[entry] : CActionExecutorContainer();
+            return entry < entries.size() ? entries[entry] : ActionExecutorContainer();
     }
-    const morvane::WarningsMuted muted;
-    const Library::Xml::MemoryBuffer buffer(text_.bytes);
-    Library::Xml::XmlParser xml;
-    Library::Xml::DocumentNode* parsed = nullptr;
+    const WarningsMuted muted;
+    const xml::MemoryBuffer buffer(text_.bytes);
+    xml::XmlParser xml;
+    xml::DocumentNode* parsed = nullptr;
     if (!xml.Parse(buffer, parsed)) throw std::runtime_error("the scheme no longer parses");
-    const std::unique_ptr<Library::Xml::DocumentNode> document(parsed);
+    const std::unique_ptr<xml::DocumentNode> document(parsed);
     ConvertSchemeTexts(*document, text_.encoding, encoding);
-    CSchemaParser parser(sectionNamesAreRegex_);
+    SchemaParser parser(sectionNamesAreRegex_);
     document->Accept(parser);
-    std::vector<CActionExecutorContainer> entries;
-    for (const CSchemaParser::FileEntry& built : parser.Entries()) entries.push_back(built.actions);
+    std::vector<ActionExecutorContainer> entries;
+    for (const SchemaParser::FileEntry& built : parser.Entries()) entries.push_back(built.actions);
     built_.emplace_back(encoding, std::move(entries));
     const auto& made = built_.back().second;
-    return entry < made.size() ? made[entry] : CActionExecutorContainer();
+    return entry < made.size() ? made[entry] : ActionExecutorContainer();
 }
+
+}  // namespace morvane

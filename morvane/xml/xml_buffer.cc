@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 MemoryBuffer::MemoryBuffer(std::string bytes) : bytes_(std::move(bytes)) {
     if constexpr (sizeof(std::size_t) > sizeof(std::uint32_t)) {
@@ -15,4 +15,4 @@ MemoryBuffer::MemoryBuffer(std::string bytes) : bytes_(std::move(bytes)) {
     SetData(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
 }
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 class Buffer {
 public:
@@ -50,6 +50,6 @@ private:
     std::string bytes_;
 };
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_BUFFER_H_

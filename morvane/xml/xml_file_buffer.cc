@@ -13,7 +13,7 @@
 #include <limits>
 #endif
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 #ifdef _WIN32
 
@@ -106,4 +106,4 @@ XmlFileBuffer::~XmlFileBuffer() = default;
 
 #endif
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -17,7 +17,7 @@
 
 #include "morvane/xml/xml_buffer.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 class XmlFileBuffer : public Buffer {
 public:
@@ -39,6 +39,6 @@ private:
 // The name under which the scheme loader opens its file.
 using XmlWindowsFileBuffer = XmlFileBuffer;
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_FILE_BUFFER_H_

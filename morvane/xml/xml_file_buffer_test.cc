@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace Library::Xml {
+namespace morvane::xml {
 namespace {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -36,4 +36,4 @@ TEST(XmlFileBufferTest, MissingEmptyOrNonRegularFilesAreNotOk) {
 }
 
 }  // namespace
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -2,7 +2,7 @@
 
 #include "morvane/xml/xml_visitor.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 Node::~Node() {
     // Deleting the children through their own destructors would recurse once per level, and a
@@ -46,4 +46,4 @@ bool TextNode::Accept(XmlVisitor& visitor) { return visitor.VisitText(*this); }
 bool CdataNode::Accept(XmlVisitor& visitor) { return visitor.VisitCdata(*this); }
 bool CommentNode::Accept(XmlVisitor& visitor) { return visitor.VisitComment(*this); }
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 class XmlVisitor;
 class AttributeNode;
@@ -152,6 +152,6 @@ private:
     std::string text_;
 };
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_NODE_H_

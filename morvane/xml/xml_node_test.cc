@@ -10,7 +10,7 @@
 #include "morvane/xml/xml_value.h"
 #include "morvane/xml/xml_visitor.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 namespace {
 
 // Records every node the walk reaches, in order; VisitAttribute can be told to stop the walk.
@@ -187,7 +187,7 @@ struct LookupCase {
     const char* value;
 };
 
-TEST(CXMLValueTest, LastMatchInTheSubtreeWins) {
+TEST(XmlValueTest, LastMatchInTheSubtreeWins) {
     // <s name="outer" dup="1" dup="2" empty=""><t name="inner"/><u Name="case"/></s>
     ElementNode s("s");
     s.AddAttribute(new AttributeNode("name", "outer"));
@@ -210,14 +210,14 @@ TEST(CXMLValueTest, LastMatchInTheSubtreeWins) {
         {"Name", true, "case"},
     };
     for (const auto& c : cases) {
-        TS::CXMLValue lookup(c.sought);
+        xml::XmlValue lookup(c.sought);
         EXPECT_TRUE(lookup.VisitElement(s)) << c.sought;
         EXPECT_EQ(lookup.Found(), c.found) << c.sought;
         EXPECT_EQ(lookup.Value(), c.value) << c.sought;
     }
 
     // Fed attribute by attribute, it searches one element's own attributes only.
-    TS::CXMLValue own;
+    xml::XmlValue own;
     own.SetName("name");
     for (const auto& attribute : s.Attributes()) own.VisitAttribute(*attribute);
     EXPECT_TRUE(own.Found());
@@ -225,4 +225,4 @@ TEST(CXMLValueTest, LastMatchInTheSubtreeWins) {
 }
 
 }  // namespace
-}  // namespace Library::Xml
+}  // namespace morvane::xml

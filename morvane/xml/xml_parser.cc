@@ -9,7 +9,7 @@
 #include "morvane/xml/xml_buffer.h"
 #include "morvane/xml/xml_node.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 namespace {
 
@@ -391,4 +391,4 @@ std::string XmlParser::TextOf(std::uint32_t code) {
     }
 }
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 class Buffer;
 class DocumentNode;
@@ -70,6 +70,6 @@ private:
     std::int32_t errorLine_ = -1;
 };
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_PARSER_H_

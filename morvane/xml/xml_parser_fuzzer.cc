@@ -12,9 +12,11 @@
 #include "morvane/xml/xml_value.h"
 #include "morvane/xml/xml_visitor.h"
 
+namespace morvane {
+
 namespace {
 
-using namespace Library::Xml;
+using namespace xml;
 
 // Visits every node; for each element looks up an attribute over its subtree, as the loader
 // looks up section attributes.
@@ -27,7 +29,7 @@ public:
         return Touch(node.Name()) && Touch(node.Value());
     }
     bool VisitElement(ElementNode& node) override {
-        TS::CXMLValue lookup(node.Name());
+        xml::XmlValue lookup(node.Name());
         lookup.VisitElement(node);
         if (!lookup.Found() && !lookup.Value().empty()) std::abort();
         return XmlVisitor::VisitElement(node);
@@ -42,9 +44,7 @@ private:
     }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryBuffer buffer(std::string(reinterpret_cast<const char*>(data), size));
     XmlParser parser;
     DocumentNode* document = nullptr;
@@ -66,4 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Texts, attribute names and values are copies of disjoint runs of the input.
     if (walk.bytes > size) std::abort();
     return 0;
+}
+
+}  // namespace
+
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return morvane::FuzzOneInput(data, size);
 }

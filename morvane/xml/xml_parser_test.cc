@@ -11,7 +11,7 @@
 #include "morvane/xml/xml_node.h"
 #include "morvane/xml/xml_visitor.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 namespace {
 
 // Writes a tree in a compact form: (name @attr="value" children...), "text", !"comment",
@@ -272,4 +272,4 @@ TEST(XmlParserTest, ParsesAFile) {
 }
 
 }  // namespace
-}  // namespace Library::Xml
+}  // namespace morvane::xml

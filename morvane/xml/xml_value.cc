@@ -2,9 +2,9 @@
 
 #include "morvane/xml/xml_node.h"
 
-namespace TS {
+namespace morvane::xml {
 
-bool CXMLValue::VisitAttribute(Library::Xml::AttributeNode& node) {
+bool XmlValue::VisitAttribute(xml::AttributeNode& node) {
     if (node.Name() == name_) {
         value_ = node.Value();
         found_ = true;
@@ -12,4 +12,4 @@ bool CXMLValue::VisitAttribute(Library::Xml::AttributeNode& node) {
     return true;
 }
 
-}  // namespace TS
+}  // namespace morvane::xml

@@ -1,4 +1,4 @@
-// TS::CXMLValue: looks up an attribute by name in an element and everything below it.
+// xml::XmlValue: looks up an attribute by name in an element and everything below it.
 //
 // Set the name sought, call VisitElement(element) directly (not through Accept), then read
 // Value() and Found(). The default element walk examines the element's own attributes in
@@ -15,16 +15,16 @@
 
 #include "morvane/xml/xml_visitor.h"
 
-namespace TS {
+namespace morvane::xml {
 
-class CXMLValue : public Library::Xml::XmlVisitor {
+class XmlValue : public xml::XmlVisitor {
 public:
-    CXMLValue() = default;
-    explicit CXMLValue(std::string name) : name_(std::move(name)) {}
+    XmlValue() = default;
+    explicit XmlValue(std::string name) : name_(std::move(name)) {}
 
     // Takes the attribute's value when its name is the one sought. Always returns true, so a
     // walk never stops early.
-    bool VisitAttribute(Library::Xml::AttributeNode& node) override;
+    bool VisitAttribute(xml::AttributeNode& node) override;
 
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Name() const { return name_; }
@@ -38,6 +38,6 @@ private:
     bool found_ = false;
 };
 
-}  // namespace TS
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_VALUE_H_

@@ -5,7 +5,7 @@
 
 #include "morvane/xml/xml_node.h"
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool XmlVisitor::VisitDocument(DocumentNode& node) {
     return true;
 }
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml

@@ -11,7 +11,7 @@
 #ifndef MORVANE_XML_XML_VISITOR_H_
 #define MORVANE_XML_XML_VISITOR_H_
 
-namespace Library::Xml {
+namespace morvane::xml {
 
 class AttributeNode;
 class CdataNode;
@@ -47,6 +47,6 @@ private:
     int walkDepth_ = 0;  // element walks in progress on this visitor
 };
 
-}  // namespace Library::Xml
+}  // namespace morvane::xml
 
 #endif  // MORVANE_XML_XML_VISITOR_H_
