@@ -17,6 +17,7 @@ namespace morvane::regex_internal {
     throw std::regex_error(code);
 }
 
+// The kinds of token; Scanner::value() holds a token's text where it has one.
 enum class Tok {
     kAnyChar,
     kOrdChar,
