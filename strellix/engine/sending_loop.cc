@@ -8,6 +8,7 @@
 
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/results_sampling.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_session.h"
 #include "strellix/engine/send_schedule.h"
 #include "strellix/measure/event_journal.h"
@@ -54,6 +55,7 @@ struct Loop {
     TransactionLog& log;
     EventJournal& journal;
     MemoryBudget& budget;
+    ReplyHandler& replies;
 
     // What the run does now, for the per-second series.
     SeriesPhase Phase() const {
@@ -96,11 +98,12 @@ struct Loop {
             // The loop sends nothing else meanwhile: every send of the cancellation is a kill,
             // with the TRANS_IDs from here to where it stops.
             const int32_t sentBefore = stats.sentCount.load(std::memory_order_relaxed);
-            const uint32_t firstKillId = NextTransId().load(std::memory_order_relaxed);
+            const uint32_t firstKillId = settings.nextTransId.load(std::memory_order_relaxed);
             stats.Results().BeginCancellation(firstKillId);
-            KillOrdersAfterMax(session);
+            KillOrdersAfterMax(
+                {registry, link, log, settings, settings.nextTransId, session, &stats});
             stats.Results().EndCancellation(
-                NextTransId().load(std::memory_order_relaxed),
+                settings.nextTransId.load(std::memory_order_relaxed),
                 stats.sentCount.load(std::memory_order_relaxed) - sentBefore);
             journal.PostOrdersCancellation(true);
             cancelled = true;
@@ -229,7 +232,7 @@ struct Loop {
             stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
             if (result == 0) {
-                NextTransId().store(transId + 1, std::memory_order_relaxed);
+                settings.nextTransId.store(transId + 1, std::memory_order_relaxed);
                 return;
             }
             // A refused transaction gets no reply: it leaves the orders queue at once, or the
@@ -278,25 +281,17 @@ void ResetRunButtons(DialogModel& model) {
     model.SetEnabled(control_id::kPause, false);
 }
 
-bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error) {
-    Loop loop{session,
-              engine,
-              session.sender(),
-              GlobalSettings(),
-              MainDialogModel(),
-              CurrentTerminalLink(),
-              GlobalRunStatistics(),
-              GlobalOrderRegistry(),
-              GlobalTransactionLog(),
-              GlobalEventJournal(),
-              GlobalMemoryBudget()};
+bool RunSendingLoop(RunContext& run, RunSession& session, EngineState& engine, std::string& error) {
+    Loop loop{session,   engine,      session.sender(), run.settings,
+              run.model, run.link,    run.statistics,   run.registry,
+              run.log,   run.journal, run.budget,       run.replies};
     CTransSender& sender = loop.sender;
     SettingsBlock& settings = loop.settings;
     error.clear();
 
     sender.message[0] = '\0';
     sender.lastResult = loop.link.SetTransactionsReplyCallback(
-        &TransactionsReplyCallback, &sender.extendedErrorCode, sender.message,
+        &TransactionsReplyCallback, &loop.replies, &sender.extendedErrorCode, sender.message,
         sizeof sender.message);
     if (sender.lastResult != 0) {
         sender.message[sizeof sender.message - 1] = '\0';
@@ -345,7 +340,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
     overheadWatch.Start();
     while (session.IsActive()) {
-        RefreshSettings(sender);
+        RefreshSettings(settings, loop.model, loop.link, sender);
         // The reload calls the terminal library: a run stopped (or abandoned) meanwhile
         // changes nothing more.
         if (!session.IsActive()) return false;
@@ -427,7 +422,7 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
                 const CClassInfo& classEntry =
                     sender.classes[static_cast<unsigned>(platform::Rand()) %
                                    static_cast<unsigned>(sender.classes.size())];
-                const uint32_t transId = NextTransId().load(std::memory_order_relaxed);
+                const uint32_t transId = settings.nextTransId.load(std::memory_order_relaxed);
                 text.clear();
                 {
                     ExclusiveLock lock(loop.registry);
@@ -483,14 +478,15 @@ bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error
     return false;
 }
 
-int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineState> engine) {
+int SendThreadProc(RunContext& run, std::shared_ptr<RunSession> session,
+                   std::shared_ptr<EngineState> engine) {
     if (!session || !engine) return 1;
     liveWorkers.fetch_add(1, std::memory_order_relaxed);
     std::string error;
-    RunSendingLoop(*session, *engine, error);
+    RunSendingLoop(run, *session, *engine, error);
     session->IfCurrent([&] {
         if (error.empty()) return;
-        DialogModel& model = MainDialogModel();
+        DialogModel& model = run.model;
         // First in the queue, so that the window ends the run (Stop lines, first-trans-id)
         // before it shows the error box.
         Notification ended;

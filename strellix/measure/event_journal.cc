@@ -49,12 +49,10 @@ void AppendNumberItem(std::string& out, const char* label, uint32_t value) {
 
 }  // namespace
 
-EventJournal::EventJournal(DialogModel* model, std::string path, MomentSource now)
-    : model_(model), path_(std::move(path)), now_(now) {}
+EventJournal::EventJournal(DialogModel& model, MomentSource now, std::string path)
+    : model_(model), path_(std::move(path)), now_(std::move(now)) {}
 
 EventJournal::~EventJournal() { Close(); }
-
-DialogModel& EventJournal::Model() const { return model_ != nullptr ? *model_ : MainDialogModel(); }
 
 bool EventJournal::Open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -294,12 +292,6 @@ void EventJournal::ResetMaxOrdersQueue() {
 uint32_t EventJournal::MaxOrdersQueue() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return maxOrdersQueue_;
-}
-
-EventJournal& GlobalEventJournal() {
-    // Never destroyed: the worker may still post while the process ends.
-    static EventJournal* journal = new EventJournal();
-    return *journal;
 }
 
 }  // namespace strellix

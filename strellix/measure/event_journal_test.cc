@@ -86,7 +86,7 @@ protected:
 
     InMemoryDialogModel model_;
     std::string capacity_;
-    EventJournal journal_{&model_, kPath, &FixedMoment};
+    EventJournal journal_{model_, &FixedMoment, kPath};
 };
 
 TEST_F(EventJournalTest, StartAndEndOfTheProgramEachStartWithAnEmptyLine) {
@@ -94,7 +94,7 @@ TEST_F(EventJournalTest, StartAndEndOfTheProgramEachStartWithAnEmptyLine) {
     journal_.WriteJournalStopped();
     journal_.Close();
     // The second program start appends to the same file.
-    EventJournal second(&model_, kPath, &FixedMoment);
+    EventJournal second(model_, &FixedMoment, kPath);
     ASSERT_TRUE(second.Open());
     second.WriteJournalStarted();
     second.Close();
@@ -292,7 +292,7 @@ TEST_F(EventJournalTest, WithoutAFileNothingIsWrittenAndNothingFails) {
     EXPECT_FALSE(std::ifstream(kPath).good());
     EXPECT_TRUE(model_.TakeNotification().has_value());  // the notification still goes out
 
-    EventJournal unopenable(&model_, "no-such-folder/strellix.log", &FixedMoment);
+    EventJournal unopenable(model_, &FixedMoment, "no-such-folder/strellix.log");
     EXPECT_FALSE(unopenable.Open());
     EXPECT_FALSE(unopenable.IsOpen());
     unopenable.WriteJournalStarted();

@@ -210,9 +210,4 @@ std::vector<ActiveOrder> OrderRegistry::ActiveRecords() const {
     return records;
 }
 
-OrderRegistry& GlobalOrderRegistry() {
-    static OrderRegistry* registry = new OrderRegistry();
-    return *registry;
-}
-
 }  // namespace strellix

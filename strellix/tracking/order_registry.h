@@ -109,8 +109,8 @@ public:
         SentList::Handle handle_ = SentList::kNone;
     };
 
-    // `budget` is charged with the lists' memory; the program's budget by default.
-    explicit OrderRegistry(MemoryBudget* budget = &GlobalMemoryBudget());
+    // `budget` (when given) is charged with the lists' memory.
+    explicit OrderRegistry(MemoryBudget* budget = nullptr);
     // Clears both lists under the lock.
     ~OrderRegistry() override;
 
@@ -177,10 +177,6 @@ private:
     LiveText activeText_;
     LiveText queueText_;
 };
-
-// The registry of the program. Never destroyed: the terminal's callbacks may still arrive
-// while the process ends.
-OrderRegistry& GlobalOrderRegistry();
 
 }  // namespace strellix
 
