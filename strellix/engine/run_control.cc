@@ -321,6 +321,8 @@ JournalSources RunControl::MakeJournalSources() const {
     sources.normalRangesReport = [engine, settings] { return NormalRanges(*engine, *settings); };
     sources.maxRangesReport = [engine, settings] { return MaxRanges(*engine, *settings); };
     sources.capacityReport = [engine] { return engine->maxMode.CapacityReportText(); };
+    const OrderRegistry* registry = &run_.registry;
+    sources.ordersQueue = [registry] { return registry->ShownQueue(); };
     return sources;
 }
 

@@ -78,6 +78,9 @@ struct JournalSources {
     // The capacity report, read on the window thread for a WM_APP+3 posted without the mark;
     // empty when there are fewer than two samples (then no line is written).
     std::function<std::string()> capacityReport;
+    // The orders queue as the program last showed it, for the snapshot's ORDERS QUEUE and
+    // MAX ORDERS QUEUE; unset: 0. Called from the worker too (may hold rateLock).
+    std::function<uint64_t()> ordersQueue;
 };
 
 class EventJournal {

@@ -31,11 +31,12 @@ OrderRegistry::OrderRegistry(MemoryBudget* budget)
 void OrderRegistry::ShowSizes(DialogModel& model) {
     CheckHeld();
     activeText_.Publish(model, static_cast<int64_t>(activeOrders_.size()));
-    queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
+    ShowQueue(model);
 }
 
 void OrderRegistry::ShowQueue(DialogModel& model) {
     CheckHeld();
+    shownQueue_.store(sentTransactions_.size(), std::memory_order_relaxed);
     queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
 }
 

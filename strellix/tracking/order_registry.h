@@ -157,6 +157,9 @@ public:
     void ShowSizes(DialogModel& model);
     // Shows SentCount() in control 1054 only.
     void ShowQueue(DialogModel& model);
+    // The orders queue as ShowSizes or ShowQueue last showed it (0 before the first); any
+    // thread, without the lock.
+    uint64_t ShownQueue() const { return shownQueue_.load(std::memory_order_relaxed); }
 
 private:
     void CheckHeld() const;
@@ -176,6 +179,7 @@ private:
     // The two texts change with every transaction: they are made when the window reads them.
     LiveText activeText_;
     LiveText queueText_;
+    std::atomic<uint64_t> shownQueue_{0};
 };
 
 }  // namespace strellix
