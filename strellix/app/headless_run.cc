@@ -14,10 +14,12 @@
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_writer.h"
 #include "strellix/engine/results_sampling.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stat_report.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_claim.h"
@@ -138,11 +140,13 @@ std::string IconWord(MessageBoxIcon icon) {
 
 class HeadlessProgram {
 public:
-    HeadlessProgram(const HeadlessOptions& options, InMemoryDialogModel& model)
+    // `model` is the one `run` was made with.
+    HeadlessProgram(const HeadlessOptions& options, InMemoryDialogModel& model, RunContext& run)
         : options_(options),
           model_(model),
-          journal_(GlobalEventJournal()),
-          control_(RunControl::Options{&timers_, 5000}) {}
+          run_(run),
+          journal_(run.journal),
+          control_(run, RunControl::Options{&timers_, 5000}) {}
 
     int Run();
 
@@ -158,12 +162,13 @@ private:
     HeadlessSummary Summary(Clock::time_point end, const std::string& ending,
                             const RunReading& reading) const;
     int64_t Received() const {
-        return GlobalRunStatistics().receivedCount.load(std::memory_order_relaxed);
+        return run_.statistics.receivedCount.load(std::memory_order_relaxed);
     }
     int64_t Queue() const { return model_.Number(control_id::kOrdersQueue); }
 
     const HeadlessOptions& options_;
     InMemoryDialogModel& model_;
+    RunContext& run_;
     EventJournal& journal_;
     HeadlessTimers timers_;
     RunControl control_;
@@ -196,8 +201,8 @@ void HeadlessProgram::Handle(const Notification& n) {
     } else if (n.kind == Notification::Kind::kAppMessage &&
                n.code == app_message::kCapacityReportDue) {
         searchEnded_ = true;
-        hold_.Begin(now, Received(),
-                    GlobalSettings().transPerSecond.load(std::memory_order_relaxed), Queue());
+        hold_.Begin(now, Received(), run_.settings.transPerSecond.load(std::memory_order_relaxed),
+                    Queue());
     } else if ((n.kind == Notification::Kind::kAppMessage &&
                 n.code == app_message::kMaxModeEnded) ||
                (n.kind == Notification::Kind::kCommand &&
@@ -218,7 +223,7 @@ void HeadlessProgram::DrainNotifications() {
 void HeadlessProgram::FireTimers(Clock::time_point now) {
     for (int id : timers_.TakeDue(now)) {
         if (id == run_timer::kStatReport && control_.OnStatReportTimer()) {
-            WriteStatReport();
+            WriteStatReport({model_, run_.statistics, run_.Clock()});
         } else if (id == run_timer::kMaxStatus && control_.OnMaxStatusTimer()) {
             journal_.WriteJournalEntry(control_id::kPause, 0);
         }
@@ -226,7 +231,7 @@ void HeadlessProgram::FireTimers(Clock::time_point now) {
 }
 
 void HeadlessProgram::PrintStatus(Clock::time_point now) {
-    const RunStatistics& stats = GlobalRunStatistics();
+    const RunStatistics& stats = run_.statistics;
     const char* mode = !control_.MaxModeOn()     ? ""
                        : cancelling_             ? "  max: cancelling the orders"
                        : control_.MaxSearching() ? "  max: searching"
@@ -259,14 +264,13 @@ RunReading HeadlessProgram::StopAndClose(bool pressStop) {
     } else {
         control_.EndRunEndedByItself();
     }
-    FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
-    const RunReading reading =
-        ReadFinishedRun(GlobalRunStatistics(), GlobalOrderRegistry(), kRepliesWaitMs);
+    FinishRunResults(run_.statistics, run_.registry);
+    const RunReading reading = ReadFinishedRun(run_.statistics, run_.registry, kRepliesWaitMs);
     DrainNotifications();
     // --rate is for this run only: settings.ini keeps the rate it had.
-    if (options_.rate > 0) GlobalSettings().transPerSecond.store(settingsRate_);
-    SaveSettings();
-    WriteStatReport();
+    if (options_.rate > 0) run_.settings.transPerSecond.store(settingsRate_);
+    SaveSettings(run_.settings);
+    WriteStatReport({model_, run_.statistics, run_.Clock()});
     DrainNotifications();
     journal_.WriteJournalStopped();
     journal_.Close();
@@ -310,21 +314,21 @@ int HeadlessProgram::Run() {
     journal_.SetWarningListener([](std::string_view text) { ConsoleLine(stderr, text); });
     // The first load, as the window's initialisation does; its problems show at Start.
     std::string loadError;
-    LoadSettings(true, *CurrentSender(), loadError);
+    LoadSettings(true, run_.settings, run_.link, *run_.senders.Current(), loadError);
     journal_.WriteJournalStarted();
     // Settings warnings: a journal line and a line on stderr, the first load's ones now.
-    SetSettingsWarningSink([](const std::string& text) {
-        GlobalEventJournal().WriteNote(text);
+    run_.settings.warnings.SetSink([this](const std::string& text) {
+        journal_.WriteNote(text);
         ConsoleLine(stderr, "strellix-headless: " + text);
     });
-    InitialiseMainWindowModel(model_, GlobalSettings());
+    InitialiseMainWindowModel(model_, run_.settings);
     if (options_.rate > 0) {
-        settingsRate_ = GlobalSettings().transPerSecond.load();
-        GlobalSettings().transPerSecond.store(options_.rate);
+        settingsRate_ = run_.settings.transPerSecond.load();
+        run_.settings.transPerSecond.store(options_.rate);
         model_.SetNumber(control_id::kTransPerSecond, options_.rate);
     }
 
-    std::string title = GlobalSettings().appTitle;
+    std::string title = run_.settings.appTitle;
     ConsoleLine(stdout,
                 "Strellix headless" + (title.empty() ? "" : " (" + title + ")") + ": settings " +
                     SettingsPath() + ", " + std::to_string(options_.seconds) + " s" +
@@ -388,7 +392,7 @@ int HeadlessProgram::Run() {
         // The run's time is the time it had to send: the start-up before its first slice
         // (the settings reload, the connection) does not shorten it, within a second.
         if (now >= deadline &&
-            (GlobalRunStatistics().Results().SendingSoFarUs() >= options_.seconds * kUsPerSecond ||
+            (run_.statistics.Results().SendingSoFarUs() >= options_.seconds * kUsPerSecond ||
              now >= deadline + std::chrono::seconds(1))) {
             ending = "time is up";
             break;
@@ -397,8 +401,7 @@ int HeadlessProgram::Run() {
         // The worker sends nothing while it cancels the orders after max mode: the rows of
         // those seconds are taken here.
         if (cancelling_) {
-            SampleRunSeries(GlobalRunStatistics(), GlobalOrderRegistry(), SeriesPhase::kCancel,
-                            false);
+            SampleRunSeries(run_.statistics, run_.registry, SeriesPhase::kCancel, false);
         }
         if (now >= nextStatus) {
             PrintStatus(now);
@@ -435,7 +438,7 @@ int HeadlessProgram::Run() {
                 static_cast<double>(summary.holdReplies) / summary.holdSeconds;
         }
     }
-    ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
+    ResultsData results = CollectResults(reading, run_.settings, outcome);
     results.commandLine = options_.commandLine;
     const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
     for (const FailCondition& condition : options_.failIf) {
@@ -605,17 +608,12 @@ int RunHeadless(const HeadlessOptions& options, TerminalLink& link) {
         return kExitFailed;
     }
 
-    SetTerminalLink(&link);
-    // The model outlives this function: the terminal library's threads may still report
-    // while the process ends, and they write the model.
-    static InMemoryDialogModel* model = new InMemoryDialogModel();
-    SetMainDialogModel(model);
-    int code;
-    {
-        HeadlessProgram program(options, *model);
-        code = program.Run();
-    }
-    return code;
+    // The program's composition: the model the operator's role reads, and the run's state on
+    // it and on the terminal.
+    InMemoryDialogModel model;
+    RunContext run(model, link, DefaultMemoryLimit());
+    HeadlessProgram program(options, model, run);
+    return program.Run();
 }
 
 }  // namespace strellix

@@ -6,6 +6,7 @@
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_writer.h"
 #include "strellix/engine/results_sampling.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stat_report.h"
@@ -46,17 +47,18 @@ std::atomic<bool>* OptionOfBox(int id, SettingsBlock& s) {
 
 }  // namespace
 
-MainDialogController::MainDialogController(DialogModel& model, RunControlHost& host)
-    : model_(model),
+MainDialogController::MainDialogController(RunContext& run, RunControlHost& host)
+    : run_(run),
+      model_(run.model),
       host_(host),
-      journal_(GlobalEventJournal()),
-      control_(RunControl::Options{&host, 5000}),
-      maxRateCycleEdit_(c::kMaxRateCycle, 0, kMaxShownRate, GlobalRunStatistics().maxRateCycle),
-      maxRateEdit_(c::kMaxRate, 0, kMaxShownRate, GlobalRunStatistics().maxRate),
+      journal_(run.journal),
+      control_(run, RunControl::Options{&host, 5000}),
+      maxRateCycleEdit_(c::kMaxRateCycle, 0, kMaxShownRate, run.statistics.maxRateCycle),
+      maxRateEdit_(c::kMaxRate, 0, kMaxShownRate, run.statistics.maxRate),
       rateEdit_(c::kTransPerSecond, kMinTransPerSecond, kMaxTransPerSecond,
-                GlobalSettings().transPerSecond),
+                run.settings.transPerSecond),
       thresholdEdit_(c::kTransThreshold, kMinTransThreshold, kMaxTransThreshold,
-                     GlobalSettings().transThreshold) {
+                     run.settings.transThreshold) {
     journal_.Open();
     journal_.SetSources(control_.MakeJournalSources());
 }
@@ -71,17 +73,19 @@ void MainDialogController::Initialise() {
         edit->Attach(model_);
     }
     std::string error;
-    LoadSettings(true, *CurrentSender(), error);
+    LoadSettings(true, run_.settings, run_.link, *run_.senders.Current(), error);
     journal_.WriteJournalStarted();
     // The warnings of the first load follow the "started" line; later ones come as they are
     // found (the worker's reloads too).
-    SetSettingsWarningSink([](const std::string& text) { GlobalEventJournal().WriteNote(text); });
+    EventJournal& journal = journal_;
+    run_.settings.warnings.SetSink(
+        [&journal](const std::string& text) { journal.WriteNote(text); });
     maxRateCycleEdit_.Set(0, true);
     maxRateEdit_.Set(0, true);
-    InitialiseMainWindowModel(model_, GlobalSettings());
+    InitialiseMainWindowModel(model_, run_.settings);
 }
 
-std::string MainDialogController::Title() const { return GlobalSettings().appTitle; }
+std::string MainDialogController::Title() const { return run_.settings.appTitle; }
 
 void MainDialogController::OnCommand(int id, int code, EditSource source) {
     if (code == notification_code::kClicked) {
@@ -99,7 +103,7 @@ void MainDialogController::OnCommand(int id, int code, EditSource source) {
 }
 
 void MainDialogController::OnButton(int id) {
-    SettingsBlock& settings = GlobalSettings();
+    SettingsBlock& settings = run_.settings;
     if (std::atomic<bool>* option = OptionOfBox(id, settings)) {
         option->store(model_.Checked(id), std::memory_order_relaxed);
         return;
@@ -135,16 +139,14 @@ void MainDialogController::OnButton(int id) {
 
 void MainDialogController::OnNewOrderOrKillBox(int id) {
     const bool newOrders = id == c::kSendNewOrder;
-    std::atomic<bool>& option =
-        newOrders ? GlobalSettings().sendNewOrder : GlobalSettings().killOrders;
+    std::atomic<bool>& option = newOrders ? run_.settings.sendNewOrder : run_.settings.killOrders;
     const bool now = model_.Checked(id);
     const bool was = option.load(std::memory_order_relaxed);
     if (now != was) {
         // Writes only while transactions.log is open, that is during a run.
-        GlobalTransactionLog().WriteOptionChange(
-            newOrders ? TransactionLog::Option::kSendNewTransactions
-                      : TransactionLog::Option::kKillActiveTransactions,
-            was, now);
+        run_.log.WriteOptionChange(newOrders ? TransactionLog::Option::kSendNewTransactions
+                                             : TransactionLog::Option::kKillActiveTransactions,
+                                   was, now);
     }
     option.store(now, std::memory_order_relaxed);
 }
@@ -207,7 +209,7 @@ void MainDialogController::Close() {
     } else if (control_.EndRunEndedByItself()) {
         RunEnded();
     }
-    SaveSettings();
+    SaveSettings(run_.settings);
     WriteReport();
 }
 
@@ -217,17 +219,16 @@ OrdersQueueColour MainDialogController::QueueColour() const {
 }
 
 void MainDialogController::RunEnded() {
-    if (GlobalSettings().writeResults.load(std::memory_order_relaxed)) WriteResults();
+    if (run_.settings.writeResults.load(std::memory_order_relaxed)) WriteResults();
 }
 
 void MainDialogController::WriteResults() {
-    FinishRunResults(GlobalRunStatistics(), GlobalOrderRegistry());
-    const RunReading reading =
-        ReadFinishedRun(GlobalRunStatistics(), GlobalOrderRegistry(), kRepliesWaitMs);
+    FinishRunResults(run_.statistics, run_.registry);
+    const RunReading reading = ReadFinishedRun(run_.statistics, run_.registry, kRepliesWaitMs);
     MaxModeOutcome outcome;
     outcome.used = maxUsed_;
     if (maxUsed_) ParseCapacityReport(control_.CapacityReport(), outcome);
-    const ResultsData data = CollectResults(reading, GlobalSettings(), outcome);
+    const ResultsData data = CollectResults(reading, run_.settings, outcome);
     // Files that cannot be written are left out quietly: the window shows no new message for
     // them, and stat.log and the journal are written as before.
     WriteResultsFiles(data, DialogResultsPaths());
@@ -236,7 +237,7 @@ void MainDialogController::WriteResults() {
 void MainDialogController::WriteReport() {
     if (writingReport_) return;
     writingReport_ = true;
-    WriteStatReport();
+    WriteStatReport({model_, run_.statistics, run_.Clock()});
     writingReport_ = false;
 }
 

@@ -29,6 +29,7 @@ namespace strellix {
 
 class DialogModel;
 class EventJournal;
+struct RunContext;
 struct Notification;
 
 // The window's timers besides those of run control (run_timer): the delayed commits of what
@@ -48,9 +49,9 @@ enum class OrdersQueueColour {
 
 class MainDialogController {
 public:
-    // `model` is the process-wide dialog model (MainDialogModel()); the caller keeps `model`
-    // and `host` alive longer than the controller.
-    MainDialogController(DialogModel& model, RunControlHost& host);
+    // Works on `run` and its dialog model; the caller keeps `run` and `host` alive longer
+    // than the controller.
+    MainDialogController(RunContext& run, RunControlHost& host);
     ~MainDialogController();
     MainDialogController(const MainDialogController&) = delete;
     MainDialogController& operator=(const MainDialogController&) = delete;
@@ -102,6 +103,7 @@ private:
     // Timer 2 or 3: the edit's text becomes its value (clamped), the timer stops.
     void CommitEdit(int timerId);
 
+    RunContext& run_;
     DialogModel& model_;
     RunControlHost& host_;
     EventJournal& journal_;

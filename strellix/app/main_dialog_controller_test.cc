@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "strellix/engine/engine_test_support.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/platform/profile.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
@@ -93,17 +95,13 @@ public:
 class MainDialogControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine_test::ResetProgramState();
-        SetMainDialogModel(&model_);
-        SetTerminalLink(&link_);
+        run_ = std::make_unique<RunContext>(model_, link_, DefaultMemoryLimit());
     }
 
     void TearDown() override {
         controller_.reset();
         if (!settingsPath_.empty()) std::filesystem::remove(settingsPath_);
         EXPECT_TRUE(WaitFor([] { return LiveWorkerCount() == 0; }));
-        SetTerminalLink(nullptr);
-        SetMainDialogModel(nullptr);
         SetSettingsPathOverride("");
     }
 
@@ -118,7 +116,7 @@ protected:
         settingsPath_ = engine_test::UseNewSettingsFile(
             "[GENERAL]\nTALVO=terminal\nkill-order-percent=0\n" + general + kOneSecurityClasses);
         host_.Clear();
-        controller_ = std::make_unique<MainDialogController>(model_, host_);
+        controller_ = std::make_unique<MainDialogController>(*run_, host_);
         controller_->Initialise();
         controller_->EndInitialising();
     }
@@ -140,6 +138,7 @@ protected:
 
     InMemoryDialogModel model_;
     FakeTerminalLink link_;
+    std::unique_ptr<RunContext> run_;
     FakeHost host_;
     std::unique_ptr<MainDialogController> controller_;
     std::string settingsPath_;
@@ -147,8 +146,8 @@ protected:
 
 TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJournalsOnlyTheStart) {
     std::filesystem::remove_all("strellix.log");
-    GlobalRunStatistics().maxRate = 77;
-    GlobalRunStatistics().maxRateCycle = 5;
+    run_->statistics.maxRate = 77;
+    run_->statistics.maxRateCycle = 5;
     // What Open does, with the window's edit notifications raised while initialising.
     settingsPath_ = (std::filesystem::current_path() / "init.ini").string();
     std::ofstream(settingsPath_, std::ios::binary | std::ios::trunc)
@@ -156,7 +155,7 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
            "trans-per-second=40000\ntrans-threshold=250\nwrite-log=1\nkill-orders=0\n"
         << kOneSecurityClasses;
     SetSettingsPathOverride(settingsPath_);
-    controller_ = std::make_unique<MainDialogController>(model_, host_);
+    controller_ = std::make_unique<MainDialogController>(*run_, host_);
     EXPECT_TRUE(controller_->Initialising());
     controller_->Initialise();
     controller_->OnCommand(id::kTransPerSecond, kEditChange);
@@ -166,11 +165,11 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
     EXPECT_FALSE(controller_->Initialising());
 
     EXPECT_EQ(controller_->Title(), "Bench 7");
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 30000);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 30000);
     EXPECT_EQ(model_.Text(id::kTransPerSecond), "30000");
     EXPECT_EQ(model_.Text(id::kTransThreshold), "250");
-    EXPECT_EQ(GlobalRunStatistics().maxRate.load(), 0);
-    EXPECT_EQ(GlobalRunStatistics().maxRateCycle.load(), 0);
+    EXPECT_EQ(run_->statistics.maxRate.load(), 0);
+    EXPECT_EQ(run_->statistics.maxRateCycle.load(), 0);
     EXPECT_EQ(model_.Text(id::kMaxRate), "0");
     EXPECT_EQ(model_.Text(id::kMaxRateCycle), "0");
     EXPECT_TRUE(model_.Checked(id::kWriteLog));
@@ -203,7 +202,7 @@ TEST_F(MainDialogControllerTest, InitialiseLoadsTheSettingsFillsTheModelAndJourn
 
 TEST_F(MainDialogControllerTest, OptionBoxesStoreTheirSettingAndAreJournaled) {
     Open("");
-    SettingsBlock& s = GlobalSettings();
+    SettingsBlock& s = run_->settings;
     const struct {
         int box;
         std::atomic<bool>& option;
@@ -242,7 +241,7 @@ TEST_F(MainDialogControllerTest, NewOrderAndKillBoxesLogEachChangeDuringARun) {
     ClickBox(id::kSendNewOrder, true);
     controller_->OnCommand(id::kStop, kClicked);
     ClickBox(id::kKillOrders, false);  // the log is closed after the run
-    EXPECT_FALSE(GlobalSettings().killOrders.load());
+    EXPECT_FALSE(run_->settings.killOrders.load());
 
     std::vector<std::string> changes;
     for (const std::string& text : StampedTexts("transactions.log")) {
@@ -275,9 +274,8 @@ TEST_F(MainDialogControllerTest, TypingRestartsTheCommitTimerWhichTakesTheValueC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.edit << " \"" << c.typed << '"');
-        std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond
-                                          ? GlobalSettings().transPerSecond
-                                          : GlobalSettings().transThreshold;
+        std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond ? run_->settings.transPerSecond
+                                                                    : run_->settings.transThreshold;
         const int32_t before = bound.load();
         const int sets = host_.sets[c.timer];
         // Two keystrokes: the timer is started again by each.
@@ -297,13 +295,13 @@ TEST_F(MainDialogControllerTest, TypingRestartsTheCommitTimerWhichTakesTheValueC
     }
     // A text the program set (max mode's rate above the edit's limit) is journaled but not
     // committed: the value stays as the program stored it.
-    GlobalSettings().transPerSecond = 30200;
+    run_->settings.transPerSecond = 30200;
     model_.SetText(id::kTransPerSecond, "30200");
     const std::map<int, int> setsBefore = host_.sets;
     controller_->OnCommand(id::kTransPerSecond, kEditChange,
                            MainDialogController::EditSource::kProgram);
     EXPECT_EQ(host_.sets, setsBefore);
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 30200);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 30200);
     EXPECT_EQ(Journal().back(), "TRANS NUMBER PER SECOND is changed to 30200.");
 
     // Focus changes start no timer and write no journal line.
@@ -340,8 +338,8 @@ TEST_F(MainDialogControllerTest, SpinButtonsStepTheirEditAndItsValue) {
         model_.SetText(c.edit, c.before);
         controller_->OnSpinDelta(c.spin, c.delta);
         EXPECT_EQ(model_.Text(c.edit), std::to_string(c.after));
-        EXPECT_EQ(c.edit == id::kTransPerSecond ? GlobalSettings().transPerSecond.load()
-                                                : GlobalSettings().transThreshold.load(),
+        EXPECT_EQ(c.edit == id::kTransPerSecond ? run_->settings.transPerSecond.load()
+                                                : run_->settings.transThreshold.load(),
                   c.after);
     }
     // Another control's delta steps nothing.
@@ -359,11 +357,11 @@ TEST_F(MainDialogControllerTest, RunButtonsGoToRunControlWithTheirTimersAndJourn
 
     ClickBox(id::kPause, true);
     EXPECT_TRUE(controller_->runControl().Paused());
-    EXPECT_FALSE(GlobalSettings().sendNewOrder.load());
+    EXPECT_FALSE(run_->settings.sendNewOrder.load());
     EXPECT_TRUE(StartsWith(Journal().back(), "PAUSE is ON. MAX is OFF. ")) << Journal().back();
     ClickBox(id::kPause, false);
     EXPECT_FALSE(controller_->runControl().Paused());
-    EXPECT_TRUE(GlobalSettings().sendNewOrder.load());
+    EXPECT_TRUE(run_->settings.sendNewOrder.load());
 
     ClickBox(id::kMax, true);
     EXPECT_TRUE(controller_->runControl().MaxModeOn());
@@ -466,7 +464,7 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
         if (running) {
             controller_->OnCommand(id::kStart, kClicked);
             // The first send leaves at Start; the Stop line below names the TRANS_ID after it.
-            ASSERT_TRUE(WaitFor([] { return NextTransId().load() > 1; }));
+            ASSERT_TRUE(WaitFor([this] { return run_->settings.nextTransId.load() > 1; }));
         }
         ASSERT_EQ(controller_->Running(), running);
         model_.SetText(id::kTransPerSecond, "5");
@@ -488,11 +486,11 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
             const std::vector<std::string> log = StampedTexts("transactions.log");
             ASSERT_FALSE(log.empty());
             EXPECT_TRUE(std::regex_match(
-                log.back(),
-                std::regex("Stop transaction send: \t\t\tTransId=" +
-                           std::to_string(NextTransId().load()) + ", \t\t\tTransPerSec=10, .*")))
+                log.back(), std::regex("Stop transaction send: \t\t\tTransId=" +
+                                       std::to_string(run_->settings.nextTransId.load()) +
+                                       ", \t\t\tTransPerSec=10, .*")))
                 << log.back();
-            EXPECT_EQ(Setting("first-trans-id"), std::to_string(NextTransId().load()));
+            EXPECT_EQ(Setting("first-trans-id"), std::to_string(run_->settings.nextTransId.load()));
         } else {
             EXPECT_EQ(journal.back(), "WRITE TRANS RESULTS is ON.");
             EXPECT_FALSE(std::filesystem::exists("transactions.log"));
@@ -500,7 +498,7 @@ TEST_F(MainDialogControllerTest, CloseStopsARunSavesTheSettingsAndAppendsAReport
         }
         controller_.reset();
         EXPECT_EQ(Journal().back(), "Strellix is stopped.");
-        NextTransId() = 1;
+        run_->settings.nextTransId = 1;
     }
 }
 

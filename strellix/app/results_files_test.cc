@@ -178,7 +178,7 @@ TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {
         row.sent = 200;
         reading.rows.push_back(row);
     }
-    const ResultsData d = CollectResults(reading, GlobalSettings(), MaxModeOutcome());
+    const ResultsData d = CollectResults(reading, SettingsBlock(), MaxModeOutcome());
     EXPECT_DOUBLE_EQ(d.durationS, 4.9);
     EXPECT_DOUBLE_EQ(d.targetRate, 200);
     EXPECT_DOUBLE_EQ(d.achievedRate, 200);

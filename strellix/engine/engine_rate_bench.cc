@@ -35,9 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/measure/run_results.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
@@ -61,7 +63,7 @@ std::filesystem::path BenchFolder() {
 
 // Writes the settings and the terminal folder into BenchFolder() and loads them as the window
 // does when it opens.
-void Prepare(int32_t rate) {
+void Prepare(RunContext& run, int32_t rate) {
     const std::filesystem::path folder = BenchFolder();
     std::filesystem::create_directories(folder / "terminal");
     std::ofstream(folder / "terminal" / "talvolink.ini", std::ios::trunc)
@@ -79,13 +81,11 @@ void Prepare(int32_t rate) {
            "MIN_BUY=105000\nMAX_BUY=106000\nMIN_SELL=108000\nMAX_SELL=109000\nSTEP=10\n";
     std::filesystem::current_path(folder);
     SetSettingsPathOverride(settings.string());
-    SetTerminalLink(&TalvolinkLink());
-    GlobalSettings().Reset();
     std::string error;
-    LoadSettings(true, *CurrentSender(), error);
+    LoadSettings(true, run.settings, run.link, *run.senders.Current(), error);
     // The window's first load would keep the rate within 1..30000; the engine itself does not.
-    GlobalSettings().transPerSecond = rate;
-    DialogModel& model = MainDialogModel();
+    run.settings.transPerSecond = rate;
+    DialogModel& model = run.model;
     model.SetNumber(control_id::kTransPerSecond, rate);
     model.SetChecked(control_id::kCalcOrdersStat, true);
 }
@@ -131,18 +131,20 @@ double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-size_t QueueNow() {
-    ExclusiveLock lock(GlobalOrderRegistry());
-    return GlobalOrderRegistry().SentCount();
+size_t QueueNow(OrderRegistry& registry) {
+    ExclusiveLock lock(registry);
+    return registry.SentCount();
 }
 
 // Starts a run at `rate`, waits `warmupSeconds`, measures over `seconds`, stops. During the
 // span the orders queue is read every 5 ms: its floor (the lowest reading) in each second
 // shows what the terminal has not caught up with, whatever the phase of the bursts.
 RunFigures Run(int32_t rate, double warmupSeconds, double seconds) {
-    Prepare(rate);
-    RunControl control;
-    RunStatistics& stats = GlobalRunStatistics();
+    InMemoryDialogModel model;
+    RunContext run(model, TalvolinkLink(), DefaultMemoryLimit());
+    Prepare(run, rate);
+    RunControl control(run);
+    RunStatistics& stats = run.statistics;
     control.Start();
     std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
     const int32_t sent0 = stats.sentCount.load();
@@ -156,7 +158,7 @@ RunFigures Run(int32_t rate, double warmupSeconds, double seconds) {
     const Clock::time_point end =
         t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (Clock::time_point now = t0; now < end; now = Clock::now()) {
-        const size_t queue = QueueNow();
+        const size_t queue = QueueNow(run.registry);
         figures.queueMax = std::max(figures.queueMax, queue);
         floor = std::min(floor, queue);
         if (now >= secondEnds) {
@@ -170,7 +172,7 @@ RunFigures Run(int32_t rate, double warmupSeconds, double seconds) {
     const double cpu1 = ProcessCpuSeconds();
     const std::map<std::string, double> threads1 = ThreadCpuSeconds();
     const Clock::time_point t1 = Clock::now();
-    figures.queue = QueueNow();
+    figures.queue = QueueNow(run.registry);
     control.Stop();
     const double span = std::chrono::duration<double>(t1 - t0).count();
     figures.achieved = (sent1 - sent0) / span;

@@ -10,11 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
-#include "strellix/settings/settings_warnings.h"
-#include "strellix/settings/trans_sender.h"
-#include "strellix/tracking/order_registry.h"
 
 namespace strellix::engine_test {
 
@@ -40,16 +36,6 @@ inline std::string ReadFile(const std::string& path) {
 inline constexpr char kOneSecurityClasses[] =
     "[CLASSES]\nc=TQBR\n[TQBR]\nSECS=SBER\nACCOUNT=L01-00000F00\nMIN_QTY=1\nMAX_QTY=10\n"
     "[TQBR_SBER]\nSCALE=2\nMIN_BUY=250\nMAX_BUY=260\nMIN_SELL=270\nMAX_SELL=280\nSTEP=0,01\n";
-
-// The process-wide state as a program finds it when it starts: default settings, the first
-// transaction id 1, no transactions or orders, a fresh sender.
-inline void ResetProgramState() {
-    GlobalSettings().Reset();
-    NextTransId() = 1;
-    GlobalOrderRegistry().Clear();
-    ReplaceSender();
-    ResetSettingsWarnings();
-}
 
 // Writes `content` to a new settings file in the working directory and makes it the
 // program's settings.ini; returns its full path. Every call gets a file of its own: the

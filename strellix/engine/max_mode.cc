@@ -37,13 +37,12 @@ int32_t IncrementForRate(const CTransSender& sender, int32_t rate) {
     return IncrementForRate(sender.rateIncrements, rate);
 }
 
-MaxModeState::MaxModeState(Stopwatch holdClock, DialogModel* model, EventJournal* journal)
-    : model_(model), journal_(journal), holdClock_(std::move(holdClock)) {}
+MaxModeState::MaxModeState(SettingsBlock& settings, DialogModel& model, EventJournal& journal,
+                           Stopwatch holdClock)
+    : settings_(settings), model_(model), journal_(journal), holdClock_(std::move(holdClock)) {}
 
-DialogModel& MaxModeState::Model() const { return model_ != nullptr ? *model_ : MainDialogModel(); }
-
-EventJournal& MaxModeState::Journal() const {
-    return journal_ != nullptr ? *journal_ : GlobalEventJournal();
+LocalMoment MaxModeState::Now() const {
+    return ShiftedNow(settings_.timeShift.load(std::memory_order_relaxed));
 }
 
 uint64_t MaxModeState::SwitchOn(int32_t rateBeforeMax) {
@@ -68,7 +67,7 @@ bool MaxModeState::End(uint64_t generation, bool enablePause) {
         if (!on_.load(std::memory_order_relaxed)) return false;
         if (generation != 0 && generation != generation_) return false;
         const int32_t rate = rateBeforeMax_.load(std::memory_order_relaxed);
-        GlobalSettings().transPerSecond.store(rate, std::memory_order_relaxed);
+        settings_.transPerSecond.store(rate, std::memory_order_relaxed);
         searching_.store(true, std::memory_order_release);
         holdClock_.Stop();
         // A max mode ended early (MAX unchecked, Stop) must not leave held time behind for
@@ -111,7 +110,7 @@ MaxModeState::CheckResult MaxModeState::Check(size_t queue, int32_t rate, int32_
             // more than the terminal answers. Set before the lines below, which show it.
             const int32_t found = CapacityFound(samples_, searchEnd_);
             result.rateToHold = found;
-            GlobalSettings().transPerSecond.store(found, std::memory_order_relaxed);
+            settings_.transPerSecond.store(found, std::memory_order_relaxed);
             Model().SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(found));
         }
         journal.PostStatusLine();
@@ -139,7 +138,7 @@ void MaxModeState::RecordRateSample(uint32_t queue, int32_t rate,
     sample.queue = queue;
     sample.rate = rate;
     sample.beforeBurst = beforeBurst;
-    sample.time = ShortTime().c_str();
+    sample.time = ShortTime(Now()).c_str();
     MutexLock lock(rateLock_);
     if (on_.load(std::memory_order_relaxed) && searching_.load(std::memory_order_relaxed)) {
         samples_.push_back(std::move(sample));
@@ -149,7 +148,7 @@ void MaxModeState::RecordRateSample(uint32_t queue, int32_t rate,
 void MaxModeState::SaveRunEvent(int32_t code) {
     RunEvent event;
     event.code = code;
-    event.time = ShiftedNow();
+    event.time = Now();
     MutexLock lock(rateLock_);
     events_.push_back(event);
 }

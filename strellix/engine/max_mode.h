@@ -28,6 +28,7 @@
 #include "strellix/measure/stopwatch.h"
 
 class CTransSender;
+struct SettingsBlock;
 
 namespace strellix {
 
@@ -42,10 +43,11 @@ int32_t IncrementForRate(const CTransSender& sender, int32_t rate);
 
 class MaxModeState {
 public:
-    // `holdClock` times the hold phase (tests pass a stopwatch on a fake counter). `model`
-    // and `journal` nullptr: MainDialogModel() and GlobalEventJournal(), looked up at each use.
-    explicit MaxModeState(Stopwatch holdClock = Stopwatch(), DialogModel* model = nullptr,
-                          EventJournal* journal = nullptr);
+    // Writes the rates it sets to `settings` (trans-per-second) and `model`, and its warnings
+    // to `journal`; `holdClock` times the hold phase (tests pass a stopwatch on a fake
+    // counter). The caller keeps the three objects alive.
+    MaxModeState(SettingsBlock& settings, DialogModel& model, EventJournal& journal,
+                 Stopwatch holdClock = Stopwatch());
     MaxModeState(const MaxModeState&) = delete;
     MaxModeState& operator=(const MaxModeState&) = delete;
 
@@ -112,11 +114,14 @@ public:
     std::string CapacityReportText() const STRELLIX_EXCLUDES(rateLock_);
 
 private:
-    DialogModel& Model() const;
-    EventJournal& Journal() const;
+    DialogModel& Model() const { return model_; }
+    EventJournal& Journal() const { return journal_; }
+    // The time stamps of samples and run events.
+    LocalMoment Now() const;
 
-    DialogModel* const model_;
-    EventJournal* const journal_;
+    SettingsBlock& settings_;
+    DialogModel& model_;
+    EventJournal& journal_;
     std::atomic<bool> on_{false};
     std::atomic<bool> searching_{true};
     std::atomic<int32_t> rateBeforeMax_{0};

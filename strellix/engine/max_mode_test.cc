@@ -41,10 +41,7 @@ int64_t FakeCounter() { return fakeMs.load(); }
 
 class MaxModeStateTest : public ::testing::Test {
 protected:
-    MaxModeStateTest() : journal_(&model_, "max_mode_test_strellix.log") {
-        GlobalSettings().Reset();
-        fakeMs = 0;
-    }
+    MaxModeStateTest() { fakeMs = 0; }
 
     // The application messages posted since the last call (code of each).
     std::vector<int> TakeAppMessages() {
@@ -55,9 +52,10 @@ protected:
         return codes;
     }
 
+    SettingsBlock settings_;
     InMemoryDialogModel model_;
-    EventJournal journal_;
-    MaxModeState state_{Stopwatch(&FakeCounter, 1000), &model_, &journal_};
+    EventJournal journal_{model_, ShiftedClock(settings_.timeShift), "max_mode_test_strellix.log"};
+    MaxModeState state_{settings_, model_, journal_, Stopwatch(&FakeCounter, 1000)};
 };
 
 TEST_F(MaxModeStateTest, SearchEndsWhenTheQueueReachesTheLimitThenHoldsForTheDuration) {
@@ -126,14 +124,14 @@ TEST_F(MaxModeStateTest, EndRestoresTheRateAndTheButtonsOnce) {
     model_.SetChecked(control_id::kMax, true);
     model_.SetEnabled(control_id::kPause, false);
     const uint64_t generation = state_.SwitchOn(75);
-    GlobalSettings().transPerSecond = 900;
+    settings_.transPerSecond = 900;
     state_.RecordRateSample(3, 900);
     EXPECT_EQ(state_.RateSamples().size(), 1u);
 
     EXPECT_TRUE(state_.End(generation, true));
     EXPECT_FALSE(state_.On());
     EXPECT_TRUE(state_.Searching());
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 75);
+    EXPECT_EQ(settings_.transPerSecond.load(), 75);
     EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "75");
     EXPECT_FALSE(model_.Checked(control_id::kMax));
     EXPECT_TRUE(model_.Enabled(control_id::kPause));
@@ -179,12 +177,12 @@ TEST_F(MaxModeStateTest, TheEndOfTheSearchHoldsTheRateTheCapacityReportNames) {
         state_.RecordRateSample(queues[k] + static_cast<uint32_t>(rates[k] / 5), rates[k],
                                 BurstPoint{queues[k], received[k], 1000.0 * k});
     }
-    GlobalSettings().transPerSecond = 600;
+    settings_.transPerSecond = 600;
     const MaxModeState::CheckResult check =
         state_.Check(400, 600, 50, 30, BurstPoint{300, 2310, 5000});
     ASSERT_TRUE(check.rateToHold);
     EXPECT_EQ(*check.rateToHold, 480);
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 480);
+    EXPECT_EQ(settings_.transPerSecond.load(), 480);
     EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "480");
     EXPECT_NE(state_.CapacityReportText().find("\t480"), std::string::npos);
     // Holding: the next checks name no rate.

@@ -1,11 +1,13 @@
 #include "strellix/engine/run_control.h"
 
 #include <cstdio>
+#include <functional>
 #include <system_error>
 #include <utility>
 
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_lines.h"
 #include "strellix/engine/run_reports.h"
 #include "strellix/engine/run_session.h"
@@ -37,28 +39,29 @@ uint32_t TimerPeriod(int32_t count, uint32_t unitMs) {
     return static_cast<uint32_t>(count < 1 ? 1 : count) * unitMs;
 }
 
-std::string NormalRanges(const EngineState& engine) {
-    const SettingsBlock& s = GlobalSettings();
+std::string NormalRanges(const EngineState& engine, const SettingsBlock& s) {
     return NormalRangesReport(engine.maxMode.RunEvents(), s.appTitle,
                               s.normalRangeShiftLeft.load(std::memory_order_relaxed),
                               s.normalRangeShiftRight.load(std::memory_order_relaxed));
 }
 
-std::string MaxRanges(const EngineState& engine) {
-    return MaxRangesReport(engine.maxMode.RunEvents(), GlobalSettings().appTitle);
+std::string MaxRanges(const EngineState& engine, const SettingsBlock& settings) {
+    return MaxRangesReport(engine.maxMode.RunEvents(), settings.appTitle);
 }
 
 }  // namespace
 
-RunControl::RunControl() : RunControl(Options()) {}
+RunControl::RunControl(RunContext& run) : RunControl(run, Options()) {}
 
-RunControl::RunControl(Options options)
-    : options_(options), engine_(std::make_shared<EngineState>()) {}
+RunControl::RunControl(RunContext& run, Options options)
+    : run_(run),
+      options_(options),
+      engine_(std::make_shared<EngineState>(run.settings, run.model, run.journal)) {}
 
 RunControl::~RunControl() {
     if (session_) {
         session_->Stop();
-        MainDialogModel().CancelMessageBoxes();
+        run_.model.CancelMessageBoxes();
     }
     EndWorker(options_.stopWaitMs);
 }
@@ -95,7 +98,7 @@ void RunControl::EndWorker(int waitMs) {
     box.messageBox.caption = engine_texts::kErrorCaption;
     box.messageBox.icon = MessageBoxIcon::kError;
     box.messageBox.buttons = MessageBoxButtons::kOk;
-    MainDialogModel().Post(box);
+    run_.model.Post(box);
 }
 
 bool RunControl::Start() {
@@ -105,11 +108,11 @@ bool RunControl::Start() {
     EndRunEndedByItself();
     EndWorker(options_.stopWaitMs);  // a worker whose run ended by itself
 
-    DialogModel& model = MainDialogModel();
-    SettingsBlock& settings = GlobalSettings();
-    TransactionLog& log = GlobalTransactionLog();
-    TerminalLink& link = CurrentTerminalLink();
-    RunStatistics& stats = GlobalRunStatistics();
+    DialogModel& model = run_.model;
+    SettingsBlock& settings = run_.settings;
+    TransactionLog& log = run_.log;
+    TerminalLink& link = run_.link;
+    RunStatistics& stats = run_.statistics;
 
     if (!log.Open()) {
         MessageBoxRequest box;
@@ -124,23 +127,23 @@ bool RunControl::Start() {
     engine_->stepper.Restart();
     link.UnsubscribeOrders();
     for (int id : kEmptiedAtStart) model.SetText(id, "");
-    if (!RefreshSettings()) {
+    if (!RefreshSettings(settings, model, link, *run_.senders.Current())) {
         ResetRunButtons();
         return false;
     }
     // The increment table just read: the Start line reports the increment it gives (the
     // new sender below is empty until the worker's first reload).
-    engine_->increments.Set(CurrentSender()->rateIncrements);
-    std::shared_ptr<CTransSender> sender = ReplaceSender();
+    engine_->increments.Set(run_.senders.Current()->rateIncrements);
+    std::shared_ptr<CTransSender> sender = run_.senders.Replace();
 
     const bool calcOrdersStat = settings.calcOrdersStat.load(std::memory_order_relaxed);
-    stats.ResetForRun(NextTransId().load(std::memory_order_relaxed), calcOrdersStat);
-    if (calcOrdersStat) link.StartOrders(&OrderReplyCallback);
+    stats.ResetForRun(settings.nextTransId.load(std::memory_order_relaxed), calcOrdersStat);
+    if (calcOrdersStat) link.StartOrders(&OrderReplyCallback, &run_.replies);
     SetTimer(run_timer::kStatReport,
              TimerPeriod(settings.statLogTimeout.load(std::memory_order_relaxed), 60000));
 
     RunLineValues values;
-    values.transId = NextTransId().load(std::memory_order_relaxed);
+    values.transId = settings.nextTransId.load(std::memory_order_relaxed);
     values.maxIncrement =
         engine_->increments.IncrementFor(settings.transPerSecond.load(std::memory_order_relaxed));
     log.WriteStamped(StartLine(settings, values));
@@ -157,7 +160,7 @@ bool RunControl::Start() {
     model.SetEnabled(control_id::kMax, true);
     model.SetEnabled(control_id::kPause, true);
     try {
-        worker_ = std::thread(SendThreadProc, session_, engine_);
+        worker_ = std::thread(SendThreadProc, std::ref(run_), session_, engine_);
     } catch (const std::system_error&) {
         // No worker: the run is not active, but the buttons show a running state until Stop.
         model.SetEnabled(control_id::kCalcOrdersStat, true);
@@ -169,14 +172,14 @@ bool RunControl::Start() {
 }
 
 bool RunControl::Stop() {
-    DialogModel& model = MainDialogModel();
-    SettingsBlock& settings = GlobalSettings();
-    TransactionLog& log = GlobalTransactionLog();
-    RunStatistics& stats = GlobalRunStatistics();
+    DialogModel& model = run_.model;
+    SettingsBlock& settings = run_.settings;
+    TransactionLog& log = run_.log;
+    RunStatistics& stats = run_.statistics;
 
     if (log.IsOpen()) {
         RunLineValues values;
-        values.transId = NextTransId().load(std::memory_order_relaxed);
+        values.transId = settings.nextTransId.load(std::memory_order_relaxed);
         values.maxIncrement = engine_->increments.IncrementFor(
             settings.transPerSecond.load(std::memory_order_relaxed));
         values.lastMaxRate = stats.maxRateCycle.load(std::memory_order_relaxed);
@@ -206,7 +209,7 @@ bool RunControl::Stop() {
     engine_->maxMode.SaveRunEvent(kRunStopped);
     const bool endedRun = runOpen_;
     runOpen_ = false;
-    SaveRunEnd();
+    SaveRunEnd(settings);
     return endedRun;
 }
 
@@ -220,17 +223,17 @@ bool RunControl::OnRunEnded(uint64_t serial) {
 bool RunControl::EndRunEndedByItself() {
     if (!runOpen_ || Running()) return false;
     Stop();
-    GlobalEventJournal().WriteJournalEntry(control_id::kStop, notification_code::kClicked);
+    run_.journal.WriteJournalEntry(control_id::kStop, notification_code::kClicked);
     return true;
 }
 
 void RunControl::OnMaxClicked() {
-    DialogModel& model = MainDialogModel();
-    SettingsBlock& settings = GlobalSettings();
+    DialogModel& model = run_.model;
+    SettingsBlock& settings = run_.settings;
     if (model.Checked(control_id::kMax)) {
         model.SetEnabled(control_id::kPause, false);
-        GlobalRunStatistics().ResetMaxRateCycle();
-        GlobalEventJournal().ResetMaxOrdersQueue();
+        run_.statistics.ResetMaxRateCycle();
+        run_.journal.ResetMaxOrdersQueue();
         bool ok = false;
         int32_t rate = model.Number(control_id::kTransPerSecond, &ok);
         if (!ok) rate = settings.transPerSecond.load(std::memory_order_relaxed);
@@ -246,8 +249,8 @@ void RunControl::OnMaxClicked() {
 }
 
 void RunControl::OnPauseClicked() {
-    DialogModel& model = MainDialogModel();
-    SettingsBlock& settings = GlobalSettings();
+    DialogModel& model = run_.model;
+    SettingsBlock& settings = run_.settings;
     if (model.Checked(control_id::kPause)) {
         if (!paused_) {
             paused_ = true;
@@ -268,7 +271,7 @@ void RunControl::OnPauseClicked() {
 }
 
 bool RunControl::ToggleMax() {
-    DialogModel& model = MainDialogModel();
+    DialogModel& model = run_.model;
     if (!model.Enabled(control_id::kMax)) return false;
     model.SetChecked(control_id::kMax, !model.Checked(control_id::kMax));
     OnMaxClicked();
@@ -276,14 +279,14 @@ bool RunControl::ToggleMax() {
 }
 
 bool RunControl::TogglePause() {
-    DialogModel& model = MainDialogModel();
+    DialogModel& model = run_.model;
     if (!model.Enabled(control_id::kPause)) return false;
     model.SetChecked(control_id::kPause, !model.Checked(control_id::kPause));
     OnPauseClicked();
     return true;
 }
 
-void RunControl::ResetRunButtons() { strellix::ResetRunButtons(MainDialogModel()); }
+void RunControl::ResetRunButtons() { strellix::ResetRunButtons(run_.model); }
 
 bool RunControl::OnStatReportTimer() { return Running(); }
 
@@ -304,19 +307,22 @@ bool RunControl::MaxModeOn() const { return engine_->maxMode.On(); }
 
 bool RunControl::MaxSearching() const { return engine_->maxMode.Searching(); }
 
-std::string RunControl::NormalRangesReport() const { return NormalRanges(*engine_); }
+std::string RunControl::NormalRangesReport() const { return NormalRanges(*engine_, run_.settings); }
 
-std::string RunControl::MaxRangesReport() const { return MaxRanges(*engine_); }
+std::string RunControl::MaxRangesReport() const { return MaxRanges(*engine_, run_.settings); }
 
 std::string RunControl::CapacityReport() const { return engine_->maxMode.CapacityReportText(); }
 
 JournalSources RunControl::MakeJournalSources() const {
     std::shared_ptr<EngineState> engine = engine_;
+    const SettingsBlock* settings = &run_.settings;
     JournalSources sources;
     sources.maxSearching = [engine] { return engine->maxMode.Searching(); };
-    sources.normalRangesReport = [engine] { return NormalRanges(*engine); };
-    sources.maxRangesReport = [engine] { return MaxRanges(*engine); };
+    sources.normalRangesReport = [engine, settings] { return NormalRanges(*engine, *settings); };
+    sources.maxRangesReport = [engine, settings] { return MaxRanges(*engine, *settings); };
     sources.capacityReport = [engine] { return engine->maxMode.CapacityReportText(); };
+    const OrderRegistry* registry = &run_.registry;
+    sources.ordersQueue = [registry] { return registry->ShownQueue(); };
     return sources;
 }
 

@@ -49,6 +49,7 @@ namespace strellix {
 class DialogModel;
 class RunSession;
 struct EngineState;
+struct RunContext;
 struct JournalSources;
 class MaxModeState;
 
@@ -75,8 +76,9 @@ public:
         int stopWaitMs = 5000;           // Stop's wait for the worker before it abandons it
     };
 
-    RunControl();
-    explicit RunControl(Options options);
+    // Works on `run`, which the caller keeps alive longer than this object.
+    explicit RunControl(RunContext& run);
+    RunControl(RunContext& run, Options options);
     // Ends a run still active without the Stop lines and files: stops the worker and waits
     // for it as Stop does.
     ~RunControl();
@@ -153,7 +155,8 @@ public:
     // The capacity report of the current max-mode samples.
     std::string CapacityReport() const;
     // The sources the event journal needs (maxSearching and the three reports), for
-    // EventJournal::SetSources. They stay valid after this object is gone.
+    // EventJournal::SetSources. They stay valid after this object is gone, as long as the
+    // run context.
     JournalSources MakeJournalSources() const;
 
     // The engine's state (tests, diagnostics).
@@ -165,6 +168,7 @@ private:
     void SetTimer(int id, uint32_t periodMs);
     void KillTimer(int id);
 
+    RunContext& run_;
     Options options_;
     std::shared_ptr<EngineState> engine_;
     std::shared_ptr<RunSession> session_;

@@ -15,6 +15,7 @@
 #include "strellix/engine/engine_test_support.h"
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/run_statistics.h"
@@ -49,22 +50,21 @@ struct Seen {
 class TalvolinkRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine_test::ResetProgramState();
-        SetMainDialogModel(&model_);
-        SetTerminalLink(&TalvolinkLink());
+        NewProgram();
         std::filesystem::remove("transactions.log");
     }
 
     void TearDown() override {
         control_.reset();
-        // No callback may be running into the model when it goes.
-        int32_t code = 0;
-        char message[256];
-        TalvolinkLink().SetTransactionsReplyCallback(nullptr, &code, message, sizeof message);
-        TalvolinkLink().StartOrders(nullptr);
-        SetTerminalLink(nullptr);
-        SetMainDialogModel(nullptr);
+        // The run takes its callbacks back from the library before the model goes.
+        run_.reset();
         SetSettingsPathOverride("");
+    }
+
+    // The state of a program that has just started.
+    void NewProgram() {
+        control_.reset();
+        run_ = std::make_unique<RunContext>(model_, TalvolinkLink(), DefaultMemoryLimit());
     }
 
     // A terminal folder of its own with `terminal` as its [terminal] section, and settings
@@ -84,13 +84,14 @@ protected:
                "MIN_SELL=135\nMAX_SELL=140\nSTEP=0,01\n";
         SetSettingsPathOverride(settings);
         std::string error;
-        ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
-        const SettingsBlock& s = GlobalSettings();
+        ASSERT_TRUE(LoadSettings(true, run_->settings, run_->link, *run_->senders.Current(), error))
+            << error;
+        const SettingsBlock& s = run_->settings;
         model_.SetNumber(control_id::kTransPerSecond, s.transPerSecond.load());
         model_.SetChecked(control_id::kCalcOrdersStat, s.calcOrdersStat);
         model_.SetChecked(control_id::kWriteTransactionsToLog, s.writeTransactionsToLog);
         model_.SetChecked(control_id::kWriteOrdersToLog, s.writeOrdersToLog);
-        control_ = std::make_unique<RunControl>();
+        control_ = std::make_unique<RunControl>(*run_);
     }
 
     // Takes the model's notifications until `condition` holds for one of them.
@@ -137,14 +138,16 @@ protected:
 
     // A program start on the same settings file: a fresh state, the first load.
     void StartTheProgramAgain() {
-        engine_test::ResetProgramState();
+        NewProgram();
         std::string error;
-        ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
-        model_.SetNumber(control_id::kTransPerSecond, GlobalSettings().transPerSecond.load());
-        control_ = std::make_unique<RunControl>();
+        ASSERT_TRUE(LoadSettings(true, run_->settings, run_->link, *run_->senders.Current(), error))
+            << error;
+        model_.SetNumber(control_id::kTransPerSecond, run_->settings.transPerSecond.load());
+        control_ = std::make_unique<RunControl>(*run_);
     }
 
     InMemoryDialogModel model_;
+    std::unique_ptr<RunContext> run_;
     std::unique_ptr<RunControl> control_;
     std::vector<Seen> seen_;
 };
@@ -169,7 +172,7 @@ TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestor
             n.code != app_message::kCapacityReportDue) {
             return false;
         }
-        heldRate = GlobalSettings().transPerSecond.load();
+        heldRate = run_->settings.transPerSecond.load();
         return true;
     }));
     // Where the search ends depends on this machine: one that holds the terminal's thread
@@ -207,7 +210,7 @@ TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestor
               std::string::npos);
     // Max mode is over: the rate from before it, MAX unchecked, Pause usable again.
     EXPECT_FALSE(control_->MaxModeOn());
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 200);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 200);
     EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "200");
     EXPECT_FALSE(model_.Checked(control_id::kMax));
     EXPECT_TRUE(model_.Enabled(control_id::kPause));
@@ -218,14 +221,14 @@ TEST_F(TalvolinkRunTest, MaxModeFindsTheCapacityHoldsItCancelsTheOrdersAndRestor
     for (const RunEvent& e : control_->maxMode().RunEvents()) codes.push_back(e.code);
     EXPECT_EQ(codes, (std::vector<int32_t>{kRunStarted, kMaxModeOn, kMaxModeEnded, kRunStopped}));
     // The kills of the cancellation count as sent: once every reply is in, the figures agree.
-    ASSERT_TRUE(WaitFor([] {
-        ExclusiveLock lock(GlobalOrderRegistry());
-        return GlobalOrderRegistry().SentCount() == 0;
+    ASSERT_TRUE(WaitFor([this] {
+        ExclusiveLock lock(run_->registry);
+        return run_->registry.SentCount() == 0;
     }));
-    const RunStatistics& stats = GlobalRunStatistics();
+    const RunStatistics& stats = run_->statistics;
     EXPECT_EQ(stats.receivedCount.load(), stats.sentCount.load());
     // Each reply and placement is timed from its own send: never less than the latency.
-    const StatisticsSnapshot snapshot = GlobalRunStatistics().Snapshot();
+    const StatisticsSnapshot snapshot = run_->statistics.Snapshot();
     EXPECT_GE(snapshot.placedStat.min, 5);
     EXPECT_GE(snapshot.placementStat.min, 5);
     EXPECT_GT(snapshot.placementStat.count, 0);
@@ -237,7 +240,7 @@ TEST_F(TalvolinkRunTest, ARunWithEveryRunButtonEndsClean) {
         "calc-orders-stat=1\nwrite-log=1\nwrite-orders-to-log=1\nwrite-transactions-to-log=1\n"
         "max-trans-count-increment=200\nmax-limit=50\nmax-duration=1\n");
     control_->Start();
-    ASSERT_TRUE(WaitFor([] { return GlobalRunStatistics().placedCount.load() > 50; }));
+    ASSERT_TRUE(WaitFor([this] { return run_->statistics.placedCount.load() > 50; }));
     ASSERT_TRUE(control_->TogglePause());
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(control_->TogglePause());
@@ -245,17 +248,17 @@ TEST_F(TalvolinkRunTest, ARunWithEveryRunButtonEndsClean) {
     std::this_thread::sleep_for(milliseconds(1500));
     control_->Stop();
 
-    const RunStatistics& stats = GlobalRunStatistics();
+    const RunStatistics& stats = run_->statistics;
     EXPECT_GT(stats.sentCount.load(), 100);
     EXPECT_GT(stats.receivedCount.load(), 100);
     EXPECT_GT(stats.errorCount.load(), 0);  // rejected orders
-    EXPECT_EQ(NextTransId(), static_cast<uint32_t>(stats.sentCount.load()) + 1);
+    EXPECT_EQ(run_->settings.nextTransId, static_cast<uint32_t>(stats.sentCount.load()) + 1);
     EXPECT_FALSE(control_->MaxModeOn());
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 400);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 400);
     // The replies still on their way drain the orders queue after Stop.
-    EXPECT_TRUE(WaitFor([] {
-        ExclusiveLock lock(GlobalOrderRegistry());
-        return GlobalOrderRegistry().SentCount() == 0;
+    EXPECT_TRUE(WaitFor([this] {
+        ExclusiveLock lock(run_->registry);
+        return run_->registry.SentCount() == 0;
     }));
     const std::string log = ReadFile("transactions.log");
     EXPECT_NE(log.find("Start transaction send: "), std::string::npos);
@@ -269,8 +272,8 @@ TEST_F(TalvolinkRunTest, ATerminalThatLosesItsServerEndsTheRun) {
     control_->Start();
     ASSERT_TRUE(WaitFor([&] { return !control_->Running(); }));
     EXPECT_EQ(control_->LastRunError(), engine_texts::kTerminalOffline);
-    EXPECT_EQ(NextTransId(), 21u);
-    EXPECT_EQ(GlobalRunStatistics().sentCount.load(), 21);
+    EXPECT_EQ(run_->settings.nextTransId, 21u);
+    EXPECT_EQ(run_->statistics.sentCount.load(), 21);
     EXPECT_TRUE(model_.Enabled(control_id::kStart));
     EXPECT_FALSE(model_.Enabled(control_id::kStop));
     control_->Stop();
@@ -282,7 +285,7 @@ TEST_F(TalvolinkRunTest, ARunEndedByADisconnectIsEndedLikeAStoppedOne) {
     for (const bool maxMode : {false, true}) {
         SCOPED_TRACE(maxMode ? "in max mode" : "out of max mode");
         std::filesystem::remove("transactions.log");
-        engine_test::ResetProgramState();
+        NewProgram();
         Use(maxMode ? "disconnect-after=300\n" : "disconnect-after=20\n",
             "trans-per-second=100\nkill-order-percent=0\nmax-trans-count-increment=400\n"
             "max-trans-count-increment-interval=1\nmax-limit=1000\n");
@@ -292,9 +295,9 @@ TEST_F(TalvolinkRunTest, ARunEndedByADisconnectIsEndedLikeAStoppedOne) {
         }
         ASSERT_TRUE(EndTheRunThatEnded());
         const uint32_t next = maxMode ? 301u : 21u;
-        EXPECT_EQ(NextTransId(), next);
+        EXPECT_EQ(run_->settings.nextTransId, next);
         EXPECT_FALSE(control_->MaxModeOn());
-        EXPECT_EQ(GlobalSettings().transPerSecond.load(), 100);
+        EXPECT_EQ(run_->settings.transPerSecond.load(), 100);
         EXPECT_EQ(SavedValue("first-trans-id"), std::to_string(next));
         EXPECT_EQ(SavedValue("trans-per-second"), "100");
         std::string log = ReadFile("transactions.log");
@@ -311,9 +314,9 @@ TEST_F(TalvolinkRunTest, ARunEndedByADisconnectIsEndedLikeAStoppedOne) {
         ASSERT_TRUE(platform::WritePrivateProfileStringA(
             "GENERAL", "TALVO", terminal.string().c_str(), SettingsPath().c_str()));
         StartTheProgramAgain();
-        EXPECT_EQ(NextTransId(), next);
+        EXPECT_EQ(run_->settings.nextTransId, next);
         control_->Start();
-        ASSERT_TRUE(WaitFor([] { return GlobalRunStatistics().sentCount.load() > 5; }));
+        ASSERT_TRUE(WaitFor([this] { return run_->statistics.sentCount.load() > 5; }));
         control_->Stop();
         log = ReadFile("transactions.log");
         EXPECT_NE(log.find("Start transaction send: \t\t\tTransId=" + std::to_string(next) + ", "),

@@ -19,6 +19,7 @@
 #include "strellix/engine/engine_test_support.h"
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/max_mode.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
@@ -132,9 +133,7 @@ uint32_t TransIdOf(const std::string& text) {
 class RunControlTest : public ::testing::Test {
 public:
     void SetUp() override {
-        engine_test::ResetProgramState();
-        SetMainDialogModel(&model_);
-        SetTerminalLink(&link_);
+        NewProgram();
         link_.WatchModel(&model_);
         std::filesystem::remove_all("transactions.log");
     }
@@ -144,9 +143,13 @@ public:
         // An abandoned worker still uses the link and the model until its call returns.
         link_.Release();
         EXPECT_TRUE(WaitFor([] { return LiveWorkerCount() == 0; }));
-        SetTerminalLink(nullptr);
-        SetMainDialogModel(nullptr);
         SetSettingsPathOverride("");
+    }
+
+    // The state of a program that has just started (the window is not open yet).
+    void NewProgram() {
+        control_.reset();
+        run_ = std::make_unique<RunContext>(model_, link_, DefaultMemoryLimit());
     }
 
     // Writes the test's settings.ini with the given [GENERAL] lines (TALVO and
@@ -162,8 +165,9 @@ public:
     void OpenWindow() {
         control_.reset();
         std::string error;
-        ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
-        const SettingsBlock& s = GlobalSettings();
+        ASSERT_TRUE(LoadSettings(true, run_->settings, link_, *run_->senders.Current(), error))
+            << error;
+        const SettingsBlock& s = run_->settings;
         model_.SetNumber(control_id::kTransPerSecond, s.transPerSecond.load());
         model_.SetNumber(control_id::kTransThreshold, s.transThreshold.load());
         const std::pair<int, bool> boxes[] = {
@@ -176,7 +180,7 @@ public:
             {control_id::kWriteToErrorLog, s.writeToErrorLog},
         };
         for (const auto& [id, on] : boxes) model_.SetChecked(id, on);
-        control_ = std::make_unique<RunControl>(options_);
+        control_ = std::make_unique<RunControl>(*run_, options_);
     }
 
     // The message boxes posted or shown since the last call.
@@ -199,6 +203,7 @@ public:
 
     InMemoryDialogModel model_;
     RecordingLink link_;
+    std::unique_ptr<RunContext> run_;
     RunControl::Options options_;
     std::unique_ptr<RunControl> control_;
     std::string settingsPath_;
@@ -242,7 +247,7 @@ TEST_F(RunControlTest, SendsTheRateInFiveBurstsACycle) {
         }
         // One transaction id after the other, from 1 on.
         for (size_t i = 0; i < sends.size(); ++i) EXPECT_EQ(TransIdOf(sends[i].text), i + 1);
-        NextTransId() = 1;
+        run_->settings.nextTransId = 1;
     }
 }
 
@@ -282,9 +287,9 @@ TEST_F(RunControlTest, WritesTheStartRateAndStopLinesAndKeepsTheNextTransId) {
     EXPECT_TRUE(RunButtonsIdle());
     EXPECT_TRUE(model_.Enabled(control_id::kCalcOrdersStat));
 
-    const uint32_t next = NextTransId();
+    const uint32_t next = run_->settings.nextTransId;
     EXPECT_EQ(next, link_.SendCount() + 1);
-    EXPECT_EQ(GlobalRunStatistics().sentCount.load(), static_cast<int32_t>(link_.SendCount()));
+    EXPECT_EQ(run_->statistics.sentCount.load(), static_cast<int32_t>(link_.SendCount()));
     EXPECT_EQ(model_.Text(control_id::kSentCount), std::to_string(link_.SendCount()));
 
     const std::vector<std::string> lines = Lines(ReadFile("transactions.log"));
@@ -317,8 +322,7 @@ TEST_F(RunControlTest, WritesTheStartRateAndStopLinesAndKeepsTheNextTransId) {
     platform::GetPrivateProfileStringA("GENERAL", "first-trans-id", "", saved, sizeof saved,
                                        settingsPath_.c_str());
     EXPECT_EQ(std::string(saved), std::to_string(next));
-    GlobalSettings().Reset();
-    NextTransId() = 1;
+    NewProgram();
     const size_t before = link_.SendCount();
     OpenWindow();
     control_->Start();
@@ -334,11 +338,11 @@ TEST_F(RunControlTest, ARefusedSendReusesItsTransIdAndLeavesNothingInTheQueue) {
     ASSERT_TRUE(WaitFor([&] { return link_.SendCount() >= 3; }));
     control_->Stop();
     for (const RecordingLink::Send& send : link_.Sends()) EXPECT_EQ(TransIdOf(send.text), 1u);
-    EXPECT_EQ(NextTransId(), 1u);
-    EXPECT_EQ(GlobalRunStatistics().sentCount.load(), static_cast<int32_t>(link_.SendCount()));
+    EXPECT_EQ(run_->settings.nextTransId, 1u);
+    EXPECT_EQ(run_->statistics.sentCount.load(), static_cast<int32_t>(link_.SendCount()));
     {
-        ExclusiveLock lock(GlobalOrderRegistry());
-        EXPECT_EQ(GlobalOrderRegistry().SentCount(), 0u);
+        ExclusiveLock lock(run_->registry);
+        EXPECT_EQ(run_->registry.SentCount(), 0u);
     }
     const std::string log = ReadFile("transactions.log");
     EXPECT_NE(log.find("\nWrong transaction: refused\n"), std::string::npos) << log;
@@ -348,14 +352,14 @@ TEST_F(RunControlTest, ARunEndsByItselfWhenTheTerminalIsNotConnected) {
     for (int32_t result :
          {terminal_result::kTerminalOffline, terminal_result::kLibraryNotConnected}) {
         SCOPED_TRACE(result);
-        NextTransId() = 1;
+        run_->settings.nextTransId = 1;
         UseSettings("trans-per-second=5\n");
         TakeMessageBoxes();
         link_.SetSendResult(result, "offline");
         control_->Start();
         ASSERT_TRUE(WaitFor([&] { return !control_->Running(); }));
         EXPECT_EQ(control_->LastRunError(), engine_texts::kTerminalOffline);
-        EXPECT_EQ(NextTransId(), 1u);
+        EXPECT_EQ(run_->settings.nextTransId, 1u);
         ASSERT_TRUE(WaitFor([&] { return RunButtonsIdle(); }));
         EXPECT_TRUE(model_.Enabled(control_id::kCalcOrdersStat));
         const std::vector<Notification> boxes = TakeMessageBoxes();
@@ -373,7 +377,7 @@ TEST_F(RunControlTest, ARunEndsByItselfWhenTheTerminalIsNotConnected) {
 }
 
 TEST_F(RunControlTest, ARunEndsByItselfWhenItsTablesPassTheMemoryBudget) {
-    MemoryBudget& budget = GlobalMemoryBudget();
+    MemoryBudget& budget = run_->budget;
     const uint64_t limit = budget.Limit();
     UseSettings("trans-per-second=50\n");
     TakeMessageBoxes();
@@ -430,7 +434,7 @@ TEST_F(RunControlTest, PauseStopsSendingAndExcludesMax) {
     EXPECT_TRUE(control_->Paused());
     EXPECT_FALSE(model_.Enabled(control_id::kMax));
     EXPECT_FALSE(control_->ToggleMax());
-    EXPECT_FALSE(GlobalSettings().sendNewOrder.load());
+    EXPECT_FALSE(run_->settings.sendNewOrder.load());
     // A send in progress when Pause came may still be recorded; no other follows.
     const size_t paused = link_.SendCount();
     std::this_thread::sleep_for(milliseconds(500));
@@ -438,8 +442,8 @@ TEST_F(RunControlTest, PauseStopsSendingAndExcludesMax) {
 
     ASSERT_TRUE(control_->TogglePause());
     EXPECT_TRUE(model_.Enabled(control_id::kMax));
-    EXPECT_TRUE(GlobalSettings().sendNewOrder.load());
-    EXPECT_TRUE(GlobalSettings().killOrders.load());
+    EXPECT_TRUE(run_->settings.sendNewOrder.load());
+    EXPECT_TRUE(run_->settings.killOrders.load());
     ASSERT_TRUE(WaitFor([&] { return link_.SendCount() > paused; }));
 
     // Stop while paused gives the options back.
@@ -447,7 +451,7 @@ TEST_F(RunControlTest, PauseStopsSendingAndExcludesMax) {
     control_->Stop();
     EXPECT_FALSE(control_->Paused());
     EXPECT_FALSE(model_.Checked(control_id::kPause));
-    EXPECT_TRUE(GlobalSettings().sendNewOrder.load());
+    EXPECT_TRUE(run_->settings.sendNewOrder.load());
 }
 
 TEST_F(RunControlTest, MaxWithoutRepliesStopsAtTheQueueLimitAndStopRestoresTheRate) {
@@ -462,12 +466,12 @@ TEST_F(RunControlTest, MaxWithoutRepliesStopsAtTheQueueLimitAndStopRestoresTheRa
     EXPECT_FALSE(control_->TogglePause());
     ASSERT_TRUE(WaitFor([&] { return !control_->MaxSearching(); }));
     EXPECT_TRUE(control_->MaxModeOn());
-    EXPECT_GE(GlobalRunStatistics().maxRateCycle.load(), 120);
+    EXPECT_GE(run_->statistics.maxRateCycle.load(), 120);
     EXPECT_EQ(model_.Text(control_id::kMaxRateCycle),
-              std::to_string(GlobalRunStatistics().maxRateCycle.load()));
+              std::to_string(run_->statistics.maxRateCycle.load()));
     control_->Stop();
     EXPECT_FALSE(control_->MaxModeOn());
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 20);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
     EXPECT_FALSE(model_.Checked(control_id::kMax));
     EXPECT_TRUE(RunButtonsIdle());
 
@@ -482,7 +486,7 @@ TEST_F(RunControlTest, SendingWaitsAtMaxOrdersQueueAndWarnsOfALongQueue) {
     // The fake link never replies, so every send stays in the orders queue.
     std::vector<std::string> warnings;
     std::mutex warningsMutex;
-    GlobalEventJournal().SetWarningListener([&](std::string_view text) {
+    run_->journal.SetWarningListener([&](std::string_view text) {
         std::lock_guard<std::mutex> lock(warningsMutex);
         warnings.emplace_back(text);
     });
@@ -495,7 +499,7 @@ TEST_F(RunControlTest, SendingWaitsAtMaxOrdersQueueAndWarnsOfALongQueue) {
     };
     UseSettings("trans-per-second=200\nmax-orders-queue=150\n");
     control_->Start();
-    ASSERT_TRUE(WaitFor([&] { return GlobalRunStatistics().lateSendCount.load() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return run_->statistics.lateSendCount.load() > 0; }));
     // The loop counts the late send before it posts the warning.
     EXPECT_TRUE(WaitFor([&] { return warningWith("max-orders-queue=150 "); }));
     EXPECT_EQ(link_.SendCount(), 150u);
@@ -504,12 +508,12 @@ TEST_F(RunControlTest, SendingWaitsAtMaxOrdersQueueAndWarnsOfALongQueue) {
     EXPECT_FALSE(warningWith("ten seconds"));
 
     // Twenty replies make room; at 10 a second the queue of 130 is more than ten seconds.
-    GlobalSettings().transPerSecond = 10;
-    for (uint32_t id = 1; id <= 20; ++id) GlobalReplyHandler().OnTransactionReply(0, 3, id, 0, "");
+    run_->settings.transPerSecond = 10;
+    for (uint32_t id = 1; id <= 20; ++id) run_->replies.OnTransactionReply(0, 3, id, 0, "");
     ASSERT_TRUE(WaitFor([&] { return link_.SendCount() > 150; }));
     EXPECT_TRUE(WaitFor([&] { return warningWith("more than ten seconds"); }));
     control_->Stop();
-    GlobalEventJournal().SetWarningListener(nullptr);
+    run_->journal.SetWarningListener(nullptr);
     EXPECT_LE(link_.SendCount(), 170u);
 }
 
@@ -569,8 +573,8 @@ TEST_F(RunControlTest, StopEndsEveryWaitOfTheWorkerPromptly) {
         EXPECT_EQ(link_.SendCount(), sent);  // nothing is sent after Stop returned
         TakeMessageBoxes();
         model_.SetWindowThread(std::thread::id());
-        NextTransId() = 1;
-        GlobalOrderRegistry().Clear();
+        run_->settings.nextTransId = 1;
+        run_->registry.Clear();
     }
 }
 
@@ -580,8 +584,8 @@ TEST_F(RunControlTest, StopAbandonsAWorkerThatHangsInTheLibrary) {
     link_.HangFromSend(3);
     control_->Start();
     ASSERT_TRUE(WaitFor([&] { return link_.Hanging(); }));
-    const uint32_t nextBefore = NextTransId();
-    const int32_t sentBefore = GlobalRunStatistics().sentCount.load();
+    const uint32_t nextBefore = run_->settings.nextTransId;
+    const int32_t sentBefore = run_->statistics.sentCount.load();
 
     const Clock::time_point before = Clock::now();
     control_->Stop();
@@ -598,8 +602,8 @@ TEST_F(RunControlTest, StopAbandonsAWorkerThatHangsInTheLibrary) {
     // When the call finally returns, the abandoned worker changes nothing shared and ends.
     link_.Release();
     ASSERT_TRUE(WaitFor([] { return LiveWorkerCount() == 0; }));
-    EXPECT_EQ(NextTransId(), nextBefore);
-    EXPECT_EQ(GlobalRunStatistics().sentCount.load(), sentBefore);
+    EXPECT_EQ(run_->settings.nextTransId, nextBefore);
+    EXPECT_EQ(run_->statistics.sentCount.load(), sentBefore);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "strellix/engine/engine_texts.h"
 #include "strellix/engine/results_sampling.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/engine/run_session.h"
 #include "strellix/engine/send_schedule.h"
 #include "strellix/measure/event_journal.h"
@@ -41,8 +44,22 @@ constexpr unsigned kEmptyTurnsBeforePause = 64;
 // With even pacing, the shortest wait before a send that is worth a pause.
 constexpr int64_t kShortestPacingPauseUs = 100;
 
-// Everything one run works on.
+// Everything one run works on, and the steps of its loop.
 struct Loop {
+    Loop(RunContext& run, RunSession& session, EngineState& engine)
+        : session(session),
+          engine(engine),
+          sender(session.sender()),
+          settings(run.settings),
+          model(run.model),
+          link(run.link),
+          stats(run.statistics),
+          registry(run.registry),
+          log(run.log),
+          journal(run.journal),
+          budget(run.budget),
+          replies(run.replies) {}
+
     RunSession& session;
     EngineState& engine;
     CTransSender& sender;
@@ -54,6 +71,7 @@ struct Loop {
     TransactionLog& log;
     EventJournal& journal;
     MemoryBudget& budget;
+    ReplyHandler& replies;
 
     // What the run does now, for the per-second series.
     SeriesPhase Phase() const {
@@ -96,11 +114,12 @@ struct Loop {
             // The loop sends nothing else meanwhile: every send of the cancellation is a kill,
             // with the TRANS_IDs from here to where it stops.
             const int32_t sentBefore = stats.sentCount.load(std::memory_order_relaxed);
-            const uint32_t firstKillId = NextTransId().load(std::memory_order_relaxed);
+            const uint32_t firstKillId = settings.nextTransId.load(std::memory_order_relaxed);
             stats.Results().BeginCancellation(firstKillId);
-            KillOrdersAfterMax(session);
+            KillOrdersAfterMax(
+                {registry, link, log, settings, settings.nextTransId, session, &stats});
             stats.Results().EndCancellation(
-                NextTransId().load(std::memory_order_relaxed),
+                settings.nextTransId.load(std::memory_order_relaxed),
                 stats.sentCount.load(std::memory_order_relaxed) - sentBefore);
             journal.PostOrdersCancellation(true);
             cancelled = true;
@@ -191,6 +210,25 @@ struct Loop {
     bool queueWarned = false;     // the ten-seconds warning was given
     bool waitingForRoom = false;  // the max-orders-queue warning was given
 
+    // The state of the run's cycles. Times are kept in fractions of a millisecond: cutting
+    // the burst time and the oversleep to whole milliseconds at every slice would make every
+    // slice up to 2 ms too long, about 1% of the rate.
+    std::unique_ptr<perfomance_robot::ISendTransApproach> approach;
+    double previousSliceMs = 0;  // the last slice's burst time plus the oversleep before it
+    double overheadMs = 0;       // the time between a cycle's last burst and the next one
+    double oversleepMs = 0;      // of the cycle's latest sleep
+    Stopwatch cycleWatch;
+    Stopwatch sliceWatch;
+    Stopwatch sleepWatch;
+    Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
+    std::string text;         // the transaction text being built
+    unsigned emptyTurns = 0;  // turns in a row without a text
+    size_t queueSeen = 0;     // the orders queue after the latest Next
+    SendSchedule schedule{int64_t{kSliceMs} * 1000};
+    // The run's first burst goes out at once: every burst then leads its slice, so a run of N
+    // seconds sends N seconds' worth before a Stop at its end.
+    bool firstBurst = true;
+
     void StepRate(bool stepAllowed) {
         const bool maxOn = engine.maxMode.On();
         const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
@@ -207,6 +245,217 @@ struct Loop {
         if (maxOn) stats.RaiseMaxRates(*next);
         model.SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(*next));
         log.WriteSetTransPerSec(*next, increment, static_cast<uint32_t>(interval));
+    }
+
+    // Installs the reply callback with the run's handler. False (and the operator's text in
+    // `error`) when the library refused it.
+    bool RegisterReplyCallback(std::string& error) {
+        sender.message[0] = '\0';
+        sender.lastResult = link.SetTransactionsReplyCallback(
+            &TransactionsReplyCallback, &replies, &sender.extendedErrorCode, sender.message,
+            sizeof sender.message);
+        if (sender.lastResult == 0) return true;
+        sender.message[sizeof sender.message - 1] = '\0';
+        error = sender.message;
+        if (error.empty()) {
+            // Without a text the run would end without a word to the operator.
+            char message[96];
+            std::snprintf(message, sizeof message,
+                          "TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK failed with result %d",
+                          static_cast<int>(sender.lastResult));
+            error = message;
+        }
+        return false;
+    }
+
+    // The start of the run: the memory budget rearmed, the random generator seeded, the run
+    // clock started and the kill approach made.
+    void BeginRun() {
+        budget.Rearm();
+        platform::Srand(static_cast<uint32_t>(std::time(nullptr)));
+        stats.StartRunClock();
+        approach = perfomance_robot::CreateSendTransApproach(
+            settings.sendTransApproach.load(std::memory_order_relaxed), registry, settings,
+            stats.placedCount.load(std::memory_order_relaxed));
+        text.reserve(1024);
+        overheadWatch.Start();
+    }
+
+    // The approach follows the threshold and max mode as they are now.
+    void RefreshApproach() {
+        approach->SetThreshold(settings.transThreshold.load(std::memory_order_relaxed));
+        approach->SetMaxMode(engine.maxMode.On());
+    }
+
+    // What comes before a cycle's slices: the settings reloaded, the max-mode check and the
+    // rate step. False when the run ends (stopped meanwhile, or no instrument left).
+    bool PrepareCycle() {
+        RefreshSettings(settings, model, link, sender);
+        // The reload calls the terminal library: a run stopped (or abandoned) meanwhile
+        // changes nothing more.
+        if (!session.IsActive()) return false;
+        engine.increments.Set(sender.rateIncrements);
+        RefreshApproach();
+        if (sender.classes.empty()) return false;
+
+        const bool stepAllowed = CheckMaxMode(*approach);
+        if (!session.IsActive()) return false;
+        if (cancelled) {
+            // Nothing was due while the orders were cancelled: the next slice starts a fresh
+            // schedule instead of counting the cancellation's time as lateness.
+            cancelled = false;
+            schedule.Break();
+        }
+        StepRate(stepAllowed);
+        return true;
+    }
+
+    // The five slices of a cycle at the target rate, then the cycle's rate sample and the
+    // rate of its last second. False when the run ends (`error`: why, when it is an error).
+    bool RunCycle(std::string& error) {
+        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
+        const std::array<uint32_t, kSlicesPerCycle> plan = SlicePlan(rate);
+        const int32_t sentAtCycleStart = stats.sentCount.load(std::memory_order_relaxed);
+        // The reload and the checks run between the last burst of a cycle and the first of
+        // the next one; the first sleep is shortened by their time too, so that every burst
+        // starts a slice after the previous one and the achieved rate keeps to the target.
+        overheadWatch.Stop();
+        overheadMs = overheadWatch.LastLap(TimeUnit::Milliseconds);
+        cycleWatch.Start();
+        oversleepMs = 0;
+        // The cycle of the run's first burst has no sleep before it: it counts a slice longer.
+        const double unsleptMs = firstBurst ? kSliceMs : 0;
+        std::optional<BurstPoint> beforeBurst;
+        for (int s = 0; s < kSlicesPerCycle; ++s) {
+            if (!RunSlice(s, plan[s], rate, beforeBurst, error)) return false;
+        }
+        if (engine.maxMode.On() && engine.maxMode.Searching()) {
+            engine.maxMode.RecordRateSample(static_cast<uint32_t>(QueueSize()),
+                                            settings.transPerSecond.load(std::memory_order_relaxed),
+                                            beforeBurst);
+        }
+        cycleWatch.Stop();
+        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds) + unsleptMs;
+        const int32_t sentInCycle =
+            stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
+        const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;
+        model.SetNumber(control_id::kLastSecondRate,
+                        static_cast<int32_t>(static_cast<uint32_t>(perSecond)));
+        return true;
+    }
+
+    // Slice `s` of a cycle at `rate`, which asks for `share` sends: a series row when due,
+    // the sleep for the rest of the previous slice, then the burst. The first slice of a
+    // searching max mode notes the run's state before its burst in `beforeBurst`. False when
+    // the run ends.
+    bool RunSlice(int s, uint32_t share, int32_t rate, std::optional<BurstPoint>& beforeBurst,
+                  std::string& error) {
+        SampleRunSeries(stats, registry, Phase(), false);
+        if (!session.IsActive()) return false;
+        if (MemoryShort(error)) return false;
+        if (!Sending() || (s > 0 && rate < kSlicesPerCycle)) {
+            schedule.Break();
+            session.Pause(kSliceMs);
+            overheadWatch.Start();
+            return true;
+        }
+        SleepRestOfSlice();
+        if (s == 0 && engine.maxMode.On() && engine.maxMode.Searching()) beforeBurst = Point();
+        sliceWatch.Start();
+        schedule.BeginSlice(stats.NowUs(), share);
+        if (!SendBurst(share, rate, error)) return false;
+        sliceWatch.Stop();
+        previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
+        model.SetNumber(control_id::kSentCount, stats.sentCount.load(std::memory_order_relaxed));
+        overheadWatch.Start();
+        return true;
+    }
+
+    // Sleeps what is left of the slice after the previous burst and the time between cycles
+    // (nothing before the run's first burst, nor when the slice is already over); a sleep
+    // notes how much longer it took than asked in oversleepMs.
+    void SleepRestOfSlice() {
+        const double behindMs = previousSliceMs + overheadMs;
+        overheadMs = 0;
+        if (firstBurst) {
+            firstBurst = false;
+            return;
+        }
+        if (behindMs >= kSliceMs) return;
+        const double request = kSliceMs - behindMs;
+        sleepWatch.Start();
+        session.PauseMicroseconds(static_cast<int64_t>(request * 1000));
+        sleepWatch.Stop();
+        oversleepMs = sleepWatch.LastLap(TimeUnit::Milliseconds) - request;
+    }
+
+    // Sends the slice's `share` back to back (with even pacing, each at its intended time). A
+    // pause (both options switched off) ends the burst early. False when the run ends.
+    bool SendBurst(uint32_t share, int32_t rate, std::string& error) {
+        const bool even =
+            settings.pacing.load(std::memory_order_relaxed) == static_cast<int32_t>(Pacing::kEven);
+        uint32_t sentInSlice = 0;
+        while (sentInSlice < share) {
+            RefreshApproach();
+            if (!session.IsActive()) return false;
+            if (MemoryShort(error)) return false;
+            // Pause (both options switched off) during a burst ends the burst, as it would
+            // have kept the slice from starting: nothing is sent while paused.
+            if (!Sending()) return true;
+            if (!WaitForQueueRoom(queueSeen)) return false;
+            if (even) {
+                // Shorter waits than this are left out: a timer cannot keep them, and the
+                // sends they would space go out together.
+                const int64_t waitUs = schedule.IntendedUs(sentInSlice) - stats.NowUs();
+                if (waitUs >= kShortestPacingPauseUs) {
+                    session.PauseMicroseconds(waitUs);
+                    continue;  // the run or the options may have changed meanwhile
+                }
+            }
+            const uint32_t transId = settings.nextTransId.load(std::memory_order_relaxed);
+            if (!NextText(transId)) continue;
+            const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
+            if (sentInSlice == 0 && RunResults::Recording()) {
+                // The slice has begun to send: it asks for its share, and gives the run until
+                // its end to send it.
+                stats.Results().NoteSlice(schedule.SliceDueUs(),
+                                          schedule.SliceDueUs() + int64_t{kSliceMs} * 1000, share,
+                                          rate);
+            }
+            ++sentInSlice;
+            switch (Send(text, transId, intendedUs)) {
+                case SendOutcome::kSent:
+                    break;
+                case SendOutcome::kAbandoned:
+                    return false;
+                case SendOutcome::kOffline:
+                    error = engine_texts::kTerminalOffline;
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The kill approach's next text for `transId`, for a class drawn at random, into `text`
+    // (under the registry lock, which also shows the orders queue). False when it has none
+    // yet (nothing to kill): after many such turns in a row the loop pauses 1 ms.
+    bool NextText(uint32_t transId) {
+        const CClassInfo& classEntry = sender.classes[static_cast<unsigned>(platform::Rand()) %
+                                                      static_cast<unsigned>(sender.classes.size())];
+        text.clear();
+        {
+            ExclusiveLock lock(registry);
+            approach->Next(classEntry, transId, text);
+            queueSeen = registry.SentCount();
+            registry.ShowQueue(model);
+        }
+        WatchQueue(queueSeen);
+        if (text.empty()) {
+            if (++emptyTurns % kEmptyTurnsBeforePause == 0) session.Pause(1);
+            return false;
+        }
+        emptyTurns = 0;
+        return true;
     }
 
     enum class SendOutcome { kSent, kAbandoned, kOffline };
@@ -229,7 +478,7 @@ struct Loop {
             stats.RecordSend(stamp, text,
                              settings.writeTransactionsToLog.load(std::memory_order_relaxed));
             if (result == 0) {
-                NextTransId().store(transId + 1, std::memory_order_relaxed);
+                settings.nextTransId.store(transId + 1, std::memory_order_relaxed);
                 return;
             }
             // A refused transaction gets no reply: it leaves the orders queue at once, or the
@@ -278,219 +527,26 @@ void ResetRunButtons(DialogModel& model) {
     model.SetEnabled(control_id::kPause, false);
 }
 
-bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error) {
-    Loop loop{session,
-              engine,
-              session.sender(),
-              GlobalSettings(),
-              MainDialogModel(),
-              CurrentTerminalLink(),
-              GlobalRunStatistics(),
-              GlobalOrderRegistry(),
-              GlobalTransactionLog(),
-              GlobalEventJournal(),
-              GlobalMemoryBudget()};
-    CTransSender& sender = loop.sender;
-    SettingsBlock& settings = loop.settings;
+void RunSendingLoop(RunContext& run, RunSession& session, EngineState& engine, std::string& error) {
+    Loop loop(run, session, engine);
     error.clear();
-
-    sender.message[0] = '\0';
-    sender.lastResult = loop.link.SetTransactionsReplyCallback(
-        &TransactionsReplyCallback, &sender.extendedErrorCode, sender.message,
-        sizeof sender.message);
-    if (sender.lastResult != 0) {
-        sender.message[sizeof sender.message - 1] = '\0';
-        error = sender.message;
-        if (error.empty()) {
-            // Without a text the run would end without a word to the operator.
-            char text[96];
-            std::snprintf(text, sizeof text,
-                          "TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK failed with result %d",
-                          static_cast<int>(sender.lastResult));
-            error = text;
-        }
-        return false;
-    }
-    if (!session.IsActive()) return false;
-
-    loop.budget.Rearm();
-    platform::Srand(static_cast<uint32_t>(std::time(nullptr)));
-    loop.stats.StartRunClock();
-    std::unique_ptr<perfomance_robot::ISendTransApproach> approach =
-        perfomance_robot::CreateSendTransApproach(
-            settings.sendTransApproach.load(std::memory_order_relaxed), loop.registry, settings,
-            loop.stats.placedCount.load(std::memory_order_relaxed));
-
-    auto refreshApproach = [&] {
-        approach->SetThreshold(settings.transThreshold.load(std::memory_order_relaxed));
-        approach->SetMaxMode(engine.maxMode.On());
-    };
-
-    // Kept in fractions of a millisecond: cutting the burst time and the oversleep to whole
-    // milliseconds at every slice would make every slice up to 2 ms too long, about 1% of
-    // the rate.
-    double previousSliceMs = 0;
-    Stopwatch cycleWatch;
-    Stopwatch sliceWatch;
-    Stopwatch sleepWatch;
-    std::string text;
-    text.reserve(1024);
-    unsigned emptyTurns = 0;
-    size_t queueSeen = 0;  // the orders queue after the latest Next
-    SendSchedule schedule(int64_t{kSliceMs} * 1000);
-
-    // The run's first burst goes out at once: every burst then leads its slice, so a run of N
-    // seconds sends N seconds' worth before a Stop at its end.
-    bool firstBurst = true;
-    Stopwatch overheadWatch;  // from the end of a cycle's last burst to the next burst
-    overheadWatch.Start();
+    if (!loop.RegisterReplyCallback(error) || !session.IsActive()) return;
+    loop.BeginRun();
     while (session.IsActive()) {
-        RefreshSettings(sender);
-        // The reload calls the terminal library: a run stopped (or abandoned) meanwhile
-        // changes nothing more.
-        if (!session.IsActive()) return false;
-        engine.increments.Set(sender.rateIncrements);
-        refreshApproach();
-        if (sender.classes.empty()) return false;
-
-        const bool stepAllowed = loop.CheckMaxMode(*approach);
-        if (!session.IsActive()) return false;
-        if (loop.cancelled) {
-            // Nothing was due while the orders were cancelled: the next slice starts a fresh
-            // schedule instead of counting the cancellation's time as lateness.
-            loop.cancelled = false;
-            schedule.Break();
-        }
-        loop.StepRate(stepAllowed);
-
-        const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
-        const std::array<uint32_t, kSlicesPerCycle> plan = SlicePlan(rate);
-        const int32_t sentAtCycleStart = loop.stats.sentCount.load(std::memory_order_relaxed);
-        // The reload and the checks run between the last burst of a cycle and the first of
-        // the next one; the first sleep is shortened by their time too, so that every burst
-        // starts a slice after the previous one and the achieved rate keeps to the target.
-        overheadWatch.Stop();
-        double overheadMs = overheadWatch.LastLap(TimeUnit::Milliseconds);
-        cycleWatch.Start();
-        double oversleepMs = 0;
-        // The cycle of the run's first burst has no sleep before it: it counts a slice longer.
-        const double unsleptMs = firstBurst ? kSliceMs : 0;
-        text.clear();
-        std::optional<BurstPoint> beforeBurst;
-
-        for (int s = 0; s < kSlicesPerCycle; ++s) {
-            SampleRunSeries(loop.stats, loop.registry, loop.Phase(), false);
-            if (!session.IsActive()) return false;
-            if (loop.MemoryShort(error)) return false;
-            if (!loop.Sending() || (s > 0 && rate < kSlicesPerCycle)) {
-                schedule.Break();
-                session.Pause(kSliceMs);
-                overheadWatch.Start();
-                continue;
-            }
-            const double behindMs = previousSliceMs + overheadMs;
-            overheadMs = 0;
-            if (firstBurst) {
-                firstBurst = false;
-            } else if (behindMs < kSliceMs) {
-                const double request = kSliceMs - behindMs;
-                sleepWatch.Start();
-                session.PauseMicroseconds(static_cast<int64_t>(request * 1000));
-                sleepWatch.Stop();
-                oversleepMs = sleepWatch.LastLap(TimeUnit::Milliseconds) - request;
-            }
-            if (s == 0 && engine.maxMode.On() && engine.maxMode.Searching()) {
-                beforeBurst = loop.Point();
-            }
-            sliceWatch.Start();
-            schedule.BeginSlice(loop.stats.NowUs(), plan[s]);
-            const bool even = settings.pacing.load(std::memory_order_relaxed) ==
-                              static_cast<int32_t>(Pacing::kEven);
-            uint32_t sentInSlice = 0;
-            while (sentInSlice < plan[s]) {
-                refreshApproach();
-                if (!session.IsActive()) return false;
-                if (loop.MemoryShort(error)) return false;
-                // Pause (both options switched off) during a burst ends the burst, as it
-                // would have kept the slice from starting: nothing is sent while paused.
-                if (!loop.Sending()) break;
-                if (!loop.WaitForQueueRoom(queueSeen)) return false;
-                if (even) {
-                    // Shorter waits than this are left out: a timer cannot keep them, and
-                    // the sends they would space go out together.
-                    const int64_t waitUs = schedule.IntendedUs(sentInSlice) - loop.stats.NowUs();
-                    if (waitUs >= kShortestPacingPauseUs) {
-                        session.PauseMicroseconds(waitUs);
-                        continue;  // the run or the options may have changed meanwhile
-                    }
-                }
-                const CClassInfo& classEntry =
-                    sender.classes[static_cast<unsigned>(platform::Rand()) %
-                                   static_cast<unsigned>(sender.classes.size())];
-                const uint32_t transId = NextTransId().load(std::memory_order_relaxed);
-                text.clear();
-                {
-                    ExclusiveLock lock(loop.registry);
-                    approach->Next(classEntry, transId, text);
-                    queueSeen = loop.registry.SentCount();
-                    loop.registry.ShowQueue(loop.model);
-                }
-                loop.WatchQueue(queueSeen);
-                if (text.empty()) {
-                    if (++emptyTurns % kEmptyTurnsBeforePause == 0) session.Pause(1);
-                    continue;
-                }
-                emptyTurns = 0;
-                const int64_t intendedUs = schedule.IntendedUs(sentInSlice);
-                if (sentInSlice == 0 && RunResults::Recording()) {
-                    // The slice has begun to send: it asks for its share, and gives the run
-                    // until its end to send it.
-                    loop.stats.Results().NoteSlice(schedule.SliceDueUs(),
-                                                   schedule.SliceDueUs() + int64_t{kSliceMs} * 1000,
-                                                   plan[s], rate);
-                }
-                ++sentInSlice;
-                switch (loop.Send(text, transId, intendedUs)) {
-                    case Loop::SendOutcome::kSent:
-                        break;
-                    case Loop::SendOutcome::kAbandoned:
-                        return false;
-                    case Loop::SendOutcome::kOffline:
-                        error = engine_texts::kTerminalOffline;
-                        return false;
-                }
-            }
-            sliceWatch.Stop();
-            previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
-            loop.model.SetNumber(control_id::kSentCount,
-                                 loop.stats.sentCount.load(std::memory_order_relaxed));
-            overheadWatch.Start();
-        }
-
-        if (engine.maxMode.On() && engine.maxMode.Searching()) {
-            engine.maxMode.RecordRateSample(static_cast<uint32_t>(loop.QueueSize()),
-                                            settings.transPerSecond.load(std::memory_order_relaxed),
-                                            beforeBurst);
-        }
-        cycleWatch.Stop();
-        const double lapMs = cycleWatch.LastLap(TimeUnit::Milliseconds) + unsleptMs;
-        const int32_t sentInCycle =
-            loop.stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
-        const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;
-        loop.model.SetNumber(control_id::kLastSecondRate,
-                             static_cast<int32_t>(static_cast<uint32_t>(perSecond)));
+        if (!loop.PrepareCycle()) return;
+        if (!loop.RunCycle(error)) return;
     }
-    return false;
 }
 
-int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineState> engine) {
-    if (!session || !engine) return 1;
+void SendThreadProc(RunContext& run, std::shared_ptr<RunSession> session,
+                    std::shared_ptr<EngineState> engine) {
+    if (!session || !engine) return;
     liveWorkers.fetch_add(1, std::memory_order_relaxed);
     std::string error;
-    RunSendingLoop(*session, *engine, error);
+    RunSendingLoop(run, *session, *engine, error);
     session->IfCurrent([&] {
         if (error.empty()) return;
-        DialogModel& model = MainDialogModel();
+        DialogModel& model = run.model;
         // First in the queue, so that the window ends the run (Stop lines, first-trans-id)
         // before it shows the error box.
         Notification ended;
@@ -513,7 +569,6 @@ int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineSt
     session->Stop();
     session->Finish(std::move(error));
     liveWorkers.fetch_sub(1, std::memory_order_relaxed);
-    return 1;
 }
 
 int LiveWorkerCount() { return liveWorkers.load(std::memory_order_relaxed); }

@@ -32,7 +32,9 @@
 namespace strellix {
 
 class DialogModel;
+class EventJournal;
 class RunSession;
+struct RunContext;
 
 // A copy of the rate-increment table of the running sender, for the window thread's Stop
 // line: the sender itself belongs to the worker (strellix/settings/trans_sender.h).
@@ -51,6 +53,9 @@ private:
 // stepping and the copy of the increment table. Shared by run control and the worker of each
 // run (each holds a shared_ptr, so an abandoned worker never outlives it).
 struct EngineState {
+    EngineState(SettingsBlock& settings, DialogModel& model, EventJournal& journal)
+        : maxMode(settings, model, journal) {}
+
     MaxModeState maxMode;
     RateStepper stepper;
     RateIncrementCopy increments;
@@ -59,20 +64,23 @@ struct EngineState {
 // Enables Start; disables Stop, MAX and Pause.
 void ResetRunButtons(DialogModel& model);
 
-// The loop of one run (CTransSender::Run): registers the reply callback, seeds the worker's
-// random generator, starts the run clock, creates the kill approach and runs cycles until the
-// run is stopped or ends by itself. Always returns false; `error` is empty after Stop (or an
-// empty instrument table), and holds the operator's text when the reply callback could not
-// be registered, the terminal is not connected to its server, or the run's tables passed
-// their memory budget (GlobalMemoryBudget(), checked before every send and every slice).
-bool RunSendingLoop(RunSession& session, EngineState& engine, std::string& error);
+// The loop of one run, on `run`'s state: registers the reply callback with the run's reply
+// handler, seeds the worker's random generator, starts the run clock, creates the kill
+// approach and runs cycles until the run is stopped or ends by itself. Returns when the run
+// is over: `error` is empty after Stop (or an empty instrument table), and holds the
+// operator's text when the reply callback could not be registered, the terminal is not
+// connected to its server, or the run's tables passed their memory budget (the run
+// context's, checked before every send and every slice).
+void RunSendingLoop(RunContext& run, RunSession& session, EngineState& engine, std::string& error);
 
 // The worker thread's entry (SendThreadProc): runs the loop for `session`. When the loop
 // ended with an error text (and the run was not abandoned), the run buttons return to idle,
 // check box 1034 is enabled and a message box without owner ("Error", error icon) is posted
 // without waiting for it. Then the run is marked stopped and finished (RunSession::Finish
-// with the error text). Returns 1, at once when either argument is null.
-int SendThreadProc(std::shared_ptr<RunSession> session, std::shared_ptr<EngineState> engine);
+// with the error text). Does nothing when either pointer is null. `run` is touched only
+// while the run is current (RunSession::IfCurrent), so an abandoned worker may outlive it.
+void SendThreadProc(RunContext& run, std::shared_ptr<RunSession> session,
+                    std::shared_ptr<EngineState> engine);
 
 // Workers in SendThreadProc now, abandoned ones included.
 int LiveWorkerCount();

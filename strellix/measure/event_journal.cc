@@ -49,12 +49,10 @@ void AppendNumberItem(std::string& out, const char* label, uint32_t value) {
 
 }  // namespace
 
-EventJournal::EventJournal(DialogModel* model, std::string path, MomentSource now)
-    : model_(model), path_(std::move(path)), now_(now) {}
+EventJournal::EventJournal(DialogModel& model, MomentSource now, std::string path)
+    : model_(model), path_(std::move(path)), now_(std::move(now)) {}
 
 EventJournal::~EventJournal() { Close(); }
-
-DialogModel& EventJournal::Model() const { return model_ != nullptr ? *model_ : MainDialogModel(); }
 
 bool EventJournal::Open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -139,7 +137,7 @@ std::string EventJournal::EditEntry(const char* label, int controlId, int code) 
 std::string EventJournal::Snapshot() {
     DialogModel& model = Model();
     const bool searching = sources_.maxSearching ? sources_.maxSearching() : true;
-    const uint32_t queue = UnsignedValue(model.Text(control_id::kOrdersQueue));
+    const uint32_t queue = static_cast<uint32_t>(sources_.ordersQueue ? sources_.ordersQueue() : 0);
     uint32_t maxQueue;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -155,9 +153,7 @@ std::string EventJournal::Snapshot() {
     AppendItem(s, EditEntry("TRANS NUMBER PER SECOND", control_id::kTransPerSecond, 0));
     AppendNumberItem(
         s, "TRANS PER SEC PREV = ", UnsignedValue(model.Text(control_id::kLastSecondRate)));
-    // The field is empty until the first send of the program shows the queue: it is 0 then.
-    const std::string queueText = ControlText(model, control_id::kOrdersQueue);
-    AppendItem(s, "ORDERS QUEUE = " + (queueText.empty() ? std::string("0") : queueText) + ".");
+    AppendNumberItem(s, "ORDERS QUEUE = ", queue);
     AppendNumberItem(s, "MAX ORDERS QUEUE = ", maxQueue);
     AppendNumberItem(
         s, "LAST MAX TRANS SENT SPEED = ", UnsignedValue(model.Text(control_id::kMaxRateCycle)));
@@ -294,12 +290,6 @@ void EventJournal::ResetMaxOrdersQueue() {
 uint32_t EventJournal::MaxOrdersQueue() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return maxOrdersQueue_;
-}
-
-EventJournal& GlobalEventJournal() {
-    // Never destroyed: the worker may still post while the process ends.
-    static EventJournal* journal = new EventJournal();
-    return *journal;
 }
 
 }  // namespace strellix

@@ -78,17 +78,16 @@ struct JournalSources {
     // The capacity report, read on the window thread for a WM_APP+3 posted without the mark;
     // empty when there are fewer than two samples (then no line is written).
     std::function<std::string()> capacityReport;
+    // The orders queue as the program last showed it, for the snapshot's ORDERS QUEUE and
+    // MAX ORDERS QUEUE; unset: 0. Called from the worker too (may hold rateLock).
+    std::function<uint64_t()> ordersQueue;
 };
 
 class EventJournal {
 public:
-    // Where the time stamps come from (tests pass a fixed moment).
-    using MomentSource = LocalMoment (*)();
-
-    // `model` defaults to MainDialogModel() (looked up at each use); the caller keeps it
+    // `now` gives the time stamps (tests pass a fixed moment). The caller keeps `model`
     // alive. The file is named relative to the working directory.
-    explicit EventJournal(DialogModel* model = nullptr, std::string path = "strellix.log",
-                          MomentSource now = &ShiftedNow);
+    EventJournal(DialogModel& model, MomentSource now, std::string path = "strellix.log");
     ~EventJournal();  // closes the file (without the "stopped" line)
     EventJournal(const EventJournal&) = delete;
     EventJournal& operator=(const EventJournal&) = delete;
@@ -146,7 +145,7 @@ public:
     uint32_t MaxOrdersQueue() const;
 
 private:
-    DialogModel& Model() const;
+    DialogModel& Model() const { return model_; }
     // The status snapshot: 16 items, each after one blank.
     std::string Snapshot();
     // "TRANS NUMBER PER SECOND%s%s." and "ORDERS NUMBER%s%s." for an edit and a code.
@@ -155,7 +154,7 @@ private:
     // Writes "<stamp> <text>\n" when the journal is open and the text is not empty.
     void WriteLine(std::string_view text);
 
-    DialogModel* const model_;
+    DialogModel& model_;
     const std::string path_;
     const MomentSource now_;
     JournalSources sources_;
@@ -165,10 +164,6 @@ private:
     std::FILE* file_ = nullptr;
     uint32_t maxOrdersQueue_ = 0;
 };
-
-// The process-wide journal in the working directory (strellix.log, the main dialog model).
-// Not open until a front end opens it; it lives until the process ends.
-EventJournal& GlobalEventJournal();
 
 }  // namespace strellix
 

@@ -43,7 +43,7 @@ protected:
         model_.SetNumber(id::kTransPerSecond, 200);
         model_.SetNumber(id::kTransThreshold, 100);
         model_.SetNumber(id::kLastSecondRate, 199);
-        model_.SetNumber(id::kOrdersQueue, 12);
+        queue_ = 12;
         model_.SetNumber(id::kMaxRateCycle, 0);
         model_.SetNumber(id::kMaxRate, 0);
         for (int box : {id::kSendNewOrder, id::kKillOrders, id::kCalcOrdersStat, id::kWriteLog}) {
@@ -56,6 +56,7 @@ protected:
         };
         sources.maxRangesReport = [] { return std::string("[T] ; max-mode ranges:\n"); };
         sources.capacityReport = [this] { return capacity_; };
+        sources.ordersQueue = [this] { return queue_.load(); };
         journal_.SetSources(sources);
         ASSERT_TRUE(journal_.Open());
     }
@@ -86,7 +87,8 @@ protected:
 
     InMemoryDialogModel model_;
     std::string capacity_;
-    EventJournal journal_{&model_, kPath, &FixedMoment};
+    std::atomic<uint64_t> queue_{0};  // the orders queue the program showed last
+    EventJournal journal_{model_, &FixedMoment, kPath};
 };
 
 TEST_F(EventJournalTest, StartAndEndOfTheProgramEachStartWithAnEmptyLine) {
@@ -94,7 +96,7 @@ TEST_F(EventJournalTest, StartAndEndOfTheProgramEachStartWithAnEmptyLine) {
     journal_.WriteJournalStopped();
     journal_.Close();
     // The second program start appends to the same file.
-    EventJournal second(&model_, kPath, &FixedMoment);
+    EventJournal second(model_, &FixedMoment, kPath);
     ASSERT_TRUE(second.Open());
     second.WriteJournalStarted();
     second.Close();
@@ -190,21 +192,18 @@ TEST_F(EventJournalTest, ControlTextsAreCutAt255Characters) {
 
 TEST_F(EventJournalTest, MaxOrdersQueueIsTheHighestSeenSinceMaxWasSwitchedOn) {
     struct Step {
-        const char* queue;  // text of control 1054 at the snapshot
-        bool resetBefore;   // MAX switched on before it
+        uint64_t queue;    // the orders queue as last shown, at the snapshot
+        bool resetBefore;  // MAX switched on before it
         const char* maxQueue;
-        const char* shown = nullptr;  // the queue as the entry shows it; nullptr: as the text
     } steps[] = {
-        {"12", false, "12"}, {"40", false, "40"},   {"7", false, "40"},
-        {"7", true, "7"},    {"", false, "7", "0"}, {"x", false, "7"},
+        {12, false, "12"}, {40, false, "40"}, {7, false, "40"}, {7, true, "7"}, {0, false, "7"},
     };
     for (const Step& step : steps) {
         if (step.resetBefore) journal_.ResetMaxOrdersQueue();
-        model_.SetText(id::kOrdersQueue, step.queue);
+        queue_ = step.queue;
         EXPECT_EQ(
             journal_.EntryText(id::kStart, 0),
-            "START is pressed." +
-                Snapshot("NO", step.shown != nullptr ? step.shown : step.queue, step.maxQueue))
+            "START is pressed." + Snapshot("NO", std::to_string(step.queue).c_str(), step.maxQueue))
             << step.queue;
     }
     EXPECT_EQ(journal_.MaxOrdersQueue(), 7u);
@@ -292,7 +291,7 @@ TEST_F(EventJournalTest, WithoutAFileNothingIsWrittenAndNothingFails) {
     EXPECT_FALSE(std::ifstream(kPath).good());
     EXPECT_TRUE(model_.TakeNotification().has_value());  // the notification still goes out
 
-    EventJournal unopenable(&model_, "no-such-folder/strellix.log", &FixedMoment);
+    EventJournal unopenable(model_, &FixedMoment, "no-such-folder/strellix.log");
     EXPECT_FALSE(unopenable.Open());
     EXPECT_FALSE(unopenable.IsOpen());
     unopenable.WriteJournalStarted();
@@ -305,7 +304,7 @@ TEST_F(EventJournalTest, WorkerAndWindowWriteConcurrently) {
         for (int i = 0; i < kEach; ++i) journal_.PostStatusLine();
     });
     for (int i = 0; i < kEach; ++i) {
-        model_.SetNumber(id::kOrdersQueue, i);
+        queue_ = static_cast<uint64_t>(i);
         journal_.WriteJournalEntry(id::kWriteLog, 0);
     }
     worker.join();

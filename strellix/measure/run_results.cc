@@ -1,10 +1,16 @@
 #include "strellix/measure/run_results.h"
 
+#include <utility>
+
 namespace strellix {
 
 std::atomic<bool> RunResults::recording_{true};
 
 void RunResults::SetRecording(bool on) { recording_.store(on, std::memory_order_relaxed); }
+
+RunResults::RunResults(MomentSource now) : now_(std::move(now)) {}
+
+LocalMoment RunResults::Now() const { return now_ ? now_() : ShiftedNow(0); }
 
 void RunResults::Reset() {
     for (auto& h : fromSend_) h.Reset();
@@ -29,7 +35,7 @@ void RunResults::Reset() {
         firstRefusal_.clear();
     }
     std::lock_guard<std::mutex> lock(timesMutex_);
-    start_ = ShiftedNow();
+    start_ = Now();
     end_ = start_;
     endRunUs_ = 0;
     ended_ = false;
@@ -52,7 +58,7 @@ void RunResults::MarkEnded(int64_t runUs) {
     std::lock_guard<std::mutex> lock(timesMutex_);
     if (ended_) return;
     ended_ = true;
-    end_ = ShiftedNow();
+    end_ = Now();
     endRunUs_ = runUs;
 }
 
@@ -81,7 +87,7 @@ LocalMoment RunResults::StartTime() const {
 
 LocalMoment RunResults::EndTime() const {
     std::lock_guard<std::mutex> lock(timesMutex_);
-    return ended_ ? end_ : ShiftedNow();
+    return ended_ ? end_ : Now();
 }
 
 bool RunResults::Ended() const {

@@ -32,7 +32,8 @@ public:
     // systems the program runs on wake up to a millisecond late.
     static constexpr uint64_t kLateAfterUs = 1000;
 
-    RunResults() = default;
+    // `now` gives the start and end times (null: the local time without a shift).
+    explicit RunResults(MomentSource now = nullptr);
     RunResults(const RunResults&) = delete;
     RunResults& operator=(const RunResults&) = delete;
 
@@ -147,6 +148,9 @@ private:
     std::atomic<int64_t> sendingUntilUs_{0};
     mutable std::mutex refusalMutex_;  // guards firstRefusal_
     std::string firstRefusal_;
+    LocalMoment Now() const;
+
+    const MomentSource now_;
     mutable std::mutex timesMutex_;  // guards the three below
     LocalMoment start_;
     LocalMoment end_;

@@ -26,7 +26,7 @@ protected:
     }
     InMemoryDialogModel model_;
     TransactionLog log_{"rr_transactions.log", "rr_search.log", &FixedMoment};
-    RunStatistics stats_{&model_, &log_, Stopwatch(&FakeCounter, 1000000)};
+    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000000)};
 };
 
 TEST_F(RunResultsTest, TimesInMicrosecondsFromTheSendAndFromTheIntendedTime) {

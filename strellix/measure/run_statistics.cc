@@ -41,22 +41,18 @@ std::string UnsignedText(int64_t value, int64_t /*unused*/) {
 
 }  // namespace
 
-RunStatistics::RunStatistics(DialogModel* model, TransactionLog* log, Stopwatch runClock)
+RunStatistics::RunStatistics(DialogModel& model, TransactionLog& log, Stopwatch runClock,
+                             MemoryBudget* budget, MomentSource now)
     : model_(model),
       log_(log),
       runClock_(std::move(runClock)),
+      sendTimes_(budget),
+      sendDetails_(budget),
+      results_(std::move(now)),
       speedText_(control_id::kAverageSpeed, &SpeedText),
       receivedText_(control_id::kReceivedCount, &UnsignedText),
       placedText_(control_id::kPlacedCount, &UnsignedText),
       errorText_(control_id::kErrorCount, &UnsignedText) {}
-
-DialogModel& RunStatistics::Model() const {
-    return model_ != nullptr ? *model_ : MainDialogModel();
-}
-
-TransactionLog& RunStatistics::Log() const {
-    return log_ != nullptr ? *log_ : GlobalTransactionLog();
-}
 
 void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
     {
@@ -303,11 +299,6 @@ bool RunStatistics::SendTimeOf(uint32_t id, int32_t* sendMs) const {
 size_t RunStatistics::SendTimePagesInUse() const {
     MutexLock lock(timingLock_);
     return sendTimes_.PagesInUse();
-}
-
-RunStatistics& GlobalRunStatistics() {
-    static RunStatistics* statistics = new RunStatistics();
-    return *statistics;
 }
 
 }  // namespace strellix

@@ -45,11 +45,12 @@ enum class ReplyOutcome {
 
 class RunStatistics {
 public:
-    // `model` and `log` default to MainDialogModel() (looked up at each use) and
-    // GlobalTransactionLog(); `runClock` to a stopwatch on the performance counter. The
-    // caller keeps the model and the log alive.
-    explicit RunStatistics(DialogModel* model = nullptr, TransactionLog* log = nullptr,
-                           Stopwatch runClock = Stopwatch());
+    // `runClock` defaults to a stopwatch on the performance counter; `budget` (when given) is
+    // charged with the send-time tables; `now` gives the run's start and end times (null:
+    // the local time without a shift). The caller keeps the model, the log and the budget
+    // alive.
+    RunStatistics(DialogModel& model, TransactionLog& log, Stopwatch runClock = Stopwatch(),
+                  MemoryBudget* budget = nullptr, MomentSource now = nullptr);
     RunStatistics(const RunStatistics&) = delete;
     RunStatistics& operator=(const RunStatistics&) = delete;
 
@@ -167,16 +168,16 @@ public:
     std::atomic<int32_t> lateSendCount{0};  // sends that waited for room in the orders queue
 
 private:
-    DialogModel& Model() const;
-    TransactionLog& Log() const;
+    DialogModel& Model() const { return model_; }
+    TransactionLog& Log() const { return log_; }
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
     void KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs)
         STRELLIX_REQUIRES(timingLock_);
     void RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs)
         STRELLIX_REQUIRES(timingLock_);
 
-    DialogModel* const model_;
-    TransactionLog* const log_;
+    DialogModel& model_;
+    TransactionLog& log_;
     mutable Mutex timingLock_{LockLevel::kTiming};
     Stopwatch runClock_ STRELLIX_GUARDED_BY(timingLock_);
     // The latest reading of NowMsLocked, in microseconds: the results take their times from it.
@@ -194,10 +195,6 @@ private:
     LiveText placedText_ STRELLIX_GUARDED_BY(timingLock_);
     LiveText errorText_ STRELLIX_GUARDED_BY(timingLock_);
 };
-
-// The process-wide statistics (main dialog model, process-wide transaction log). Never
-// destroyed: the terminal's callbacks may still arrive while the process ends.
-RunStatistics& GlobalRunStatistics();
 
 }  // namespace strellix
 

@@ -43,7 +43,7 @@ protected:
 
     InMemoryDialogModel model_;
     TransactionLog log_{"rs_transactions.log", "rs_search.log", &FixedMoment};
-    RunStatistics stats_{&model_, &log_, Stopwatch(&FakeCounter, 1000)};
+    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000)};
 };
 
 TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
@@ -127,7 +127,7 @@ LocalMoment SlowMoment() {
 
 TEST_F(RunStatisticsTest, TheRunClockGoesOnWhileTheTextLineIsWritten) {
     TransactionLog slowLog{"rs_slow.log", "rs_slow_search.log", &SlowMoment};
-    RunStatistics stats(&model_, &slowLog, Stopwatch(&FakeCounter, 1000));
+    RunStatistics stats(model_, slowLog, Stopwatch(&FakeCounter, 1000));
     ASSERT_TRUE(slowLog.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();
@@ -239,7 +239,7 @@ TEST_F(RunStatisticsTest, PlacementIsMeasuredOnceAndTheLaterReplyStillFindsItsSe
 }
 
 TEST_F(RunStatisticsTest, NowIsRoundedToTheNearestMillisecond) {
-    RunStatistics stats(&model_, &log_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
+    RunStatistics stats(model_, log_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
     stats.StartRunClock();
     fakeMs += 14;  // 1.4 ms
     EXPECT_EQ(stats.NowMs(), 1);
@@ -299,7 +299,7 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     std::remove("rs_hammer.log");
     InMemoryDialogModel model;
     TransactionLog log("rs_hammer.log", "rs_hammer_search.log", &FixedMoment);
-    RunStatistics stats(&model, &log);  // the real performance counter
+    RunStatistics stats(model, log);  // the real performance counter
     ASSERT_TRUE(log.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();

@@ -29,8 +29,8 @@ public:
         uint64_t latenessUs = 0;
     };
 
-    // `budget` is charged with the pages in use; the program's budget by default.
-    explicit SendTimeDetails(MemoryBudget* budget = &GlobalMemoryBudget()) : pages_(budget) {}
+    // `budget` (when given) is charged with the pages in use.
+    explicit SendTimeDetails(MemoryBudget* budget = nullptr) : pages_(budget) {}
     SendTimeDetails(const SendTimeDetails&) = delete;
     SendTimeDetails& operator=(const SendTimeDetails&) = delete;
 

@@ -32,8 +32,8 @@ public:
     // The largest send time an entry holds; later times are stored as this.
     static constexpr int32_t kMaxTime = 0x7FFFFFFE;
 
-    // `budget` is charged with the pages in use; the program's budget by default.
-    explicit SendTimeTable(MemoryBudget* budget = &GlobalMemoryBudget()) : pages_(budget) {}
+    // `budget` (when given) is charged with the pages in use.
+    explicit SendTimeTable(MemoryBudget* budget = nullptr) : pages_(budget) {}
     SendTimeTable(const SendTimeTable&) = delete;
     SendTimeTable& operator=(const SendTimeTable&) = delete;
 

@@ -111,10 +111,8 @@ private:
 }  // namespace
 
 std::string StatReportText(const StatReportSources& sources) {
-    const DialogModel& model = sources.model != nullptr ? *sources.model : MainDialogModel();
-    RunStatistics& statistics =
-        sources.statistics != nullptr ? *sources.statistics : GlobalRunStatistics();
-    const StatisticsSnapshot stats = statistics.Snapshot();
+    const DialogModel& model = sources.model;
+    const StatisticsSnapshot stats = sources.statistics.Snapshot();
     const ResponseStat& error = stats.errorStat;
     const ResponseStat& placed = stats.placedStat;
     const ResponseStat& placement = stats.placementStat;
@@ -162,8 +160,7 @@ bool WriteStatReport(const StatReportSources& sources, const std::string& path) 
         box.icon = MessageBoxIcon::kNone;
         box.buttons = MessageBoxButtons::kOk;
         box.ownedByMainWindow = true;
-        DialogModel& model = sources.model != nullptr ? *sources.model : MainDialogModel();
-        model.ShowMessageBox(box);
+        sources.model.ShowMessageBox(box);
         return false;
     }
     const std::string report = StatReportText(sources);

@@ -27,19 +27,19 @@ extern const char kStatLogOpenError[];
 extern const char kStatLogErrorCaption[];
 
 struct StatReportSources {
-    DialogModel* model = nullptr;         // nullptr: MainDialogModel()
-    RunStatistics* statistics = nullptr;  // nullptr: GlobalRunStatistics()
-    LocalMoment (*now)() = &ShiftedNow;   // the time of line 1
+    DialogModel& model;
+    RunStatistics& statistics;
+    MomentSource now;  // the time of line 1
 };
 
 // The 17 lines of the report as they stand now.
-std::string StatReportText(const StatReportSources& sources = {});
+std::string StatReportText(const StatReportSources& sources);
 
 // Appends the report to `path` (relative to the working directory), with one write and a
 // flush. When the file cannot be opened, shows kStatLogOpenError (caption
 // kStatLogErrorCaption, OK only, owned by the main window) through the dialog model and
 // returns false. Write errors are ignored.
-bool WriteStatReport(const StatReportSources& sources = {}, const std::string& path = "stat.log");
+bool WriteStatReport(const StatReportSources& sources, const std::string& path = "stat.log");
 
 }  // namespace strellix
 

@@ -65,8 +65,8 @@ protected:
 
     InMemoryDialogModel model_;
     TransactionLog log_{"sr_transactions.log", "sr_search.log", &FixedMoment};
-    RunStatistics stats_{&model_, &log_, Stopwatch(&FakeCounter, 1000)};
-    StatReportSources sources_{&model_, &stats_, &FixedMoment};
+    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000)};
+    StatReportSources sources_{model_, stats_, &FixedMoment};
 };
 
 TEST_F(StatReportTest, SeventeenLinesAsTheDialogShowsThem) {

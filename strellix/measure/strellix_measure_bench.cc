@@ -91,7 +91,7 @@ BENCHMARK(BM_TableStore);
 void BM_RecordSend(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(&model, &log);
+    RunStatistics stats(model, log);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     uint32_t id = 1;
@@ -106,7 +106,7 @@ BENCHMARK(BM_RecordSend);
 void BM_RecordReply(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(&model, &log);
+    RunStatistics stats(model, log);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     for (uint32_t id = 1; id < 100000; ++id) stats.RecordSend(id, "", false);
@@ -134,7 +134,7 @@ BENCHMARK(BM_HistogramRecord)->Threads(1)->Threads(2);
 void BM_RecordSendAndReply(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(&model, &log);
+    RunStatistics stats(model, log);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     RunResults::SetRecording(state.range(0) != 0);

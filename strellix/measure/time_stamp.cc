@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "strellix/platform/system_clock.h"
-#include "strellix/settings/settings_block.h"
 
 namespace strellix {
 
@@ -43,9 +42,12 @@ LocalMoment ShiftedMoment(const platform::LocalTime& local, int shiftHours) {
     return m;
 }
 
-LocalMoment ShiftedNow() {
-    return ShiftedMoment(platform::LocalTimeNow(),
-                         GlobalSettings().timeShift.load(std::memory_order_relaxed));
+LocalMoment ShiftedNow(int shiftHours) {
+    return ShiftedMoment(platform::LocalTimeNow(), shiftHours);
+}
+
+MomentSource ShiftedClock(const std::atomic<int32_t>& shiftHours) {
+    return [&shiftHours] { return ShiftedNow(shiftHours.load(std::memory_order_relaxed)); };
 }
 
 CalendarTime ToCalendar(const LocalMoment& moment) {
@@ -71,15 +73,11 @@ TimeText FullTimestamp(const LocalMoment& moment) {
     return text;
 }
 
-TimeText FullTimestamp() { return FullTimestamp(ShiftedNow()); }
-
 TimeText ShortTime(const LocalMoment& moment) {
     const CalendarTime t = ToCalendar(moment);
     TimeText text;
     std::snprintf(text.text_, sizeof text.text_, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return text;
 }
-
-TimeText ShortTime() { return ShortTime(ShiftedNow()); }
 
 }  // namespace strellix

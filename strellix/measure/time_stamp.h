@@ -11,7 +11,9 @@
 #ifndef STRELLIX_MEASURE_TIME_STAMP_H_
 #define STRELLIX_MEASURE_TIME_STAMP_H_
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace strellix {
@@ -38,8 +40,14 @@ struct CalendarTime {
 
 // `local` moved by `shiftHours` hours.
 LocalMoment ShiftedMoment(const platform::LocalTime& local, int shiftHours);
-// The current local time moved by the time-shift setting of the process-wide settings block.
-LocalMoment ShiftedNow();
+// The current local time moved by `shiftHours` hours.
+LocalMoment ShiftedNow(int shiftHours);
+
+// Where time stamps come from: the program's clock (ShiftedClock), or a fixed moment in tests.
+using MomentSource = std::function<LocalMoment()>;
+// The current local time moved by the hours `shiftHours` holds at each call (the time-shift
+// setting). The caller keeps `shiftHours` alive while the source is in use.
+MomentSource ShiftedClock(const std::atomic<int32_t>& shiftHours);
 
 CalendarTime ToCalendar(const LocalMoment& moment);
 
@@ -58,11 +66,9 @@ private:
 // "%d/%02d/%02d %02d:%02d:%02d.%03hu": year, month, day, hours, minutes, seconds,
 // milliseconds, e.g. "2024/03/05 14:07:09.042".
 TimeText FullTimestamp(const LocalMoment& moment);
-TimeText FullTimestamp();  // of ShiftedNow()
 
 // "%02d:%02d:%02d": hours, minutes, seconds.
 TimeText ShortTime(const LocalMoment& moment);
-TimeText ShortTime();  // of ShiftedNow()
 
 }  // namespace strellix
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "strellix/platform/system_clock.h"
-#include "strellix/settings/settings_block.h"
 
 namespace strellix {
 namespace {
@@ -52,16 +51,17 @@ TEST(TimeStampTest, MomentsCountSecondsAcrossDays) {
     EXPECT_EQ(ShortTime(LocalMoment{a.seconds + 11, 0}).view(), "00:00:01");
 }
 
-TEST(TimeStampTest, NowUsesTheTimeShiftSetting) {
-    GlobalSettings().timeShift = 0;
-    const LocalMoment plain = ShiftedNow();
-    GlobalSettings().timeShift = 5;
-    const LocalMoment shifted = ShiftedNow();
-    GlobalSettings().timeShift = 0;
+TEST(TimeStampTest, TheClockFollowsTheTimeShiftSetting) {
+    std::atomic<int32_t> timeShift{0};
+    const MomentSource clock = ShiftedClock(timeShift);
+    const LocalMoment plain = clock();
+    timeShift = 5;
+    const LocalMoment shifted = clock();
     const int64_t difference = shifted.seconds - plain.seconds;
     EXPECT_GE(difference, 5 * 3600);
     EXPECT_LE(difference, 5 * 3600 + 2);
-    EXPECT_EQ(FullTimestamp().view().size(), std::string_view("2024/03/05 14:07:09.042").size());
+    EXPECT_EQ(FullTimestamp(clock()).view().size(),
+              std::string_view("2024/03/05 14:07:09.042").size());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TransactionLog::TransactionLog(std::string transactionsPath, std::string replySe
                                MomentSource now)
     : transactionsPath_(std::move(transactionsPath)),
       replySearchPath_(std::move(replySearchPath)),
-      now_(now) {}
+      now_(now ? std::move(now) : MomentSource([] { return ShiftedNow(0); })) {}
 
 TransactionLog::~TransactionLog() {
     MutexLock lock(logLock_);
@@ -106,13 +106,6 @@ bool TransactionLog::WriteReplySearchLine(std::string_view line) {
     Put(replySearch_, line);
     std::fflush(replySearch_);
     return true;
-}
-
-TransactionLog& GlobalTransactionLog() {
-    // Never destroyed: callbacks of the terminal library may still write while the process
-    // ends.
-    static TransactionLog* log = new TransactionLog();
-    return *log;
 }
 
 }  // namespace strellix

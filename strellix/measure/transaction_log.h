@@ -29,13 +29,11 @@ namespace strellix {
 
 class TransactionLog {
 public:
-    // Where the time stamps come from (tests pass a fixed moment).
-    using MomentSource = LocalMoment (*)();
-
-    // The files by name, relative to the working directory.
+    // The files by name, relative to the working directory; `now` gives the time stamps
+    // (null: the local time without a shift; tests pass a fixed moment).
     explicit TransactionLog(std::string transactionsPath = "transactions.log",
                             std::string replySearchPath = "trans_reply_search.log",
-                            MomentSource now = &ShiftedNow);
+                            MomentSource now = nullptr);
     ~TransactionLog();
     TransactionLog(const TransactionLog&) = delete;
     TransactionLog& operator=(const TransactionLog&) = delete;
@@ -90,9 +88,6 @@ private:
     std::FILE* transactions_ STRELLIX_GUARDED_BY(logLock_) = nullptr;
     std::FILE* replySearch_ STRELLIX_GUARDED_BY(logLock_) = nullptr;
 };
-
-// The process-wide logs in the working directory; they live until the process ends.
-TransactionLog& GlobalTransactionLog();
 
 }  // namespace strellix
 

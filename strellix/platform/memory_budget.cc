@@ -71,9 +71,4 @@ uint64_t DefaultMemoryLimit() {
     return UsableMemory() / 2;
 }
 
-MemoryBudget& GlobalMemoryBudget() {
-    static MemoryBudget* budget = new MemoryBudget(DefaultMemoryLimit());
-    return *budget;
-}
-
 }  // namespace strellix

@@ -52,9 +52,6 @@ private:
 // space and the machine's physical memory (1 GiB for a 32-bit Windows program with its 2 GiB).
 uint64_t DefaultMemoryLimit();
 
-// The program's budget, with DefaultMemoryLimit() as its limit. Never destroyed.
-MemoryBudget& GlobalMemoryBudget();
-
 }  // namespace strellix
 
 #endif  // STRELLIX_PLATFORM_MEMORY_BUDGET_H_

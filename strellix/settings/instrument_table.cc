@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "strellix/platform/profile.h"
-#include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/value_readers.h"
@@ -46,18 +45,19 @@ bool HasQuantityRange(const CSecurityInfo& security) {
 // A security without a quantity above 0 (neither its section nor its class gives MIN_QTY and
 // MAX_QTY) is usable by the rules, but every new order of it has quantity 0, which the
 // terminal refuses: the run would send nothing but refused transactions for it.
-void WarnOfNoQuantity(const std::string& classCode, const CSecurityInfo& security) {
+void WarnOfNoQuantity(const std::string& classCode, const CSecurityInfo& security,
+                      SettingsWarnings& warnings) {
     const std::string section = classCode + "_" + security.code;
     const std::string key = "[" + section + "] MAX_QTY";
     if (security.maxQty > 0) {
-        SettingIsFine(key);
+        warnings.Fine(key);
         return;
     }
     const std::string value = std::to_string(security.maxQty);
-    WarnSetting(key, value,
-                "leaves no quantity above 0 (MIN_QTY and MAX_QTY are in neither [" + section +
-                    "] nor [" + classCode + "]): the terminal refuses every new order of it",
-                value);
+    warnings.Warn(key, value,
+                  "leaves no quantity above 0 (MIN_QTY and MAX_QTY are in neither [" + section +
+                      "] nor [" + classCode + "]): the terminal refuses every new order of it",
+                  value);
 }
 
 }  // namespace
@@ -90,7 +90,8 @@ bool CSecurityInfo::Load(const std::string& path, const std::string& section) {
 }
 
 bool LoadClass(const std::string& path, const std::string& code, CClassInfo& info,
-               std::string& message) {
+               std::string& message, SettingsWarnings& warnings,
+               strellix::TerminalLink* subscriber) {
     namespace msg = settings_messages;
     std::string secs = ReadListKey(path, code, "SECS");
     if (secs.empty()) {
@@ -101,7 +102,6 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
     // The class bounds fill the quantities of securities that have none of their own.
     int32_t classMinQty = GetPrivateProfileIntA(code.c_str(), "MIN_QTY", 0, path.c_str());
     int32_t classMaxQty = GetPrivateProfileIntA(code.c_str(), "MAX_QTY", 0, path.c_str());
-    bool subscribe = GlobalSettings().calcOrdersStat.load(std::memory_order_relaxed);
     for (const std::string& securityCode : DistinctItems(secs)) {
         CSecurityInfo security;
         security.code = securityCode;
@@ -109,11 +109,9 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
         if (classMinQty != 0 && security.minQty <= 0) security.minQty = classMinQty;
         if (classMaxQty != 0 && security.maxQty <= 0) security.maxQty = classMaxQty;
         if (!HasQuantityRange(security)) continue;
-        WarnOfNoQuantity(code, security);
+        WarnOfNoQuantity(code, security, warnings);
         info.securities.push_back(std::move(security));
-        if (subscribe) {
-            strellix::CurrentTerminalLink().SubscribeOrders(code.c_str(), securityCode.c_str());
-        }
+        if (subscriber != nullptr) subscriber->SubscribeOrders(code.c_str(), securityCode.c_str());
     }
     if (info.securities.empty()) {
         message = std::string(msg::kNoSecurityBefore) + code + msg::kNoSecurityAfter;
@@ -132,7 +130,8 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
 }
 
 bool LoadClasses(const std::string& path, std::string_view section, std::vector<CClassInfo>& table,
-                 std::string& error) {
+                 std::string& error, SettingsWarnings& warnings,
+                 strellix::TerminalLink* subscriber) {
     size_t start = 0;
     while (start < section.size() && section[start] != '\0') {
         size_t end = section.find('\0', start);
@@ -145,7 +144,7 @@ bool LoadClasses(const std::string& path, std::string_view section, std::vector<
         for (const std::string& code : DistinctItems(line.substr(eq + 1))) {
             CClassInfo info;
             std::string message;
-            if (!LoadClass(path, code, info, message)) {
+            if (!LoadClass(path, code, info, message, warnings, subscriber)) {
                 error += message;
                 error += "\n";
                 continue;

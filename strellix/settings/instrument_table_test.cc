@@ -13,13 +13,8 @@ namespace msg = settings_messages;
 
 class InstrumentTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GlobalSettings().Reset();
-        strellix::SetTerminalLink(&link_);
-    }
-    void TearDown() override { strellix::SetTerminalLink(nullptr); }
-
     strellix::FakeTerminalLink link_;
+    SettingsWarnings warnings_;
 };
 
 const char kPriceKeys[] =
@@ -106,7 +101,7 @@ TEST_F(InstrumentTableTest, SecuritySectionDecidesWhetherTheSecurityIsUsable) {
                                          "[C_S]\n" + c.securityKeys);
         CClassInfo info;
         std::string message;
-        bool ok = LoadClass(path, "C", info, message);
+        bool ok = LoadClass(path, "C", info, message, warnings_, &link_);
         EXPECT_EQ(ok, c.accepted) << c.what;
         if (!ok) {
             EXPECT_EQ(message, std::string(msg::kNoSecurityBefore) + "C" + msg::kNoSecurityAfter)
@@ -156,7 +151,7 @@ TEST_F(InstrumentTableTest, ClassMessagesNameTheClass) {
         std::string path = WriteTestFile(c.content);
         CClassInfo info;
         std::string message;
-        EXPECT_FALSE(LoadClass(path, "C", info, message)) << c.what;
+        EXPECT_FALSE(LoadClass(path, "C", info, message, warnings_, &link_)) << c.what;
         EXPECT_EQ(message, c.message) << c.what;
     }
 }
@@ -167,7 +162,7 @@ TEST_F(InstrumentTableTest, ClassListsKeepOrderAndDropRepeatedSecurities) {
         "[C_SBER]\n" + kPriceKeys + "[C_GAZP]\n" + kPriceKeys + "[C_BAD]\nSCALE=1\n");
     CClassInfo info;
     std::string message;
-    ASSERT_TRUE(LoadClass(path, "C", info, message)) << message;
+    ASSERT_TRUE(LoadClass(path, "C", info, message, warnings_, &link_)) << message;
     ASSERT_EQ(info.securities.size(), 2u);
     EXPECT_EQ(info.securities[0].code, "SBER");
     EXPECT_EQ(info.securities[1].code, "GAZP");
@@ -176,10 +171,10 @@ TEST_F(InstrumentTableTest, ClassListsKeepOrderAndDropRepeatedSecurities) {
     // Only accepted securities are subscribed.
     EXPECT_EQ(link_.Calls(), (std::vector<std::string>{"SUBSCRIBE C SBER", "SUBSCRIBE C GAZP"}));
 
-    GlobalSettings().calcOrdersStat = false;
+    // Without a subscriber (order statistics off) nothing is subscribed.
     link_.ClearCalls();
     CClassInfo again;
-    ASSERT_TRUE(LoadClass(path, "C", again, message));
+    ASSERT_TRUE(LoadClass(path, "C", again, message, warnings_, nullptr));
     EXPECT_TRUE(link_.Calls().empty());
 }
 
@@ -194,7 +189,8 @@ TEST_F(InstrumentTableTest, ClassesKeepTheirFirstPlaceAndReloadsReplaceThem) {
     std::vector<CClassInfo> table;
     std::string error;
     const char lines[] = "a=TQBR|SPBFUT|TQBR\0no equals sign\0b=TQBR|BAD\0";
-    ASSERT_TRUE(LoadClasses(path, Section(lines, sizeof lines - 1), table, error));
+    ASSERT_TRUE(
+        LoadClasses(path, Section(lines, sizeof lines - 1), table, error, warnings_, &link_));
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].code, "TQBR");
     EXPECT_EQ(table[1].code, "SPBFUT");
@@ -209,7 +205,8 @@ TEST_F(InstrumentTableTest, ClassesKeepTheirFirstPlaceAndReloadsReplaceThem) {
         WriteTestFile("[SPBFUT]\nSECS=RIZ5\nACCOUNT=F02\n[SPBFUT_RIZ5]\n" + security);
     const char only[] = "x=SPBFUT\0";
     error.clear();
-    ASSERT_TRUE(LoadClasses(changed, Section(only, sizeof only - 1), table, error));
+    ASSERT_TRUE(
+        LoadClasses(changed, Section(only, sizeof only - 1), table, error, warnings_, &link_));
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].code, "TQBR");
     EXPECT_EQ(table[1].code, "SPBFUT");
@@ -221,10 +218,11 @@ TEST_F(InstrumentTableTest, NoClassAtAllFails) {
     std::string path = WriteTestFile("[BAD]\nSECS=S\n");
     std::vector<CClassInfo> table;
     std::string error;
-    EXPECT_FALSE(LoadClasses(path, Section("", 0), table, error));
+    EXPECT_FALSE(LoadClasses(path, Section("", 0), table, error, warnings_, &link_));
     EXPECT_EQ(error, "");
     const char lines[] = "a=BAD\0";
-    EXPECT_FALSE(LoadClasses(path, Section(lines, sizeof lines - 1), table, error));
+    EXPECT_FALSE(
+        LoadClasses(path, Section(lines, sizeof lines - 1), table, error, warnings_, &link_));
     EXPECT_EQ(error, std::string(msg::kNoSecurityBefore) + "BAD" + msg::kNoSecurityAfter + "\n");
     EXPECT_TRUE(table.empty());
 }

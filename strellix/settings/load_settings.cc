@@ -58,8 +58,9 @@ std::string RangeProblem(const IntRule& rule) {
 // Reads the integer `key` as the profile functions do (`*raw` when given) and returns what
 // `rule` makes of it. The operator is warned when the text is not a whole number or the value
 // lies outside the rule's range; the values stay those of the rules all the same.
-int32_t ReadCheckedInt(const std::string& path, const char* key, int32_t defaultValue,
-                       const IntRule& rule = IntRule(), int32_t* raw = nullptr) {
+int32_t ReadCheckedInt(SettingsWarnings& warnings, const std::string& path, const char* key,
+                       int32_t defaultValue, const IntRule& rule = IntRule(),
+                       int32_t* raw = nullptr) {
     const std::string text = ReadText(path, key);
     const int32_t value = ReadInt(path, key, defaultValue);
     if (raw != nullptr) *raw = value;
@@ -67,24 +68,25 @@ int32_t ReadCheckedInt(const std::string& path, const char* key, int32_t default
     const int32_t used =
         inside ? value : (rule.clamp ? std::clamp(value, rule.low, rule.high) : rule.replacement);
     if (text.empty()) {
-        SettingIsFine(key);
+        warnings.Fine(key);
     } else if (!IsWholeNumber(text)) {
-        WarnSetting(key, text, "is not a whole number", std::to_string(used));
+        warnings.Warn(key, text, "is not a whole number", std::to_string(used));
     } else if (!inside) {
-        WarnSetting(key, text, RangeProblem(rule), std::to_string(used));
+        warnings.Warn(key, text, RangeProblem(rule), std::to_string(used));
     } else {
-        SettingIsFine(key);
+        warnings.Fine(key);
     }
     return used;
 }
 
-bool ReadFlag(const std::string& path, const char* key, bool defaultValue) {
+bool ReadFlag(SettingsWarnings& warnings, const std::string& path, const char* key,
+              bool defaultValue) {
     const std::string text = ReadText(path, key);
     const bool on = ReadInt(path, key, defaultValue ? 1 : 0) != 0;
     if (!text.empty() && !IsWholeNumber(text)) {
-        WarnSetting(key, text, "is not a whole number", on ? "1 (on)" : "0 (off)");
+        warnings.Warn(key, text, "is not a whole number", on ? "1 (on)" : "0 (off)");
     } else {
-        SettingIsFine(key);
+        warnings.Fine(key);
     }
     return on;
 }
@@ -97,9 +99,9 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
+bool LoadSettings(bool firstLoad, SettingsBlock& s, strellix::TerminalLink& link,
+                  CTransSender& sender, std::string& error) {
     namespace msg = settings_messages;
-    SettingsBlock& s = GlobalSettings();
     error.clear();
     const std::string path = SettingsPath();
     std::unique_ptr<char[]> work(new (std::nothrow) char[kWorkBufferSize]);
@@ -113,19 +115,19 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         // The window keeps these two in its limits; the block holds them as read.
         namespace limits = settings_limits;
         int32_t raw = 0;
-        ReadCheckedInt(path, "trans-per-second", 50,
+        ReadCheckedInt(s.warnings, path, "trans-per-second", 50,
                        {limits::kMinTransPerSecond, limits::kMaxTransPerSecond, true, 0}, &raw);
         s.transPerSecond = raw;
-        ReadCheckedInt(path, "trans-threshold", 100,
+        ReadCheckedInt(s.warnings, path, "trans-threshold", 100,
                        {limits::kMinTransThreshold, limits::kMaxTransThreshold, true, 0}, &raw);
         s.transThreshold = raw;
-        s.calcOrdersStat = ReadFlag(path, "calc-orders-stat", true);
-        s.sendNewOrder = ReadFlag(path, "send-new-order", true);
-        s.killOrders = ReadFlag(path, "kill-orders", true);
-        s.writeLog = ReadFlag(path, "write-log", false);
-        s.writeOrdersToLog = ReadFlag(path, "write-orders-to-log", false);
-        s.writeTransactionsToLog = ReadFlag(path, "write-transactions-to-log", false);
-        s.writeToErrorLog = ReadFlag(path, "write-to-error-log", false);
+        s.calcOrdersStat = ReadFlag(s.warnings, path, "calc-orders-stat", true);
+        s.sendNewOrder = ReadFlag(s.warnings, path, "send-new-order", true);
+        s.killOrders = ReadFlag(s.warnings, path, "kill-orders", true);
+        s.writeLog = ReadFlag(s.warnings, path, "write-log", false);
+        s.writeOrdersToLog = ReadFlag(s.warnings, path, "write-orders-to-log", false);
+        s.writeTransactionsToLog = ReadFlag(s.warnings, path, "write-transactions-to-log", false);
+        s.writeToErrorLog = ReadFlag(s.warnings, path, "write-to-error-log", false);
     }
 
     GetPrivateProfileStringA(kGeneral, "TALVO", "", work.get(), kWorkBufferSize, path.c_str());
@@ -138,38 +140,41 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     sender.terminalDirectory =
         strellix::platform::PathInFolder(strellix::platform::FolderOf(path), work.get());
 
-    s.statLogTimeout = ReadCheckedInt(path, "stat-log-timeout", 1, {1, INT32_MAX, false, 1});
-    s.maxStatLogTimeout = ReadCheckedInt(path, "max-stat-log-timeout", 1, {1, INT32_MAX, false, 1});
+    s.statLogTimeout =
+        ReadCheckedInt(s.warnings, path, "stat-log-timeout", 1, {1, INT32_MAX, false, 1});
+    s.maxStatLogTimeout =
+        ReadCheckedInt(s.warnings, path, "max-stat-log-timeout", 1, {1, INT32_MAX, false, 1});
     // 1, 2 and 3 name the approaches; every other value selects the first one.
     int32_t approach = 1;
-    ReadCheckedInt(path, "send-trans-approach", 1, {1, 3, false, 1}, &approach);
+    ReadCheckedInt(s.warnings, path, "send-trans-approach", 1, {1, 3, false, 1}, &approach);
     s.sendTransApproach = approach < 1 ? 1 : approach;
     // Below 1 means no stepping: 0.
     s.transCountIncrement =
-        ReadCheckedInt(path, "trans-count-increment", 0, {0, INT32_MAX, false, 0});
-    s.transCountIncrementInterval =
-        ReadCheckedInt(path, "trans-count-increment-interval", 0, {0, INT32_MAX, false, 0});
-    s.timeShift = ReadCheckedInt(path, "time-shift", 0, {-12, 14, false, 0});
-    s.normalRangeShiftLeft = ReadCheckedInt(path, "normal-range-shift-left", 11);
-    s.normalRangeShiftRight = ReadCheckedInt(path, "normal-range-shift-right", -11);
-    ReadIncrementTable(path, sender.rateIncrements);
+        ReadCheckedInt(s.warnings, path, "trans-count-increment", 0, {0, INT32_MAX, false, 0});
+    s.transCountIncrementInterval = ReadCheckedInt(
+        s.warnings, path, "trans-count-increment-interval", 0, {0, INT32_MAX, false, 0});
+    s.timeShift = ReadCheckedInt(s.warnings, path, "time-shift", 0, {-12, 14, false, 0});
+    s.normalRangeShiftLeft = ReadCheckedInt(s.warnings, path, "normal-range-shift-left", 11);
+    s.normalRangeShiftRight = ReadCheckedInt(s.warnings, path, "normal-range-shift-right", -11);
+    ReadIncrementTable(path, sender.rateIncrements, s.warnings);
     s.maxTransCountIncrementInterval =
-        ReadCheckedInt(path, "max-trans-count-increment-interval", 1);
-    s.maxLimit = ReadCheckedInt(path, "max-limit", 50, {0, INT32_MAX, false, 0});
-    s.ignoreOrdersOnRestart.exchange(ReadCheckedInt(path, "ignore-orders-on-restart", 1));
-    s.maxDuration = ReadCheckedInt(path, "max-duration", 60);
-    s.cancelOrdersAfterMax = ReadFlag(path, "cancel-orders-after-max", true);
-    s.maxOrdersQueue = ReadCheckedInt(path, "max-orders-queue", kDefaultMaxOrdersQueue,
+        ReadCheckedInt(s.warnings, path, "max-trans-count-increment-interval", 1);
+    s.maxLimit = ReadCheckedInt(s.warnings, path, "max-limit", 50, {0, INT32_MAX, false, 0});
+    s.ignoreOrdersOnRestart.exchange(
+        ReadCheckedInt(s.warnings, path, "ignore-orders-on-restart", 1));
+    s.maxDuration = ReadCheckedInt(s.warnings, path, "max-duration", 60);
+    s.cancelOrdersAfterMax = ReadFlag(s.warnings, path, "cancel-orders-after-max", true);
+    s.maxOrdersQueue = ReadCheckedInt(s.warnings, path, "max-orders-queue", kDefaultMaxOrdersQueue,
                                       {1, INT32_MAX, false, kDefaultMaxOrdersQueue});
     GetPrivateProfileStringA(kGeneral, "pacing", "", work.get(), kWorkBufferSize, path.c_str());
     const std::optional<strellix::Pacing> pacing = strellix::ParsePacing(work.get());
     s.pacing = static_cast<int32_t>(pacing.value_or(strellix::Pacing::kBurst));
     if (pacing.has_value() || work[0] == '\0') {
-        SettingIsFine("pacing");
+        s.warnings.Fine("pacing");
     } else {
-        WarnSetting("pacing", work.get(), "is neither burst nor even", "burst");
+        s.warnings.Warn("pacing", work.get(), "is neither burst nor even", "burst");
     }
-    s.writeResults = ReadFlag(path, "write-results", false);
+    s.writeResults = ReadFlag(s.warnings, path, "write-results", false);
 
     double killOrderPercent = s.killOrderPercent;
     if (!ReadMandatoryNumber(path, kGeneral, "kill-order-percent", killOrderPercent)) {
@@ -179,10 +184,10 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     s.killOrderPercent = killOrderPercent;
     const std::string killText = ReadText(path, "kill-order-percent");
     if (IsDecimalNumber(killText)) {
-        SettingIsFine("kill-order-percent");
+        s.warnings.Fine("kill-order-percent");
     } else {
-        WarnSetting("kill-order-percent", killText, "is not a number",
-                    NumberText(killOrderPercent));
+        s.warnings.Warn("kill-order-percent", killText, "is not a number",
+                        NumberText(killOrderPercent));
     }
 
     // Taken only while no transaction has been sent yet. A value that is not a number, or
@@ -190,29 +195,27 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
     double firstTransId = -1;
     if (ReadMandatoryNumber(path, kGeneral, "first-trans-id", firstTransId)) {
         const bool inRange = firstTransId >= 0 && firstTransId < 4294967296.0;
-        if (inRange && NextTransId() == 1) {
-            NextTransId() = static_cast<uint32_t>(firstTransId);
-        }
+        if (inRange && s.nextTransId == 1) s.nextTransId = static_cast<uint32_t>(firstTransId);
         const std::string text = ReadText(path, "first-trans-id");
-        const std::string used = std::to_string(NextTransId().load());
+        const std::string used = std::to_string(s.nextTransId.load());
         if (!IsDecimalNumber(text)) {
-            WarnSetting("first-trans-id", text, "is not a number", used);
+            s.warnings.Warn("first-trans-id", text, "is not a number", used);
         } else if (!inRange) {
-            WarnSetting("first-trans-id", text, "is outside 0..4294967295", used);
+            s.warnings.Warn("first-trans-id", text, "is outside 0..4294967295", used);
         } else if (firstTransId != static_cast<double>(static_cast<uint32_t>(firstTransId))) {
-            WarnSetting("first-trans-id", text, "is not a whole number", used);
+            s.warnings.Warn("first-trans-id", text, "is not a whole number", used);
         } else {
-            SettingIsFine("first-trans-id");
+            s.warnings.Fine("first-trans-id");
         }
     } else {
-        SettingIsFine("first-trans-id");
+        s.warnings.Fine("first-trans-id");
     }
 
     if (!firstLoad) {
         int32_t extendedErrorCode = 0;
         char message[kConnectMessageSize] = {};
-        int32_t result = strellix::CurrentTerminalLink().Connect(
-            sender.terminalDirectory.c_str(), &extendedErrorCode, message, sizeof message);
+        int32_t result = link.Connect(sender.terminalDirectory.c_str(), &extendedErrorCode, message,
+                                      sizeof message);
         if (result != strellix::terminal_result::kSuccess &&
             result != strellix::terminal_result::kAlreadyConnected) {
             message[sizeof message - 1] = '\0';
@@ -232,21 +235,23 @@ bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error) {
         error = msg::kNoClasses;
         return false;
     }
-    if (!LoadClasses(path, std::string_view(work.get(), length), sender.classes, error)) {
+    strellix::TerminalLink* subscriber =
+        s.calcOrdersStat.load(std::memory_order_relaxed) ? &link : nullptr;
+    if (!LoadClasses(path, std::string_view(work.get(), length), sender.classes, error, s.warnings,
+                     subscriber)) {
         error += msg::kNoClasses;
         return false;
     }
     return true;
 }
 
-bool RefreshSettings(CTransSender& sender) {
-    strellix::DialogModel& model = strellix::MainDialogModel();
-    SettingsBlock& s = GlobalSettings();
+bool RefreshSettings(SettingsBlock& s, strellix::DialogModel& model, strellix::TerminalLink& link,
+                     CTransSender& sender) {
     s.calcOrdersStat = model.Checked(strellix::control_id::kCalcOrdersStat);
     s.writeTransactionsToLog = model.Checked(strellix::control_id::kWriteTransactionsToLog);
     s.writeOrdersToLog = model.Checked(strellix::control_id::kWriteOrdersToLog);
     std::string error;
-    if (LoadSettings(false, sender, error)) return true;
+    if (LoadSettings(false, s, link, sender, error)) return true;
     strellix::MessageBoxRequest box;
     box.text = error;
     box.caption = settings_messages::kErrorCaption;
@@ -257,10 +262,7 @@ bool RefreshSettings(CTransSender& sender) {
     return false;
 }
 
-bool RefreshSettings() { return RefreshSettings(*CurrentSender()); }
-
-bool SaveSettings() {
-    const SettingsBlock& s = GlobalSettings();
+bool SaveSettings(const SettingsBlock& s) {
     const std::string path = SettingsPath();
     char number[16];
     bool ok = true;
@@ -286,19 +288,18 @@ bool SaveSettings() {
     return ok;
 }
 
-bool SaveFirstTransId() {
+bool SaveFirstTransId(const SettingsBlock& settings) {
     char number[16];
-    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(NextTransId().load()));
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(settings.nextTransId.load()));
     return WritePrivateProfileStringA(kGeneral, "first-trans-id", number, SettingsPath().c_str());
 }
 
-bool SaveRunEnd() {
+bool SaveRunEnd(const SettingsBlock& settings) {
     // first-trans-id first: in a file without these keys they then appear in the order the
     // close (SaveSettings) would have added them.
-    bool ok = SaveFirstTransId();
+    bool ok = SaveFirstTransId(settings);
     char number[16];
-    std::snprintf(number, sizeof number, "%ld",
-                  static_cast<long>(GlobalSettings().transPerSecond.load()));
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(settings.transPerSecond.load()));
     ok &= WritePrivateProfileStringA(kGeneral, "trans-per-second", number, SettingsPath().c_str());
     return ok;
 }

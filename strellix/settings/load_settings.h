@@ -10,34 +10,43 @@
 #include <string>
 
 class CTransSender;
+struct SettingsBlock;
 
-// Reads settings.ini (SettingsPath) into the settings block and `sender`; returns true when
-// the settings are usable. The first load (`firstLoad`, when the window opens) also reads
+namespace strellix {
+class DialogModel;
+class TerminalLink;
+}  // namespace strellix
+
+// Reads settings.ini (SettingsPath) into `settings` and `sender`; returns true when the
+// settings are usable. The first load (`firstLoad`, when the window opens) also reads
 // AppTitle, the rate, the threshold and the seven option flags, and does not connect; a
-// reload keeps those as the window has them, and connects to the terminal. The steps run in
+// reload keeps those as the window has them, and connects to the terminal through `link`.
+// With order statistics on (calc-orders-stat), every accepted security is subscribed to its
+// order events through `link`. The steps run in
 // a fixed order and a failing step ends the load, so later keys keep their previous values.
 // On failure `error` holds the operator's message (code page 1251); it may hold messages of
 // rejected classes on success too.
-bool LoadSettings(bool firstLoad, CTransSender& sender, std::string& error);
+bool LoadSettings(bool firstLoad, SettingsBlock& settings, strellix::TerminalLink& link,
+                  CTransSender& sender, std::string& error);
 
-// Copies the check boxes 1034, 1040 and 1050 of the main dialog model into calc-orders-stat,
+// Copies the check boxes 1034, 1040 and 1050 of `model` into calc-orders-stat,
 // write-transactions-to-log and write-orders-to-log, then reloads (LoadSettings in reload
 // mode). On failure shows the error in a message box ("Error", error icon, owned by the main
-// window) through the dialog model and returns false. The first form uses the process-wide
-// sender.
-bool RefreshSettings(CTransSender& sender);
-bool RefreshSettings();
+// window) through `model` and returns false.
+bool RefreshSettings(SettingsBlock& settings, strellix::DialogModel& model,
+                     strellix::TerminalLink& link, CTransSender& sender);
 
-// Writes trans-per-second, trans-threshold and the seven option flags to [GENERAL]. Returns
-// false when a write failed.
-bool SaveSettings();
+// Writes trans-per-second, trans-threshold and the seven option flags of `settings` to
+// [GENERAL]. Returns false when a write failed.
+bool SaveSettings(const SettingsBlock& settings);
 
-// Writes first-trans-id = NextTransId() to [GENERAL] (Stop). Returns false when it failed.
-bool SaveFirstTransId();
+// Writes first-trans-id = the next TRANS_ID of `settings` to [GENERAL] (Stop). Returns false
+// when it failed.
+bool SaveFirstTransId(const SettingsBlock& settings);
 
-// The end of a run: first-trans-id as SaveFirstTransId, then trans-per-second (the rate the
-// settings block holds, which the caller has set back from a max-mode rate). Returns false
-// when a write failed.
-bool SaveRunEnd();
+// The end of a run: first-trans-id as SaveFirstTransId, then trans-per-second (the rate
+// `settings` holds, which the caller has set back from a max-mode rate). Returns false when
+// a write failed.
+bool SaveRunEnd(const SettingsBlock& settings);
 
 #endif  // STRELLIX_SETTINGS_LOAD_SETTINGS_H_

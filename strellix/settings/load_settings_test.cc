@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "strellix/platform/profile.h"
 #include "strellix/platform/program_path.h"
@@ -40,27 +41,23 @@ std::string Usable(const std::string& general = "") {
 // sender, a fake terminal and an empty dialog model.
 class LoadSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        ReplaceSender();
-        strellix::SetTerminalLink(&link_);
-        strellix::SetMainDialogModel(&model_);
-        ResetSettingsWarnings();
-        SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+    void SetUp() override { FreshProgram(); }
+    void TearDown() override { SetSettingsPathOverride(""); }
+
+    // The state of a program that has just started, with the warnings collected in warnings_.
+    void FreshProgram() {
+        block_ = std::make_unique<SettingsBlock>();
+        senders_.Replace();
+        warnings_.clear();
+        settings().warnings.SetSink([this](const std::string& text) { warnings_.push_back(text); });
     }
-    void TearDown() override {
-        ResetSettingsWarnings();
-        strellix::SetTerminalLink(nullptr);
-        strellix::SetMainDialogModel(nullptr);
-        SetSettingsPathOverride("");
-    }
+    SettingsBlock& settings() { return *block_; }
 
     // Makes `content` the settings file and loads it.
     bool Load(const std::string& content, bool firstLoad, std::string* error = nullptr) {
         UseFile(content);
         std::string text;
-        bool ok = LoadSettings(firstLoad, *CurrentSender(), text);
+        bool ok = LoadSettings(firstLoad, settings(), link_, *senders_.Current(), text);
         if (error != nullptr) *error = text;
         return ok;
     }
@@ -73,6 +70,8 @@ protected:
     strellix::FakeTerminalLink link_;
     strellix::InMemoryDialogModel model_;
     std::vector<std::string> warnings_;
+    std::unique_ptr<SettingsBlock> block_;
+    SenderSlot senders_;
 };
 
 TEST_F(LoadSettingsTest, WithoutAFileTheDefaultsHoldAndReloadAsksForTheTerminal) {
@@ -80,16 +79,16 @@ TEST_F(LoadSettingsTest, WithoutAFileTheDefaultsHoldAndReloadAsksForTheTerminal)
     std::filesystem::remove(path);
     SetSettingsPathOverride(path);
     std::string error;
-    EXPECT_FALSE(LoadSettings(true, *CurrentSender(), error));
+    EXPECT_FALSE(LoadSettings(true, settings(), link_, *senders_.Current(), error));
     EXPECT_EQ(error, msg::kNoTerminalDirectory);
-    const SettingsBlock& s = GlobalSettings();
+    const SettingsBlock& s = settings();
     EXPECT_EQ(s.appTitle, "Strellix");
     EXPECT_EQ(s.transPerSecond, 50);
     EXPECT_EQ(s.transThreshold, 100);
     EXPECT_TRUE(s.calcOrdersStat && s.sendNewOrder && s.killOrders);
     EXPECT_FALSE(s.writeLog || s.writeOrdersToLog || s.writeTransactionsToLog || s.writeToErrorLog);
 
-    EXPECT_FALSE(RefreshSettings());
+    EXPECT_FALSE(RefreshSettings(settings(), model_, link_, *senders_.Current()));
     auto box = model_.TakeNotification();
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->kind, strellix::Notification::Kind::kMessageBox);
@@ -102,7 +101,7 @@ TEST_F(LoadSettingsTest, WithoutAFileTheDefaultsHoldAndReloadAsksForTheTerminal)
 
 TEST_F(LoadSettingsTest, GeneralKeysGetTheirDefaultsAndLimits) {
     using Get = std::function<double()>;
-    SettingsBlock& s = GlobalSettings();
+    SettingsBlock& s = settings();
     struct Case {
         const char* line;  // added to [GENERAL]; "" checks the default
         Get get;
@@ -173,7 +172,7 @@ TEST_F(LoadSettingsTest, WindowKeysAreReadOnlyByTheFirstLoad) {
         "calc-orders-stat=0\nsend-new-order=0\nkill-orders=0\nwrite-log=1\n"
         "write-orders-to-log=2\nwrite-transactions-to-log=-1\nwrite-to-error-log=1\n";
     ASSERT_TRUE(Load(Usable(general), true));
-    SettingsBlock& s = GlobalSettings();
+    SettingsBlock& s = settings();
     EXPECT_EQ(s.appTitle, "Load test");
     EXPECT_EQ(s.transPerSecond, 70);
     EXPECT_EQ(s.transThreshold, 900);
@@ -220,7 +219,7 @@ TEST_F(LoadSettingsTest, FailuresGiveTheirMessages) {
     };
     for (const Case& c : cases) {
         for (bool firstLoad : {true, false}) {
-            ReplaceSender();
+            senders_.Replace();
             std::string error;
             EXPECT_FALSE(Load(c.content, firstLoad, &error)) << c.what;
             EXPECT_EQ(error, c.error) << c.what << (firstLoad ? " (first load)" : " (reload)");
@@ -231,24 +230,24 @@ TEST_F(LoadSettingsTest, FailuresGiveTheirMessages) {
 TEST_F(LoadSettingsTest, AFailingStepLeavesLaterKeysAlone) {
     // Without TALVO only the first-load keys are read.
     ASSERT_FALSE(Load("[GENERAL]\ntrans-per-second=70\nmax-limit=80\n", true));
-    EXPECT_EQ(GlobalSettings().transPerSecond, 70);
-    EXPECT_EQ(GlobalSettings().maxLimit, 50);
-    EXPECT_EQ(CurrentSender()->terminalDirectory, "");
+    EXPECT_EQ(settings().transPerSecond, 70);
+    EXPECT_EQ(settings().maxLimit, 50);
+    EXPECT_EQ(senders_.Current()->terminalDirectory, "");
 
     // Without kill-order-percent the keys up to cancel-orders-after-max are read, but not
     // first-trans-id, and nothing connects.
     const std::string path =
         UseFile("[GENERAL]\nTALVO=x\nmax-limit=80\nfirst-trans-id=500\n" + kClasses);
     std::string error;
-    ASSERT_FALSE(LoadSettings(false, *CurrentSender(), error));
+    ASSERT_FALSE(LoadSettings(false, settings(), link_, *senders_.Current(), error));
     // A relative terminal folder is taken from the settings file's folder.
-    EXPECT_EQ(CurrentSender()->terminalDirectory,
+    EXPECT_EQ(senders_.Current()->terminalDirectory,
               std::filesystem::path(path).parent_path().string() +
                   strellix::platform::PathSeparator() + "x");
-    EXPECT_EQ(GlobalSettings().maxLimit, 80);
-    EXPECT_EQ(NextTransId(), 1u);
+    EXPECT_EQ(settings().maxLimit, 80);
+    EXPECT_EQ(settings().nextTransId, 1u);
     EXPECT_TRUE(link_.Calls().empty());
-    EXPECT_TRUE(CurrentSender()->classes.empty());
+    EXPECT_TRUE(senders_.Current()->classes.empty());
 }
 
 TEST_F(LoadSettingsTest, FirstTransIdIsTakenOnlyBeforeAnythingWasSent) {
@@ -262,13 +261,13 @@ TEST_F(LoadSettingsTest, FirstTransIdIsTakenOnlyBeforeAnythingWasSent) {
         {"0", 1, 0},
     };
     for (const Case& c : cases) {
-        NextTransId() = c.before;
+        settings().nextTransId = c.before;
         ASSERT_TRUE(Load(Usable(std::string("first-trans-id=") + c.value + "\n"), true));
-        EXPECT_EQ(NextTransId(), c.after) << c.value;
+        EXPECT_EQ(settings().nextTransId, c.after) << c.value;
     }
-    NextTransId() = 1;
+    settings().nextTransId = 1;
     ASSERT_TRUE(Load(Usable(), true));
-    EXPECT_EQ(NextTransId(), 1u);
+    EXPECT_EQ(settings().nextTransId, 1u);
 }
 
 TEST_F(LoadSettingsTest, ReloadConnectsWithTheTerminalDirectory) {
@@ -283,19 +282,19 @@ TEST_F(LoadSettingsTest, ReloadConnectsWithTheTerminalDirectory) {
                   (std::vector<std::string>{"CONNECT " + kTerminal, "SUBSCRIBE TQBR SBER"}));
     }
 
-    ReplaceSender();
+    senders_.Replace();
     link_.SetConnectResult(2, "Terminal folder not found");
     std::string error;
     EXPECT_FALSE(Load(Usable(), false, &error));
     // The library's text does not name the folder: the message adds it.
     EXPECT_EQ(error, "Terminal folder not found (TALVO = " + kTerminal + ")");
-    EXPECT_TRUE(CurrentSender()->classes.empty());
-    EXPECT_EQ(CurrentSender()->terminalDirectory, kTerminal);
+    EXPECT_TRUE(senders_.Current()->classes.empty());
+    EXPECT_EQ(senders_.Current()->terminalDirectory, kTerminal);
 }
 
 TEST_F(LoadSettingsTest, ClassesThatDoNotFitTheBufferFailTheLoad) {
     ASSERT_TRUE(Load(Usable(), false));
-    ASSERT_EQ(CurrentSender()->classes.size(), 1u);
+    ASSERT_EQ(senders_.Current()->classes.size(), 1u);
 
     // About 40,000 characters of class lists: more than the 32,768-byte buffer.
     std::string huge = "[GENERAL]\nTALVO=x\nkill-order-percent=10\n[CLASSES]\n";
@@ -305,31 +304,31 @@ TEST_F(LoadSettingsTest, ClassesThatDoNotFitTheBufferFailTheLoad) {
     std::string error;
     EXPECT_FALSE(Load(huge, false, &error));
     EXPECT_EQ(error, msg::kNoClasses);
-    ASSERT_EQ(CurrentSender()->classes.size(), 1u);
-    EXPECT_EQ(CurrentSender()->classes[0].code, "TQBR");
+    ASSERT_EQ(senders_.Current()->classes.size(), 1u);
+    EXPECT_EQ(senders_.Current()->classes[0].code, "TQBR");
 }
 
 TEST_F(LoadSettingsTest, RefreshTakesTheCheckBoxesOfTheWindow) {
-    SettingsBlock& s = GlobalSettings();
+    SettingsBlock& s = settings();
     model_.SetChecked(strellix::control_id::kCalcOrdersStat, false);
     model_.SetChecked(strellix::control_id::kWriteTransactionsToLog, true);
     model_.SetChecked(strellix::control_id::kWriteOrdersToLog, true);
     UseFile(Usable("calc-orders-stat=1\nwrite-transactions-to-log=0\nwrite-orders-to-log=0\n"));
-    ASSERT_TRUE(RefreshSettings());
+    ASSERT_TRUE(RefreshSettings(settings(), model_, link_, *senders_.Current()));
     EXPECT_FALSE(s.calcOrdersStat);
     EXPECT_TRUE(s.writeTransactionsToLog);
     EXPECT_TRUE(s.writeOrdersToLog);
     // With order statistics off nothing is subscribed.
     EXPECT_EQ(link_.Calls(), std::vector<std::string>{"CONNECT " + kTerminal});
     EXPECT_FALSE(model_.TakeNotification().has_value());
-    EXPECT_EQ(CurrentSender()->classes.size(), 1u);
+    EXPECT_EQ(senders_.Current()->classes.size(), 1u);
 }
 
 TEST_F(LoadSettingsTest, RefreshReportsAFailedConnectInAMessageBox) {
     UseFile(Usable());
     link_.SetConnectResult(2, "No terminal in " + kTerminal);
-    auto sender = ReplaceSender();
-    EXPECT_FALSE(RefreshSettings(*sender));
+    auto sender = senders_.Replace();
+    EXPECT_FALSE(RefreshSettings(settings(), model_, link_, *sender));
     auto box = model_.TakeNotification();
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->messageBox.text, "No terminal in " + kTerminal);
@@ -338,7 +337,7 @@ TEST_F(LoadSettingsTest, RefreshReportsAFailedConnectInAMessageBox) {
 
 TEST_F(LoadSettingsTest, SaveWritesTheWindowKeysAndKeepsTheRest) {
     std::string path = UseFile(Usable("trans-per-second=70\n; operator note\n"));
-    SettingsBlock& s = GlobalSettings();
+    SettingsBlock& s = settings();
     s.transPerSecond = 1234;
     s.transThreshold = -7;
     s.calcOrdersStat = false;
@@ -348,9 +347,9 @@ TEST_F(LoadSettingsTest, SaveWritesTheWindowKeysAndKeepsTheRest) {
     s.writeOrdersToLog = false;
     s.writeTransactionsToLog = true;
     s.writeToErrorLog = false;
-    ASSERT_TRUE(SaveSettings());
-    NextTransId() = 4000000000u;
-    ASSERT_TRUE(SaveFirstTransId());
+    ASSERT_TRUE(SaveSettings(settings()));
+    settings().nextTransId = 4000000000u;
+    ASSERT_TRUE(SaveFirstTransId(settings()));
 
     using strellix::platform::GetPrivateProfileStringA;
     struct {
@@ -371,11 +370,11 @@ TEST_F(LoadSettingsTest, SaveWritesTheWindowKeysAndKeepsTheRest) {
     }
     // The instrument table is still there.
     s.Reset();
-    NextTransId() = 1;
+    settings().nextTransId = 1;
     std::string error;
-    EXPECT_TRUE(LoadSettings(true, *ReplaceSender(), error)) << error;
+    EXPECT_TRUE(LoadSettings(true, settings(), link_, *senders_.Replace(), error)) << error;
     EXPECT_EQ(s.transPerSecond, 1234);
-    EXPECT_EQ(NextTransId(), 4000000000u);
+    EXPECT_EQ(settings().nextTransId, 4000000000u);
 }
 
 TEST_F(LoadSettingsTest, SettingsPathIsBesideTheProgramUnlessOverridden) {
@@ -396,9 +395,9 @@ TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
     ASSERT_NE(sourceDir, nullptr);
     SetSettingsPathOverride(std::string(sourceDir) + "/../../examples/strellix/settings.ini");
     std::string error;
-    ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error)) << error;
+    ASSERT_TRUE(LoadSettings(false, settings(), link_, *senders_.Current(), error)) << error;
     EXPECT_EQ(error, "");
-    const std::vector<CClassInfo>& classes = CurrentSender()->classes;
+    const std::vector<CClassInfo>& classes = senders_.Current()->classes;
     ASSERT_EQ(classes.size(), 3u);
     EXPECT_EQ(classes[0].code, "TQBR");
     EXPECT_EQ(classes[0].securities.size(), 3u);
@@ -406,10 +405,10 @@ TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
     EXPECT_EQ(classes[2].code, "SPBFUT");
     EXPECT_EQ(classes[2].securities.size(), 2u);
     // Relative to the settings file, not to the working folder of the test.
-    EXPECT_EQ(CurrentSender()->terminalDirectory,
+    EXPECT_EQ(senders_.Current()->terminalDirectory,
               std::string(sourceDir) + "/../../examples/strellix" +
                   strellix::platform::PathSeparator() + "../terminal");
-    EXPECT_EQ(CurrentSender()->rateIncrements,
+    EXPECT_EQ(senders_.Current()->rateIncrements,
               (std::map<int32_t, int32_t>{{0, 50}, {1000, 100}, {5000, 200}}));
 }
 
@@ -477,12 +476,7 @@ TEST_F(LoadSettingsTest, BadValuesKeepTheirRulesAndAreWarnedAbout) {
         {"write-log=2", ""},
     };
     for (const Case& c : cases) {
-        GlobalSettings().Reset();
-        NextTransId() = 1;
-        ReplaceSender();
-        ResetSettingsWarnings();
-        warnings_.clear();
-        SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+        FreshProgram();
         ASSERT_TRUE(Load(Usable(std::string(c.line) + "\n"), true)) << c.line;
         std::vector<std::string> expected;
         if (*c.warning != '\0') expected.push_back(c.warning);
@@ -490,10 +484,7 @@ TEST_F(LoadSettingsTest, BadValuesKeepTheirRulesAndAreWarnedAbout) {
     }
 
     // A table whose orders can only be refused: no quantity above 0 for a security.
-    GlobalSettings().Reset();
-    ResetSettingsWarnings();
-    warnings_.clear();
-    SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+    FreshProgram();
     const std::string quantity = "MIN_QTY=1\nMAX_QTY=10\n";
     std::string noQuantity = Usable();
     noQuantity.erase(noQuantity.find(quantity), quantity.size());
@@ -505,33 +496,34 @@ TEST_F(LoadSettingsTest, BadValuesKeepTheirRulesAndAreWarnedAbout) {
                   "terminal refuses every new order of it; 0 is used."});
 
     // The values are those of the rules all the same.
-    GlobalSettings().Reset();
+    FreshProgram();
     ASSERT_TRUE(Load(Usable("trans-per-second=abc\nstat-log-timeout=0\ntime-shift=15\n"
                             "kill-order-percent=12,5x\n"),
                      true));
-    EXPECT_EQ(GlobalSettings().transPerSecond, 0);  // the window makes it 1
-    EXPECT_EQ(GlobalSettings().statLogTimeout, 1);
-    EXPECT_EQ(GlobalSettings().timeShift, 0);
+    EXPECT_EQ(settings().transPerSecond, 0);  // the window makes it 1
+    EXPECT_EQ(settings().statLogTimeout, 1);
+    EXPECT_EQ(settings().timeShift, 0);
 }
 
 TEST_F(LoadSettingsTest, ASettingIsWarnedAboutOncePerText) {
-    ResetSettingsWarnings();  // no sink: the first load's warnings wait for one
+    settings().warnings.SetSink(nullptr);  // no sink: the first load's warnings wait for one
     warnings_.clear();
     const std::string path = UseFile(Usable("max-limit=-5\n"));
     std::string error;
-    ASSERT_TRUE(LoadSettings(true, *CurrentSender(), error)) << error;
-    SetSettingsWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+    ASSERT_TRUE(LoadSettings(true, settings(), link_, *senders_.Current(), error)) << error;
+    settings().warnings.SetSink([this](const std::string& text) { warnings_.push_back(text); });
     ASSERT_EQ(warnings_.size(), 1u);
 
     // Every reload reads the same text: no new warning.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(LoadSettings(false, settings(), link_, *senders_.Current(), error));
     EXPECT_EQ(warnings_.size(), 1u);
     // Another bad text warns again; a good one is quiet; the bad one again warns again.
     const char* texts[] = {"-6", "-6", "10", "-6"};
     for (const char* text : texts) {
         ASSERT_TRUE(strellix::platform::WritePrivateProfileStringA("GENERAL", "max-limit", text,
                                                                    path.c_str()));
-        ASSERT_TRUE(LoadSettings(false, *CurrentSender(), error));
+        ASSERT_TRUE(LoadSettings(false, settings(), link_, *senders_.Current(), error));
     }
     EXPECT_EQ(warnings_, (std::vector<std::string>{
                              "WARNING: setting max-limit = \"-5\" is below 0; 0 is used.",

@@ -28,14 +28,5 @@ void SettingsBlock::Reset() {
     killOrderPercent = 0.0;
     pacing = 0;
     writeResults = false;
-}
-
-SettingsBlock& GlobalSettings() {
-    static SettingsBlock settings;
-    return settings;
-}
-
-std::atomic<uint32_t>& NextTransId() {
-    static std::atomic<uint32_t> nextTransId{1};
-    return nextTransId;
+    nextTransId = 1;
 }

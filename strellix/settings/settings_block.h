@@ -1,5 +1,6 @@
 // The settings block: the current values of the [GENERAL] keys of settings.ini, and the
-// TRANS_ID of the next transaction.
+// TRANS_ID of the next transaction. A program keeps one for its runs (the front end makes
+// it, as part of its run context) and hands it to what reads or writes the settings.
 //
 // Thread safety: the window thread, the worker and the terminal library's threads read and
 // write these values concurrently, so every value is atomic (relaxed order is enough: each
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "strellix/settings/settings_warnings.h"
 
 // The ranges the window keeps trans-per-second and trans-threshold in (its edits clamp them).
 namespace settings_limits {
@@ -61,13 +64,13 @@ struct SettingsBlock {
     std::atomic<double> killOrderPercent;                 // kill-order-percent (mandatory)
     std::atomic<int32_t> pacing;                          // pacing: a strellix::Pacing value
     std::atomic<bool> writeResults;                       // write-results: files at Stop
+
+    // The TRANS_ID of the next transaction: 1 at program start, advanced by the worker after
+    // every accepted send, kept across program starts in first-trans-id.
+    std::atomic<uint32_t> nextTransId;
+
+    // The warnings given about the values read (not touched by Reset).
+    SettingsWarnings warnings;
 };
-
-// The process-wide settings block.
-SettingsBlock& GlobalSettings();
-
-// The TRANS_ID of the next transaction: 1 at program start, advanced by the worker after
-// every accepted send, kept across program starts in first-trans-id.
-std::atomic<uint32_t>& NextTransId();
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_BLOCK_H_

@@ -1,23 +1,15 @@
 #include "strellix/settings/trans_sender.h"
 
-#include <mutex>
+SenderSlot::SenderSlot() : sender_(std::make_shared<CTransSender>()) {}
 
-namespace {
-
-std::mutex senderMutex;
-std::shared_ptr<CTransSender> sender;  // guarded by senderMutex
-
-}  // namespace
-
-std::shared_ptr<CTransSender> CurrentSender() {
-    std::lock_guard<std::mutex> lock(senderMutex);
-    if (!sender) sender = std::make_shared<CTransSender>();
-    return sender;
+std::shared_ptr<CTransSender> SenderSlot::Current() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sender_;
 }
 
-std::shared_ptr<CTransSender> ReplaceSender() {
+std::shared_ptr<CTransSender> SenderSlot::Replace() {
     auto fresh = std::make_shared<CTransSender>();
-    std::lock_guard<std::mutex> lock(senderMutex);
-    sender = fresh;
+    std::lock_guard<std::mutex> lock(mutex_);
+    sender_ = fresh;
     return fresh;
 }

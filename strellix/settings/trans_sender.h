@@ -1,16 +1,17 @@
-// The sender: the part of the settings that belongs to the connection, and the process-wide
-// instance of it.
+// The sender: the part of the settings that belongs to the connection, and the slot that
+// holds the program's current one.
 //
 // Thread safety: a sender is used by one thread at a time. The window thread uses the
-// process-wide sender while no run is active (first load, Start); Start then installs a new
+// current sender while no run is active (first load, Start); Start then installs a new
 // empty sender and hands it to the worker, which alone uses it (reloads and sends) until
-// the run ends. CurrentSender and ReplaceSender may be called from any thread.
+// the run ends. The slot's members may be called from any thread.
 #ifndef STRELLIX_SETTINGS_TRANS_SENDER_H_
 #define STRELLIX_SETTINGS_TRANS_SENDER_H_
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,22 @@ public:
     char message[1024] = {};                    // library text of the latest send / registration
 };
 
-// The process-wide sender (never null). A worker keeps its own reference for the run, so
-// the object lives until both the worker and the process-wide slot let go of it.
-std::shared_ptr<CTransSender> CurrentSender();
+// The program's current sender. A worker keeps its own reference for the run, so a sender
+// lives until both the worker and the slot let go of it.
+class SenderSlot {
+public:
+    SenderSlot();
+    SenderSlot(const SenderSlot&) = delete;
+    SenderSlot& operator=(const SenderSlot&) = delete;
 
-// Installs a freshly constructed, empty sender as the process-wide one and returns it
-// (Start; tests).
-std::shared_ptr<CTransSender> ReplaceSender();
+    // The current sender (never null).
+    std::shared_ptr<CTransSender> Current() const;
+    // Installs a freshly constructed, empty sender as the current one and returns it (Start).
+    std::shared_ptr<CTransSender> Replace();
+
+private:
+    mutable std::mutex mutex_;  // guards sender_
+    std::shared_ptr<CTransSender> sender_;
+};
 
 #endif  // STRELLIX_SETTINGS_TRANS_SENDER_H_

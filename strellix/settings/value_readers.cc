@@ -99,7 +99,8 @@ bool BeginsWithNumber(std::string_view text) {
 
 }  // namespace
 
-void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& table) {
+void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& table,
+                        SettingsWarnings& warnings) {
     constexpr uint32_t kSize = 32768;
     std::unique_ptr<char[]> text(new char[kSize]);
     GetPrivateProfileStringA("GENERAL", "max-trans-count-increment", "", text.get(), kSize,
@@ -136,9 +137,9 @@ void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& tab
     }
     constexpr char kKey[] = "max-trans-count-increment";
     if (fine) {
-        SettingIsFine(kKey);
+        warnings.Fine(kKey);
     } else {
-        WarnSetting(kKey, value, "is neither a whole number nor a list of increment,rate pairs",
-                    IncrementTableText(table));
+        warnings.Warn(kKey, value, "is neither a whole number nor a list of increment,rate pairs",
+                      IncrementTableText(table));
     }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class SettingsWarnings;
+
 // The longest item SplitList returns; longer items are cut to this many characters.
 inline constexpr size_t kMaxListItem = 1023;
 
@@ -41,7 +43,8 @@ bool IsDecimalNumber(std::string_view text);
 // missing or does not begin with a number). A value that is neither one whole number nor a
 // list of pairs of whole numbers gets a settings warning (settings_warnings.h) naming the
 // table used.
-void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& table);
+void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& table,
+                        SettingsWarnings& warnings);
 
 // The table as the setting writes it: "increment,rate" pairs separated by '|'.
 std::string IncrementTableText(const std::map<int32_t, int32_t>& table);

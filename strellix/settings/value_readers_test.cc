@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/test_files.h"
 
 namespace {
@@ -74,7 +75,8 @@ TEST(ReadIncrementTableTest, ReadsPairsOrOneIncrement) {
         if (c.value) content += std::string("max-trans-count-increment=") + c.value + "\n";
         std::string path = WriteTestFile(content);
         Table table = c.before;
-        ReadIncrementTable(path, table);
+        SettingsWarnings warnings;
+        ReadIncrementTable(path, table, warnings);
         EXPECT_EQ(table, c.after) << (c.value ? c.value : "(missing)");
     }
 }

@@ -1,5 +1,5 @@
 // A terminal link for tests: records every call and answers with results the test sets.
-// Install it with SetTerminalLink(&fake) (and SetTerminalLink(nullptr) afterwards).
+// Hand it to what uses a TerminalLink.
 //
 // Thread safety: every member may be called from any thread.
 #ifndef STRELLIX_TERMINAL_FAKE_TERMINAL_LINK_H_
@@ -51,6 +51,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return orderCallback_;
     }
+    // The contexts the callbacks were installed with.
+    void* replyContext() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return replyContext_;
+    }
+    void* orderContext() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return orderContext_;
+    }
 
     int32_t Connect(const char* terminalDirectory, int32_t* extendedErrorCode, char* errorMessage,
                     uint32_t errorMessageSize) override {
@@ -59,12 +68,15 @@ public:
         return Answer(connectResult_, connectMessage_, extendedErrorCode, errorMessage,
                       errorMessageSize);
     }
-    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback,
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback, void* context,
                                          int32_t* extendedErrorCode, char* errorMessage,
                                          uint32_t errorMessageSize) override {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back("SET_REPLY_CALLBACK");
-        if (callbackResult_ == 0) replyCallback_ = callback;
+        if (callbackResult_ == 0) {
+            replyCallback_ = callback;
+            replyContext_ = context;
+        }
         return Answer(callbackResult_, callbackMessage_, extendedErrorCode, errorMessage,
                       errorMessageSize);
     }
@@ -84,10 +96,11 @@ public:
         calls_.push_back("UNSUBSCRIBE");
         return 0;
     }
-    int32_t StartOrders(OrderStatusCallback callback) override {
+    int32_t StartOrders(OrderStatusCallback callback, void* context) override {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back("START_ORDERS");
         orderCallback_ = callback;
+        orderContext_ = context;
         return 0;
     }
 
@@ -108,7 +121,9 @@ private:
     std::string callbackMessage_;
     std::vector<std::string> calls_;
     TransactionReplyCallback replyCallback_ = nullptr;
+    void* replyContext_ = nullptr;
     OrderStatusCallback orderCallback_ = nullptr;
+    void* orderContext_ = nullptr;
 };
 
 }  // namespace strellix

@@ -20,18 +20,24 @@ static_assert(terminal_result::kWrongParameter == TALVOLINK_WRONG_PARAMETER);
 
 namespace {
 
-// The library calls its callbacks with its own calling convention; it is given these two
-// forwarders, which call the program's callbacks installed below.
-std::atomic<TransactionReplyCallback> replyCallback{nullptr};
-std::atomic<OrderStatusCallback> orderCallback{nullptr};
+// The library calls its callbacks with its own calling convention and no context; it is
+// given these two forwarders, which call the program's callbacks installed below with the
+// context each was installed with. The library is one per process, and so are these slots.
+template <typename Callback>
+struct Slot {
+    std::atomic<Callback> callback{nullptr};
+    std::atomic<void*> context{nullptr};
+};
+Slot<TransactionReplyCallback> replySlot;
+Slot<OrderStatusCallback> orderSlot;
 
 void TALVOLINK_CALL ForwardReply(int32_t result, int32_t extendedErrorCode, int32_t replyCode,
                                  uint32_t transId, uint64_t orderNumber, const char* replyMessage,
                                  intptr_t replyDescriptor) {
-    TransactionReplyCallback callback = replyCallback.load(std::memory_order_acquire);
+    TransactionReplyCallback callback = replySlot.callback.load(std::memory_order_acquire);
     if (callback != nullptr) {
-        callback(result, extendedErrorCode, replyCode, transId, orderNumber, replyMessage,
-                 replyDescriptor);
+        callback(replySlot.context.load(std::memory_order_relaxed), result, extendedErrorCode,
+                 replyCode, transId, orderNumber, replyMessage, replyDescriptor);
     }
 }
 
@@ -39,24 +45,28 @@ void TALVOLINK_CALL ForwardOrder(int32_t mode, uint32_t transId, uint64_t orderN
                                  const char* classCode, const char* securityCode, double price,
                                  int32_t balance, double value, int32_t isSell, int32_t reserved,
                                  int32_t status, intptr_t orderDescriptor) {
-    OrderStatusCallback callback = orderCallback.load(std::memory_order_acquire);
+    OrderStatusCallback callback = orderSlot.callback.load(std::memory_order_acquire);
     if (callback != nullptr) {
-        callback(mode, transId, orderNumber, classCode, securityCode, price, balance, value, isSell,
-                 reserved, status, orderDescriptor);
+        callback(orderSlot.context.load(std::memory_order_relaxed), mode, transId, orderNumber,
+                 classCode, securityCode, price, balance, value, isSell, reserved, status,
+                 orderDescriptor);
     }
 }
 
-// Hands `callback` to the library through `forwarder`. A new callback is stored before the
-// library may call the forwarder; a null one only after the library has stopped calling it
-// (the library waits for a running callback), so that no call in progress loses its target.
+// Hands `callback` to the library through `forwarder`. A new callback (and its context,
+// stored first) is stored before the library may call the forwarder; a null one only after
+// the library has stopped calling it (the library waits for a running callback), so that no
+// call in progress loses its target.
 template <typename Callback, typename Register>
-int32_t Install(std::atomic<Callback>& slot, Callback callback, Register registerForwarder) {
+int32_t Install(Slot<Callback>& slot, Callback callback, void* context,
+                Register registerForwarder) {
     if (callback != nullptr) {
-        slot.store(callback, std::memory_order_release);
+        slot.context.store(context, std::memory_order_relaxed);
+        slot.callback.store(callback, std::memory_order_release);
         return registerForwarder(true);
     }
     const int32_t result = registerForwarder(false);
-    if (result == TALVOLINK_SUCCESS) slot.store(nullptr, std::memory_order_release);
+    if (result == TALVOLINK_SUCCESS) slot.callback.store(nullptr, std::memory_order_release);
     return result;
 }
 
@@ -67,10 +77,10 @@ public:
         return TALVOLINK_CONNECT(terminalDirectory, extendedErrorCode, errorMessage,
                                  errorMessageSize);
     }
-    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback,
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback callback, void* context,
                                          int32_t* extendedErrorCode, char* errorMessage,
                                          uint32_t errorMessageSize) override {
-        return Install(replyCallback, callback, [&](bool forward) {
+        return Install(replySlot, callback, context, [&](bool forward) {
             return TALVOLINK_SET_TRANSACTIONS_REPLY_CALLBACK(forward ? &ForwardReply : nullptr,
                                                              extendedErrorCode, errorMessage,
                                                              errorMessageSize);
@@ -85,8 +95,8 @@ public:
         return TALVOLINK_SUBSCRIBE_ORDERS(classCode, securityCode);
     }
     int32_t UnsubscribeOrders() override { return TALVOLINK_UNSUBSCRIBE_ORDERS(); }
-    int32_t StartOrders(OrderStatusCallback callback) override {
-        return Install(orderCallback, callback, [](bool forward) {
+    int32_t StartOrders(OrderStatusCallback callback, void* context) override {
+        return Install(orderSlot, callback, context, [](bool forward) {
             return TALVOLINK_START_ORDERS(forward ? &ForwardOrder : nullptr);
         });
     }

@@ -9,7 +9,8 @@ namespace strellix {
 
 class TerminalLink;
 
-// The one real link. A program installs it at start: SetTerminalLink(&TalvolinkLink()).
+// The one real link (the library is one per process). A program's composition hands it to
+// the parts that call the terminal.
 TerminalLink& TalvolinkLink();
 
 }  // namespace strellix

@@ -51,22 +51,26 @@ void Record(std::vector<Reply>& to, int32_t result, int32_t replyCode, uint32_t 
     changed.notify_all();
 }
 
-void OnFirstReply(int32_t result, int32_t, int32_t replyCode, uint32_t transId,
+// Both reply callbacks record into the list they were installed with as their context.
+void OnFirstReply(void* context, int32_t result, int32_t, int32_t replyCode, uint32_t transId,
                   uint64_t orderNumber, const char* message, intptr_t) {
-    Record(firstReplies, result, replyCode, transId, orderNumber, message);
+    Record(*static_cast<std::vector<Reply>*>(context), result, replyCode, transId, orderNumber,
+           message);
 }
 
-void OnSecondReply(int32_t result, int32_t, int32_t replyCode, uint32_t transId,
+void OnSecondReply(void* context, int32_t result, int32_t, int32_t replyCode, uint32_t transId,
                    uint64_t orderNumber, const char* message, intptr_t) {
-    Record(secondReplies, result, replyCode, transId, orderNumber, message);
+    Record(*static_cast<std::vector<Reply>*>(context), result, replyCode, transId, orderNumber,
+           message);
 }
 
-void OnOrder(int32_t mode, uint32_t transId, uint64_t orderNumber, const char* classCode,
-             const char* securityCode, double price, int32_t balance, double value, int32_t isSell,
-             int32_t, int32_t status, intptr_t) {
+void OnOrder(void* context, int32_t mode, uint32_t transId, uint64_t orderNumber,
+             const char* classCode, const char* securityCode, double price, int32_t balance,
+             double value, int32_t isSell, int32_t, int32_t status, intptr_t) {
     std::lock_guard<std::mutex> lock(mutex);
-    events.push_back({mode, transId, orderNumber, classCode, securityCode, price, balance, value,
-                      isSell, status});
+    static_cast<std::vector<Event>*>(context)->push_back({mode, transId, orderNumber, classCode,
+                                                          securityCode, price, balance, value,
+                                                          isSell, status});
     changed.notify_all();
 }
 
@@ -126,7 +130,7 @@ TEST(TalvolinkLinkTest, ResultsComeBackAsTheProgramsCodes) {
     EXPECT_EQ(message, "Wrong transaction: CLASSCODE is missing");
 }
 
-TEST(TalvolinkLinkTest, RepliesAndOrderEventsReachTheInstalledCallbacks) {
+TEST(TalvolinkLinkTest, RepliesAndOrderEventsReachTheInstalledCallbacksWithTheirContexts) {
     const std::string terminal = MakeTerminal("callback_terminal");
     int32_t extended = -1;
     char message[512];
@@ -134,10 +138,11 @@ TEST(TalvolinkLinkTest, RepliesAndOrderEventsReachTheInstalledCallbacks) {
     ASSERT_EQ(link.Connect(terminal.c_str(), &extended, message, sizeof message),
               terminal_result::kSuccess)
         << message;
-    ASSERT_EQ(link.SetTransactionsReplyCallback(&OnFirstReply, &extended, message, sizeof message),
+    ASSERT_EQ(link.SetTransactionsReplyCallback(&OnFirstReply, &firstReplies, &extended, message,
+                                                sizeof message),
               terminal_result::kSuccess);
     ASSERT_EQ(link.SubscribeOrders("EQBR", "SBER"), terminal_result::kSuccess);
-    ASSERT_EQ(link.StartOrders(&OnOrder), terminal_result::kSuccess);
+    ASSERT_EQ(link.StartOrders(&OnOrder, &events), terminal_result::kSuccess);
 
     ASSERT_EQ(Send("TRANS_ID=77; ACTION=NEW_ORDER; CLASSCODE=EQBR; SECCODE=SBER; OPERATION=S; "
                    "PRICE=250.25; ACCOUNT=S01-00000F00; QUANTITY=4; CLIENT_CODE=; COMMENT=77"),
@@ -168,14 +173,15 @@ TEST(TalvolinkLinkTest, RepliesAndOrderEventsReachTheInstalledCallbacks) {
 
     // A null callback stops the replies: the earlier one is not called again, whatever arrives
     // before the next one is installed.
-    ASSERT_EQ(link.SetTransactionsReplyCallback(nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(link.SetTransactionsReplyCallback(nullptr, nullptr, nullptr, nullptr, 0),
               terminal_result::kSuccess);
-    ASSERT_EQ(link.StartOrders(nullptr), terminal_result::kSuccess);
+    ASSERT_EQ(link.StartOrders(nullptr, nullptr), terminal_result::kSuccess);
     ASSERT_EQ(Send("TRANS_ID=78; ACTION=KILL_ORDER; CLASSCODE=EQBR; ORDER_KEY=" +
                    std::to_string(reply.orderNumber)),
               terminal_result::kSuccess);
-    ASSERT_EQ(link.SetTransactionsReplyCallback(&OnSecondReply, nullptr, nullptr, 0),
-              terminal_result::kSuccess);
+    ASSERT_EQ(
+        link.SetTransactionsReplyCallback(&OnSecondReply, &secondReplies, nullptr, nullptr, 0),
+        terminal_result::kSuccess);
     ASSERT_EQ(Send("TRANS_ID=79; ACTION=NEW_ORDER; CLASSCODE=EQBR; SECCODE=SBER; OPERATION=B; "
                    "PRICE=250.25; ACCOUNT=S01-00000F00; QUANTITY=1; CLIENT_CODE=; COMMENT=79"),
               terminal_result::kSuccess);
@@ -185,7 +191,7 @@ TEST(TalvolinkLinkTest, RepliesAndOrderEventsReachTheInstalledCallbacks) {
         }
         return false;
     }));
-    ASSERT_EQ(link.SetTransactionsReplyCallback(nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(link.SetTransactionsReplyCallback(nullptr, nullptr, nullptr, nullptr, 0),
               terminal_result::kSuccess);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(firstReplies.size(), 1u);

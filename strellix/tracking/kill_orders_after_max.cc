@@ -89,12 +89,4 @@ void KillOrdersAfterMax(const KillOrdersAfterMaxContext& c) {
     WriteCounts(c, TransactionLog::KillPhase::kStop);
 }
 
-void KillOrdersAfterMax(RunSignal& run) {
-    KillOrdersAfterMaxContext context{GlobalOrderRegistry(),  CurrentTerminalLink(),
-                                      GlobalTransactionLog(), GlobalSettings(),
-                                      NextTransId(),          run,
-                                      &GlobalRunStatistics()};
-    KillOrdersAfterMax(context);
-}
-
 }  // namespace strellix

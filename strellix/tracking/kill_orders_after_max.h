@@ -17,7 +17,7 @@ class RunStatistics;
 class TerminalLink;
 class TransactionLog;
 
-// What the cancellation works on. KillOrdersAfterMax(run) uses the program's objects.
+// What the cancellation works on.
 struct KillOrdersAfterMaxContext {
     OrderRegistry& registry;
     TerminalLink& link;
@@ -44,7 +44,6 @@ struct KillOrdersAfterMaxContext {
 // is stored before the send call (so its reply is timed from it) and sentCount grows after it,
 // so that replies received never exceed the transactions sent.
 void KillOrdersAfterMax(const KillOrdersAfterMaxContext& context);
-void KillOrdersAfterMax(RunSignal& run);
 
 }  // namespace strellix
 

@@ -31,11 +31,12 @@ OrderRegistry::OrderRegistry(MemoryBudget* budget)
 void OrderRegistry::ShowSizes(DialogModel& model) {
     CheckHeld();
     activeText_.Publish(model, static_cast<int64_t>(activeOrders_.size()));
-    queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
+    ShowQueue(model);
 }
 
 void OrderRegistry::ShowQueue(DialogModel& model) {
     CheckHeld();
+    shownQueue_.store(sentTransactions_.size(), std::memory_order_relaxed);
     queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
 }
 
@@ -208,11 +209,6 @@ std::vector<ActiveOrder> OrderRegistry::ActiveRecords() const {
     records.reserve(activeOrders_.size());
     activeOrders_.ForEach([&](const ActiveEntry& e) { records.push_back(Expand(e)); });
     return records;
-}
-
-OrderRegistry& GlobalOrderRegistry() {
-    static OrderRegistry* registry = new OrderRegistry();
-    return *registry;
 }
 
 }  // namespace strellix

@@ -109,8 +109,8 @@ public:
         SentList::Handle handle_ = SentList::kNone;
     };
 
-    // `budget` is charged with the lists' memory; the program's budget by default.
-    explicit OrderRegistry(MemoryBudget* budget = &GlobalMemoryBudget());
+    // `budget` (when given) is charged with the lists' memory.
+    explicit OrderRegistry(MemoryBudget* budget = nullptr);
     // Clears both lists under the lock.
     ~OrderRegistry() override;
 
@@ -157,6 +157,9 @@ public:
     void ShowSizes(DialogModel& model);
     // Shows SentCount() in control 1054 only.
     void ShowQueue(DialogModel& model);
+    // The orders queue as ShowSizes or ShowQueue last showed it (0 before the first); any
+    // thread, without the lock.
+    uint64_t ShownQueue() const { return shownQueue_.load(std::memory_order_relaxed); }
 
 private:
     void CheckHeld() const;
@@ -176,11 +179,8 @@ private:
     // The two texts change with every transaction: they are made when the window reads them.
     LiveText activeText_;
     LiveText queueText_;
+    std::atomic<uint64_t> shownQueue_{0};
 };
-
-// The registry of the program. Never destroyed: the terminal's callbacks may still arrive
-// while the process ends.
-OrderRegistry& GlobalOrderRegistry();
 
 }  // namespace strellix
 

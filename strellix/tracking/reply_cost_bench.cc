@@ -21,7 +21,7 @@ namespace strellix {
 namespace {
 
 struct Bench {
-    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(&model, &log) {
+    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(model, log) {
         statistics.ResetForRun(1, true);
         statistics.StartRunClock();
     }
@@ -35,7 +35,7 @@ struct Bench {
     OrderRegistry registry;
     TransactionLog log;
     RunStatistics statistics;
-    ReplyHandler handler{registry, statistics, log, settings, &model};
+    ReplyHandler handler{registry, statistics, log, settings, model};
     uint32_t seed = 1;
 };
 

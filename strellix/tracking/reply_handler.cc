@@ -28,10 +28,8 @@ bool RemovesOrder(int32_t status) { return status == 0 || status == 2; }
 }  // namespace
 
 ReplyHandler::ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, TransactionLog& log,
-                           const SettingsBlock& settings, DialogModel* model)
+                           const SettingsBlock& settings, DialogModel& model)
     : registry_(registry), statistics_(statistics), log_(log), settings_(settings), model_(model) {}
-
-DialogModel& ReplyHandler::Model() const { return model_ != nullptr ? *model_ : MainDialogModel(); }
 
 void ReplyHandler::ShowRegistrySizes() { registry_.ShowSizes(Model()); }
 
@@ -118,27 +116,19 @@ void ReplyHandler::LogReplySearch(uint32_t transId, uint64_t orderNum) {
     log_.WriteReplySearchLine(line);
 }
 
-ReplyHandler& GlobalReplyHandler() {
-    static ReplyHandler* handler = new ReplyHandler(GlobalOrderRegistry(), GlobalRunStatistics(),
-                                                    GlobalTransactionLog(), GlobalSettings());
-    return *handler;
+void TransactionsReplyCallback(void* handler, int32_t trRes, int32_t /*extendedErrorCode*/,
+                               int32_t retCode, uint32_t transId, uint64_t orderNum,
+                               const char* resMessage, intptr_t /*replyDescriptor*/) {
+    static_cast<ReplyHandler*>(handler)->OnTransactionReply(trRes, retCode, transId, orderNum,
+                                                            resMessage);
 }
 
-void TransactionsReplyCallback(int32_t trRes, int32_t /*extendedErrorCode*/, int32_t retCode,
-                               uint32_t transId, uint64_t orderNum, const char* resMessage,
-                               intptr_t /*replyDescriptor*/) {
-    GlobalReplyHandler().OnTransactionReply(trRes, retCode, transId, orderNum, resMessage);
-}
-
-void OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum, const char* classCode,
-                        const char* secCode, double /*price*/, int32_t /*balance*/,
-                        double /*value*/, int32_t /*isSell*/, int32_t /*reserved*/, int32_t status,
-                        intptr_t /*orderDescriptor*/) {
-    GlobalReplyHandler().OnOrderEvent(mode, transId, orderNum, classCode, secCode, status);
-}
-
-void LogReplySearch(uint32_t transId, uint64_t orderNum) {
-    GlobalReplyHandler().LogReplySearch(transId, orderNum);
+void OrderReplyCallback(void* handler, int32_t mode, uint32_t transId, uint64_t orderNum,
+                        const char* classCode, const char* secCode, double /*price*/,
+                        int32_t /*balance*/, double /*value*/, int32_t /*isSell*/,
+                        int32_t /*reserved*/, int32_t status, intptr_t /*orderDescriptor*/) {
+    static_cast<ReplyHandler*>(handler)->OnOrderEvent(mode, transId, orderNum, classCode, secCode,
+                                                      status);
 }
 
 }  // namespace strellix

@@ -31,10 +31,9 @@ class TransactionLog;
 
 class ReplyHandler {
 public:
-    // `model` nullptr: MainDialogModel(), looked up at each use. The caller keeps every
-    // object alive while the handler is in use.
+    // The caller keeps every object alive while the handler is in use.
     ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, TransactionLog& log,
-                 const SettingsBlock& settings, DialogModel* model = nullptr);
+                 const SettingsBlock& settings, DialogModel& model);
 
     // A transaction reply: reply code `retCode` (3 without an order number: a kill done, not
     // an error), `orderNum` 0 when none. `resMessage` may be null.
@@ -50,7 +49,7 @@ public:
     void LogReplySearch(uint32_t transId, uint64_t orderNum);
 
 private:
-    DialogModel& Model() const;
+    DialogModel& Model() const { return model_; }
     // Controls 1041 and 1054. Requires the registry lock.
     void ShowRegistrySizes();
 
@@ -58,24 +57,19 @@ private:
     RunStatistics& statistics_;
     TransactionLog& log_;
     const SettingsBlock& settings_;
-    DialogModel* const model_;
+    DialogModel& model_;
 };
 
-// The handler on the program's objects. Never destroyed.
-ReplyHandler& GlobalReplyHandler();
-
 // The two callbacks given to the terminal link (a TransactionReplyCallback and an
-// OrderStatusCallback of strellix/terminal/terminal_link.h); they hand the call to
-// GlobalReplyHandler.
-void TransactionsReplyCallback(int32_t trRes, int32_t extendedErrorCode, int32_t retCode,
-                               uint32_t transId, uint64_t orderNum, const char* resMessage,
-                               intptr_t replyDescriptor);
-void OrderReplyCallback(int32_t mode, uint32_t transId, uint64_t orderNum, const char* classCode,
-                        const char* secCode, double price, int32_t balance, double value,
-                        int32_t isSell, int32_t reserved, int32_t status, intptr_t orderDescriptor);
-
-// A reply-search line through GlobalReplyHandler.
-void LogReplySearch(uint32_t transId, uint64_t orderNum);
+// OrderStatusCallback of strellix/terminal/terminal_link.h), each installed with its
+// ReplyHandler as the context; they hand the call to that handler.
+void TransactionsReplyCallback(void* handler, int32_t trRes, int32_t extendedErrorCode,
+                               int32_t retCode, uint32_t transId, uint64_t orderNum,
+                               const char* resMessage, intptr_t replyDescriptor);
+void OrderReplyCallback(void* handler, int32_t mode, uint32_t transId, uint64_t orderNum,
+                        const char* classCode, const char* secCode, double price, int32_t balance,
+                        double value, int32_t isSell, int32_t reserved, int32_t status,
+                        intptr_t orderDescriptor);
 
 }  // namespace strellix
 

@@ -299,24 +299,22 @@ TEST_F(ReplyHandlerTest, EventsOfEarlierTransactionsFollowIgnoreOrdersOnRestart)
     EXPECT_NE(w_.Transactions().find("status=Killed, TransId=4 OrderNum=400"), std::string::npos);
 }
 
-TEST(ReplyCallbacksTest, HandTheCallsToTheProgramsHandler) {
-    InMemoryDialogModel model;
-    SetMainDialogModel(&model);
-    GlobalRunStatistics().ResetForRun(1000, true);
+TEST(ReplyCallbacksTest, HandTheCallsToTheHandlerTheyCarry) {
+    World w("callbacks");
+    w.statistics.ResetForRun(1000, true);
     {
-        ExclusiveLock lock(GlobalOrderRegistry());
+        ExclusiveLock lock(w.registry);
         SentTransaction sent;
         sent.transId = 1000;
         sent.kind = NewOrder;
-        GlobalOrderRegistry().AddSent(sent);
+        w.registry.AddSent(sent);
     }
-    TransactionsReplyCallback(0, 0, 3, 1000, 123, "placed", 0);
-    EXPECT_EQ(GlobalOrderRegistry().ActiveCountLocked(), 1u);
-    EXPECT_EQ(model.Text(id::kReceivedCount), "1");
-    OrderReplyCallback(0, 1000, 123, "TQBR", "SBER", 1.5, 0, 1.5, 0, 0, 2, 0);
-    EXPECT_EQ(GlobalOrderRegistry().TotalCountLocked(), 0u);
-    EXPECT_EQ(model.Text(id::kActiveOrders), "0");
-    SetMainDialogModel(nullptr);
+    TransactionsReplyCallback(&w.handler, 0, 0, 3, 1000, 123, "placed", 0);
+    EXPECT_EQ(w.registry.ActiveCountLocked(), 1u);
+    EXPECT_EQ(w.model.Text(id::kReceivedCount), "1");
+    OrderReplyCallback(&w.handler, 0, 1000, 123, "TQBR", "SBER", 1.5, 0, 1.5, 0, 0, 2, 0);
+    EXPECT_EQ(w.registry.TotalCountLocked(), 0u);
+    EXPECT_EQ(w.model.Text(id::kActiveOrders), "0");
 }
 
 }  // namespace

@@ -93,13 +93,13 @@ public:
     }
 
     int32_t Connect(const char*, int32_t*, char*, uint32_t) override { return 0; }
-    int32_t SetTransactionsReplyCallback(TransactionReplyCallback, int32_t*, char*,
+    int32_t SetTransactionsReplyCallback(TransactionReplyCallback, void*, int32_t*, char*,
                                          uint32_t) override {
         return 0;
     }
     int32_t SubscribeOrders(const char*, const char*) override { return 0; }
     int32_t UnsubscribeOrders() override { return 0; }
-    int32_t StartOrders(OrderStatusCallback) override { return 0; }
+    int32_t StartOrders(OrderStatusCallback, void*) override { return 0; }
 
 private:
     // Requires mutex_.

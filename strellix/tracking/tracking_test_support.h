@@ -60,8 +60,8 @@ struct World {
         : transactionsPath(name + "_transactions.log"),
           searchPath(name + "_search.log"),
           log(transactionsPath, searchPath, &FixedMoment),
-          statistics(&model, &log, Stopwatch(&FakeCounter, 1000)),
-          handler(registry, statistics, log, settings, &model) {
+          statistics(model, log, Stopwatch(&FakeCounter, 1000)),
+          handler(registry, statistics, log, settings, model) {
         std::remove(transactionsPath.c_str());
         std::remove(searchPath.c_str());
         fakeMs = 1000;

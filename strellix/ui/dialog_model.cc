@@ -272,21 +272,4 @@ void InMemoryDialogModel::SetWindowThread(std::thread::id windowThread) {
     windowThread_ = windowThread;
 }
 
-namespace {
-
-std::atomic<DialogModel*> installedModel{nullptr};
-
-}  // namespace
-
-DialogModel& MainDialogModel() {
-    DialogModel* model = installedModel.load(std::memory_order_acquire);
-    if (model != nullptr) return *model;
-    static InMemoryDialogModel builtIn;
-    return builtIn;
-}
-
-void SetMainDialogModel(DialogModel* model) {
-    installedModel.store(model, std::memory_order_release);
-}
-
 }  // namespace strellix

@@ -323,13 +323,6 @@ private:
     std::function<void()> wakeListener_;  // likewise
 };
 
-// The process-wide model of the main dialog. Until a front end installs its own with
-// SetMainDialogModel, a built-in InMemoryDialogModel serves. Any thread may call these;
-// install the model before the threads that use it start.
-DialogModel& MainDialogModel();
-// Installs `model` (nullptr: the built-in one again). The caller keeps it alive while in use.
-void SetMainDialogModel(DialogModel* model);
-
 }  // namespace strellix
 
 #endif  // STRELLIX_UI_DIALOG_MODEL_H_

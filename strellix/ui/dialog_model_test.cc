@@ -276,14 +276,5 @@ TEST(DialogModelTest, CancelEndsEveryWaitAndDropsUnshownBoxes) {
     EXPECT_FALSE(model.TakeNotification().has_value());
 }
 
-TEST(DialogModelTest, MainModelCanBeReplacedAndRestored) {
-    DialogModel& builtIn = MainDialogModel();
-    InMemoryDialogModel mine;
-    SetMainDialogModel(&mine);
-    EXPECT_EQ(&MainDialogModel(), &mine);
-    SetMainDialogModel(nullptr);
-    EXPECT_EQ(&MainDialogModel(), &builtIn);
-}
-
 }  // namespace
 }  // namespace strellix

@@ -6,10 +6,12 @@
 
 #include "strellix/app/win32/brisko_dialog.h"
 #include "strellix/app/win32/wide_text.h"
+#include "strellix/engine/run_context.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/settings/settings_claim.h"
 #include "strellix/settings/settings_messages.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
-#include "strellix/terminal/terminal_link.h"
+#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 
@@ -22,9 +24,13 @@ bool CBriskoApp::InitInstance() {
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return false;
     }
-    SetTerminalLink(&TalvolinkLink());
+    // The program's composition: the window's model, the run's state on it and on the
+    // terminal, and the dialog over both.
+    InMemoryDialogModel model;
+    PrepareWindowModel(model);
+    RunContext run(model, TalvolinkLink(), DefaultMemoryLimit());
     {
-        CBriskoDlg dialog;
+        CBriskoDlg dialog(model, run);
         dialog.DoModal();
     }
     // The dialog was the program: end it rather than run a message loop.

@@ -84,37 +84,21 @@ HICON LoadProgramIcon(int size) {
 
 }  // namespace
 
-InMemoryDialogModel& WindowDialogModel() {
-    static InMemoryDialogModel* const model = [] {
-        auto* m = new InMemoryDialogModel();
-        m->SetWakeListener([] {
-            if (HWND window = openWindow.load()) PostMessageW(window, kModelChangedMessage, 0, 0);
-        });
-        // Boxes raised on the window thread: shown there at once.
-        m->SetMessageBoxAnswerer([](const MessageBoxRequest& request) {
-            const HWND window = openWindow.load();
-            return ShowMessageBox(request.ownedByMainWindow ? window : nullptr, request);
-        });
-        return m;
-    }();
-    return *model;
+void PrepareWindowModel(InMemoryDialogModel& model) {
+    model.SetWakeListener([] {
+        if (HWND window = openWindow.load()) PostMessageW(window, kModelChangedMessage, 0, 0);
+    });
+    // Boxes raised on the window thread: shown there at once.
+    model.SetMessageBoxAnswerer([](const MessageBoxRequest& request) {
+        const HWND window = openWindow.load();
+        return ShowMessageBox(request.ownedByMainWindow ? window : nullptr, request);
+    });
 }
 
-namespace {
-
-// The window model, installed as the model the engine writes.
-InMemoryDialogModel& InstallWindowModel() {
-    InMemoryDialogModel& model = WindowDialogModel();
-    SetMainDialogModel(&model);
-    return model;
-}
-
-}  // namespace
-
-CBriskoDlg::CBriskoDlg()
+CBriskoDlg::CBriskoDlg(InMemoryDialogModel& model, RunContext& run)
     : ModalDialog(kMainDialogId),
-      model_(InstallWindowModel()),
-      controller_(model_, *this),
+      model_(model),
+      controller_(run, *this),
       greenBrush_(CreateSolidBrush(kSearchingColour)),
       pinkBrush_(CreateSolidBrush(kHoldingColour)),
       bigIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),

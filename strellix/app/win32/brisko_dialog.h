@@ -1,7 +1,7 @@
 // CBriskoDlg: the main window of Strellix.exe, dialog 102, run modally.
 //
-// The window is a view of the process-wide dialog model (WindowDialogModel): the engine, the
-// worker and the terminal library's callbacks write the model from any thread and never wait
+// The window is a view of the dialog model its program made (PrepareWindowModel): the engine,
+// the worker and the terminal library's callbacks write the model from any thread and never wait
 // for the window; the model wakes the window with a posted message, and the window applies
 // the changed controls and handles the queued notifications (journal lines, message boxes)
 // on its own thread. What the operator changes (a check box clicked, an edit typed into) is
@@ -25,13 +25,13 @@ namespace strellix {
 
 class InMemoryDialogModel;
 struct ControlState;
+struct RunContext;
 struct Notification;
 
-// The model behind the window, installed as MainDialogModel() by the dialog. It is made on
-// first use and lives until the process ends (the terminal library's threads may still
-// report while the process ends). It wakes the dialog that is open, and boxes raised on the
-// window thread are shown there, owned by the dialog.
-InMemoryDialogModel& WindowDialogModel();
+// Makes `model` the model behind the dialog windows: it wakes the dialog that is open, and
+// boxes raised on the window thread are shown there, owned by the dialog. Call it before the
+// model is shared with other threads.
+void PrepareWindowModel(InMemoryDialogModel& model);
 
 // The message that tells the window that the model has news (WM_APP + 1..3 are the sending
 // loop's own messages).
@@ -39,9 +39,10 @@ constexpr UINT kModelChangedMessage = WM_APP + 16;
 
 class CBriskoDlg : public win32::ModalDialog, private RunControlHost {
 public:
-    // Builds the dialog for resource 102: installs the window model, opens the event journal,
-    // makes the brushes and loads the icon (resource 132).
-    CBriskoDlg();
+    // Builds the dialog for resource 102 on `run`, whose dialog model is `model` (prepared by
+    // PrepareWindowModel): opens the event journal, makes the brushes and loads the icon
+    // (resource 132). The caller keeps `model` and `run` alive longer than the dialog.
+    CBriskoDlg(InMemoryDialogModel& model, RunContext& run);
     // Deletes the brushes; the journal gets its "stopped" line and is closed.
     ~CBriskoDlg() override;
 

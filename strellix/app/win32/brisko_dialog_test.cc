@@ -19,7 +19,9 @@
 
 #include "strellix/app/win32/wide_text.h"
 #include "strellix/engine/engine_test_support.h"
+#include "strellix/engine/run_context.h"
 #include "strellix/measure/run_statistics.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_path.h"
@@ -79,8 +81,8 @@ protected:
         for (const char* file : {"strellix.log", "transactions.log", "stat.log"}) {
             std::filesystem::remove(file);
         }
-        engine_test::ResetProgramState();
-        SetTerminalLink(&TalvolinkLink());
+        PrepareWindowModel(model_);
+        run_ = std::make_unique<RunContext>(model_, TalvolinkLink(), DefaultMemoryLimit());
     }
 
     void TearDown() override {
@@ -105,7 +107,7 @@ protected:
                                             kGeneral + engine_test::kOneSecurityClasses);
 
         thread_ = std::thread([this] {
-            CBriskoDlg dialog;
+            CBriskoDlg dialog(model_, *run_);
             dialog.DoModal();
             closed_ = true;
         });
@@ -211,6 +213,8 @@ protected:
         return info.lbColor;
     }
 
+    InMemoryDialogModel model_;
+    std::unique_ptr<RunContext> run_;
     std::string settingsPath_;
     std::thread thread_;
     HWND window_ = nullptr;
@@ -246,7 +250,7 @@ TEST_F(DialogTest, OpensWithTheResourceControlsAndTheSettings) {
     // The settings: the rate clamped to its edit's maximum, the options as check boxes.
     EXPECT_EQ(Caption(window_), kTitle);
     EXPECT_EQ(TextOf(id::kTransPerSecond), L"30000");
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 30000);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 30000);
     EXPECT_EQ(TextOf(id::kTransThreshold), L"100");
     EXPECT_EQ(TextOf(id::kMaxRate), L"0");
     EXPECT_TRUE(Checked(id::kWriteLog));
@@ -301,7 +305,7 @@ TEST_F(DialogTest, SpinButtonsStepByFiveAndByOneBelowFive) {
         Spin(c.spin, c.delta);
         EXPECT_EQ(TextOf(c.edit), c.after) << c.before << " " << c.delta;
     }
-    EXPECT_EQ(GlobalSettings().transThreshold.load(), 100000);
+    EXPECT_EQ(run_->settings.transThreshold.load(), 100000);
 
     // A real press on the up arrow of the rate spin.
     Type(id::kTransPerSecond, L"100");
@@ -311,7 +315,7 @@ TEST_F(DialogTest, SpinButtonsStepByFiveAndByOneBelowFive) {
     SendMessageW(Item(id::kRateSpin), WM_LBUTTONDOWN, MK_LBUTTON, upper);
     SendMessageW(Item(id::kRateSpin), WM_LBUTTONUP, 0, upper);
     EXPECT_EQ(TextOf(id::kTransPerSecond), L"105");
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 105);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 105);
 }
 
 TEST_F(DialogTest, TypedValuesAreTakenAndClampedHalfASecondLater) {
@@ -329,9 +333,8 @@ TEST_F(DialogTest, TypedValuesAreTakenAndClampedHalfASecondLater) {
         {id::kTransThreshold, L"", L"1", 1},
     };
     for (const Case& c : cases) {
-        std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond
-                                          ? GlobalSettings().transPerSecond
-                                          : GlobalSettings().transThreshold;
+        std::atomic<int32_t>& bound = c.edit == id::kTransPerSecond ? run_->settings.transPerSecond
+                                                                    : run_->settings.transThreshold;
         const auto typedAt = std::chrono::steady_clock::now();
         Type(c.edit, c.typed);
         // Not before the half second is up: judged only when the reading came well within
@@ -353,13 +356,13 @@ TEST_F(DialogTest, OptionBoxesStoreTheirOptionsAndAreJournaled) {
         int id;
         std::atomic<bool>& option;
     } boxes[] = {
-        {id::kWriteLog, GlobalSettings().writeLog},
-        {id::kWriteOrdersToLog, GlobalSettings().writeOrdersToLog},
-        {id::kWriteToErrorLog, GlobalSettings().writeToErrorLog},
-        {id::kWriteTransactionsToLog, GlobalSettings().writeTransactionsToLog},
-        {id::kCalcOrdersStat, GlobalSettings().calcOrdersStat},
-        {id::kSendNewOrder, GlobalSettings().sendNewOrder},
-        {id::kKillOrders, GlobalSettings().killOrders},
+        {id::kWriteLog, run_->settings.writeLog},
+        {id::kWriteOrdersToLog, run_->settings.writeOrdersToLog},
+        {id::kWriteToErrorLog, run_->settings.writeToErrorLog},
+        {id::kWriteTransactionsToLog, run_->settings.writeTransactionsToLog},
+        {id::kCalcOrdersStat, run_->settings.calcOrdersStat},
+        {id::kSendNewOrder, run_->settings.sendNewOrder},
+        {id::kKillOrders, run_->settings.killOrders},
     };
     for (const Box& box : boxes) {
         const bool before = box.option.load();
@@ -436,7 +439,7 @@ TEST_F(DialogTest, MaxModeRaisesTheRateBeyondTheLimitOfTheRateEdit) {
     Open("trans-per-second=29999\nmax-trans-count-increment=1000\nmax-limit=1000\n");
     Click(id::kStart);
     Click(id::kMax);
-    ASSERT_TRUE(WaitFor([] { return GlobalSettings().transPerSecond.load() > 30000; }));
+    ASSERT_TRUE(WaitFor([this] { return run_->settings.transPerSecond.load() > 30000; }));
     const auto shownRate = [&] {
         const std::wstring text = TextOf(id::kTransPerSecond);
         return text.empty() ? 0L : std::wcstol(text.c_str(), nullptr, 10);
@@ -445,9 +448,9 @@ TEST_F(DialogTest, MaxModeRaisesTheRateBeyondTheLimitOfTheRateEdit) {
     // Well after the edit's half second, the rate shown and in force is still above the limit.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_GT(shownRate(), 30000);
-    EXPECT_GT(GlobalSettings().transPerSecond.load(), 30000);
+    EXPECT_GT(run_->settings.transPerSecond.load(), 30000);
     Click(id::kMax);
-    EXPECT_EQ(GlobalSettings().transPerSecond.load(), 29999);
+    EXPECT_EQ(run_->settings.transPerSecond.load(), 29999);
     EXPECT_EQ(TextOf(id::kTransPerSecond), L"29999");
     Click(id::kStop);
 }
@@ -478,7 +481,7 @@ TEST_F(DialogTest, EnterDoesNothingAndEscapeAsksBeforeClosing) {
 TEST_F(DialogTest, ClosingDuringARunStopsSavesAndReports) {
     Open();
     Click(id::kStart);
-    ASSERT_TRUE(WaitFor([] { return GlobalRunStatistics().receivedCount.load() > 10; }));
+    ASSERT_TRUE(WaitFor([this] { return run_->statistics.receivedCount.load() > 10; }));
     Type(id::kTransThreshold, L"77");
     CloseWithYes();
 
