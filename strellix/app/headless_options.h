@@ -1,7 +1,9 @@
 // The command line of the headless program:
 //   strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N] [--json FILE]
-//                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--help]
+//                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--label TEXT]
+//                     [--help]
 //   strellix-headless --version
+//   strellix-headless merge ... (merge_command.h)
 //
 // Thread safety: plain functions on plain values.
 #ifndef STRELLIX_APP_HEADLESS_OPTIONS_H_
@@ -24,6 +26,7 @@ struct HeadlessOptions {
     std::string jsonPath;      // results as JSON; empty: none
     std::string csvPath;       // the per-second series as CSV; empty: none
     std::string reportPath;    // the report page; empty: none
+    std::string label;         // names the run in its results; empty: the host name
     std::vector<FailCondition> failIf;  // exit status 3 when any of them holds after the run
     std::string commandLine;            // the arguments as given, joined by blanks (for the report)
 };

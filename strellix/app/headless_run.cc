@@ -437,6 +437,7 @@ int HeadlessProgram::Run() {
     }
     ResultsData results = CollectResults(reading, GlobalSettings(), outcome);
     results.commandLine = options_.commandLine;
+    if (!options_.label.empty()) results.label = options_.label;
     const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
     for (const FailCondition& condition : options_.failIf) {
         results.conditions.push_back(
