@@ -210,6 +210,41 @@ uint64_t JsonReader::Unsigned() {
     return value;
 }
 
+bool JsonReader::NextUnsigned(uint64_t& value) {
+    // Plain digits after an optional comma and blanks; anything else goes the general way,
+    // which also gives the errors.
+    size_t p = pos_;
+    const size_t n = text_.size();
+    while (p < n && IsSpace(text_[p])) ++p;
+    if (p < n && text_[p] == ',' && anyRead_.back()) {
+        ++p;
+        while (p < n && IsSpace(text_[p])) ++p;
+    } else if (anyRead_.back() || (p < n && text_[p] == ']')) {
+        if (!NextItem()) return false;
+        value = Unsigned();
+        return true;
+    }
+    const size_t start = p;
+    uint64_t v = 0;
+    while (p < n && p - start < 19 && text_[p] >= '0' && text_[p] <= '9') {
+        v = v * 10 + static_cast<uint64_t>(text_[p] - '0');
+        ++p;
+    }
+    const bool plain = p > start && p < n &&
+                       (text_[p] == ',' || text_[p] == ']' || IsSpace(text_[p])) &&
+                       (text_[start] != '0' || p - start == 1);
+    if (!plain) {
+        if (!NextItem()) return false;
+        value = Unsigned();
+        return true;
+    }
+    anyRead_.back() = true;
+    valueStart_ = start;
+    pos_ = p;
+    value = v;
+    return true;
+}
+
 int64_t JsonReader::Signed() {
     const std::string_view token = NumberToken();
     int64_t value = 0;

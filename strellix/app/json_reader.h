@@ -46,6 +46,9 @@ public:
     std::string String();
     // A whole number without sign, fraction or exponent that fits 64 bits.
     uint64_t Unsigned();
+    // Inside an array: NextItem and Unsigned in one step, the quick way through long arrays
+    // of counts. Returns false at the closing bracket.
+    bool NextUnsigned(uint64_t& value);
     // A whole number that fits 64 bits with its sign.
     int64_t Signed();
     double Number();

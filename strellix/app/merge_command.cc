@@ -7,7 +7,6 @@
 #include "strellix/app/headless_run.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_merge.h"
-#include "strellix/app/results_reading.h"
 #include "strellix/app/results_writer.h"
 
 namespace strellix {
@@ -103,20 +102,15 @@ int RunMergeCommand(const std::vector<std::string>& args) {
         std::fputs(MergeUsage().c_str(), stderr);
         return kExitBadArguments;
     }
-    // Every file is read before anything is written, and every unusable one is named.
-    std::vector<MergeSource> sources(options.files.size());
-    bool usable = true;
-    for (size_t i = 0; i < options.files.size(); ++i) {
-        sources[i].file = options.files[i];
-        if (!ReadResultsFile(options.files[i], sources[i].data, error)) {
-            ConsoleLine(stderr, "strellix-headless merge: " + error);
-            usable = false;
-        }
-    }
-    if (!usable) return kExitFailed;
-
+    // Every file is read before anything is written, and every unusable one is named. The
+    // runs are added one at a time, so that only one is held in memory besides the sum.
+    ResultsMerger merger;
     std::vector<std::string> warnings;
-    ResultsData merged = MergeResults(sources, warnings);
+    const std::vector<std::string> errors = AddResultsFiles(options.files, merger, warnings);
+    for (const std::string& e : errors) ConsoleLine(stderr, "strellix-headless merge: " + e);
+    if (!errors.empty()) return kExitFailed;
+
+    ResultsData merged = merger.Result(warnings);
     for (const std::string& warning : warnings) {
         ConsoleLine(stderr, "strellix-headless merge: warning: " + warning);
     }

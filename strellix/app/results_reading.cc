@@ -111,16 +111,17 @@ void ReadBucketRuns(JsonReader& r, Add add) {
     r.BeginArray();
     while (r.NextItem()) {
         r.BeginArray();
-        if (!r.NextItem()) r.Fail("an empty run of buckets");
-        const uint64_t first = r.Unsigned();
+        uint64_t first = 0;
+        if (!r.NextUnsigned(first)) r.Fail("an empty run of buckets");
         if (static_cast<int64_t>(first) < next) r.Fail("runs of buckets out of order");
         uint64_t bucket = first;
-        while (r.NextItem()) {
+        uint64_t n = 0;
+        while (r.NextUnsigned(n)) {
             if (bucket >= static_cast<uint64_t>(HistogramCounts::kBucketCount)) {
                 r.Fail("a bucket beyond the layout's " +
                        std::to_string(HistogramCounts::kBucketCount));
             }
-            add(static_cast<uint32_t>(bucket), r.Unsigned());
+            add(static_cast<uint32_t>(bucket), n);
             ++bucket;
         }
         if (bucket == first) r.Fail("a run of buckets without counts");
@@ -171,63 +172,83 @@ SeriesPhase PhaseNamed(JsonReader& r, const std::string& name) {
     r.Fail("an unknown phase \"" + name + "\"");
 }
 
+// The keys of a row of the series, in the order they are written.
+constexpr const char* kRowKeys[] = {
+    "end_s",  "span_s", "asked", "target_rate",  "sent",          "replies",       "order_events",
+    "errors", "queue",  "phase", "placed_count", "placed_p50_us", "placed_p99_us", "placed"};
+constexpr int kRowKeyCount = static_cast<int>(sizeof kRowKeys / sizeof kRowKeys[0]);
+
 SeriesRow ReadRow(JsonReader& r) {
     SeriesRow row;
     uint32_t seen = 0;
-    const auto once = [&](int bit) {
-        if (seen & (1u << bit)) r.Fail("a key given twice in a row of the series");
-        seen |= 1u << bit;
-    };
+    int expected = 0;  // the key that usually comes next: one comparison a key
     r.BeginObject();
     std::string key;
     while (r.NextKey(key)) {
-        if (key == "end_s") {
-            once(0);
-            row.endS = r.Number();
-        } else if (key == "span_s") {
-            once(1);
-            row.spanS = r.Number();
-        } else if (key == "asked") {
-            once(2);
-            row.asked = r.Signed();
-        } else if (key == "target_rate") {
-            once(3);
-            row.targetRate = static_cast<int32_t>(r.Signed());
-        } else if (key == "sent") {
-            once(4);
-            row.sent = r.Signed();
-        } else if (key == "replies") {
-            once(5);
-            row.replies = r.Signed();
-        } else if (key == "order_events") {
-            once(6);
-            row.orderEvents = r.Signed();
-        } else if (key == "errors") {
-            once(7);
-            row.errors = r.Signed();
-        } else if (key == "queue") {
-            once(8);
-            row.queue = r.Signed();
-        } else if (key == "phase") {
-            once(9);
-            row.phase = PhaseNamed(r, r.String());
-        } else if (key == "placed_count") {
-            once(10);
-            row.placedCount = r.Unsigned();
-        } else if (key == "placed_p50_us") {
-            once(11);
-            row.placedP50Us = r.Unsigned();
-        } else if (key == "placed_p99_us") {
-            once(12);
-            row.placedP99Us = r.Unsigned();
-        } else if (key == "placed") {
-            once(13);
-            ReadBucketRuns(r, [&](uint32_t bucket, uint64_t n) { row.placed.Add(bucket, n); });
-        } else {
+        int k = expected < kRowKeyCount && key == kRowKeys[expected] ? expected : -1;
+        for (int i = 0; k < 0 && i < kRowKeyCount; ++i) {
+            if (key == kRowKeys[i]) k = i;
+        }
+        if (k < 0) {
             r.Skip();
+            continue;
+        }
+        if (seen & (1u << k)) r.Fail("a key given twice in a row of the series");
+        seen |= 1u << k;
+        expected = k + 1;
+        switch (k) {
+            case 0:
+                row.endS = r.Number();
+                break;
+            case 1:
+                row.spanS = r.Number();
+                break;
+            case 2:
+                row.asked = r.Signed();
+                break;
+            case 3:
+                row.targetRate = static_cast<int32_t>(r.Signed());
+                break;
+            case 4:
+                row.sent = r.Signed();
+                break;
+            case 5:
+                row.replies = r.Signed();
+                break;
+            case 6:
+                row.orderEvents = r.Signed();
+                break;
+            case 7:
+                row.errors = r.Signed();
+                break;
+            case 8:
+                row.queue = r.Signed();
+                break;
+            case 9:
+                row.phase = PhaseNamed(r, r.String());
+                break;
+            case 10:
+                row.placedCount = r.Unsigned();
+                break;
+            case 11:
+                row.placedP50Us = r.Unsigned();
+                break;
+            case 12:
+                row.placedP99Us = r.Unsigned();
+                break;
+            default: {
+                // Gathered first, so that the row's histogram is allocated once, at its size.
+                static thread_local std::vector<BucketCount> buckets;
+                buckets.clear();
+                ReadBucketRuns(r, [&](uint32_t bucket, uint64_t n) {
+                    if (n != 0) buckets.push_back({bucket, n});
+                });
+                row.placed = SparseHistogram(buckets);
+                break;
+            }
         }
     }
-    if (seen != (1u << 14) - 1) r.Fail("a row of the series without all its keys");
+    if (seen != (1u << kRowKeyCount) - 1) r.Fail("a row of the series without all its keys");
     if (row.placed.Count() != row.placedCount) {
         r.Fail("a row whose placed histogram does not add up to its placed_count");
     }
@@ -501,7 +522,13 @@ bool ReadResultsFile(const std::string& path, ResultsData& data, std::string& er
         error = "'" + path + "': cannot read it: " + std::strerror(errno);
         return false;
     }
+    // Read in one piece where the size is known: a results file is megabytes.
     std::string text;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) text.reserve(static_cast<size_t>(size));
+        std::rewind(file);
+    }
     char buffer[1 << 16];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);

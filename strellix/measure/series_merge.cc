@@ -1,7 +1,6 @@
 #include "strellix/measure/series_merge.h"
 
 #include <cmath>
-#include <map>
 
 namespace strellix {
 
@@ -15,34 +14,33 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 }  // namespace
 
-std::vector<SeriesRow> MergeSeries(const std::vector<TimedSeries>& runs, int64_t originUtcUs) {
-    std::map<int64_t, SeriesRow> seconds;  // by UTC second
-    for (const TimedSeries& run : runs) {
-        if (run.rows == nullptr) continue;
-        for (const SeriesRow& r : *run.rows) {
-            const double middleS = r.endS - r.spanS / 2;
-            const int64_t middleUs = run.startUtcUs + std::llround(middleS * 1e6);
-            const int64_t second = FloorDiv(middleUs, kSecondUs);
-            auto [it, fresh] = seconds.try_emplace(second);
-            SeriesRow& m = it->second;
-            if (fresh) {
-                m.phase = r.phase;
-            } else if (m.phase != r.phase) {
-                m.phase = SeriesPhase::kMixed;
-            }
-            m.asked += r.asked;
-            m.targetRate += r.targetRate;
-            m.sent += r.sent;
-            m.replies += r.replies;
-            m.orderEvents += r.orderEvents;
-            m.errors += r.errors;
-            m.queue += r.queue;
-            m.placed.Merge(r.placed);
+void SeriesMerger::Add(int64_t startUtcUs, const std::vector<SeriesRow>& rows) {
+    for (const SeriesRow& r : rows) {
+        const double middleS = r.endS - r.spanS / 2;
+        const int64_t middleUs = startUtcUs + std::llround(middleS * 1e6);
+        auto [it, fresh] = seconds_.try_emplace(FloorDiv(middleUs, kSecondUs));
+        SeriesRow& m = it->second;
+        if (fresh) {
+            m.phase = r.phase;
+        } else if (m.phase != r.phase) {
+            m.phase = SeriesPhase::kMixed;
         }
+        m.asked += r.asked;
+        m.targetRate += r.targetRate;
+        m.sent += r.sent;
+        m.replies += r.replies;
+        m.orderEvents += r.orderEvents;
+        m.errors += r.errors;
+        m.queue += r.queue;
+        m.placed.Merge(r.placed);
     }
+}
+
+std::vector<SeriesRow> SeriesMerger::Rows(int64_t originUtcUs) const {
     std::vector<SeriesRow> rows;
-    rows.reserve(seconds.size());
-    for (auto& [second, m] : seconds) {
+    rows.reserve(seconds_.size());
+    for (const auto& [second, sum] : seconds_) {
+        SeriesRow m = sum;
         m.endS = static_cast<double>((second + 1) * kSecondUs - originUtcUs) / 1e6;
         m.spanS = 1;
         m.placedCount = m.placed.Count();

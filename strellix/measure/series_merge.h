@@ -11,22 +11,27 @@
 #define STRELLIX_MEASURE_SERIES_MERGE_H_
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "strellix/measure/per_second_series.h"
 
 namespace strellix {
 
-// The rows of one run and the UTC time of its run-clock 0 (microseconds since 1970).
-struct TimedSeries {
-    int64_t startUtcUs = 0;
-    const std::vector<SeriesRow>* rows = nullptr;
-};
+// Adds the runs one after the other, so that only the sum is kept.
+class SeriesMerger {
+public:
+    // Adds the rows of one run whose run-clock 0 was at `startUtcUs` (UTC microseconds since
+    // 1970).
+    void Add(int64_t startUtcUs, const std::vector<SeriesRow>& rows);
+    // One row a wall-clock second in which any run had a row, in time order. A row's endS
+    // counts from `originUtcUs` to the end of its second and its spanS is 1; seconds without
+    // rows are left out.
+    std::vector<SeriesRow> Rows(int64_t originUtcUs) const;
 
-// One row a wall-clock second in which any run had a row, in time order. A row's endS counts
-// from `originUtcUs` to the end of its second and its spanS is 1; seconds without rows are
-// left out.
-std::vector<SeriesRow> MergeSeries(const std::vector<TimedSeries>& runs, int64_t originUtcUs);
+private:
+    std::map<int64_t, SeriesRow> seconds_;  // by UTC second
+};
 
 }  // namespace strellix
 

@@ -101,8 +101,10 @@ TEST(SeriesMergeTest, RowsMeetInTheWallClockSecondOfTheirMiddle) {
                                       Row(3, 30, SeriesPhase::kHold, {1000})};
     const std::vector<SeriesRow> b = {Row(1, 100, SeriesPhase::kRun, {9000, 9000, 9000, 9000}),
                                       Row(2, 200, SeriesPhase::kRun, {50000})};
-    const std::vector<SeriesRow> merged =
-        MergeSeries({{t0 + kSecond / 5, &a}, {t0 + 9 * kSecond / 10, &b}}, t0 + kSecond / 5);
+    SeriesMerger merger;
+    merger.Add(t0 + kSecond / 5, a);
+    merger.Add(t0 + 9 * kSecond / 10, b);
+    const std::vector<SeriesRow> merged = merger.Rows(t0 + kSecond / 5);
     ASSERT_EQ(merged.size(), 3u);
     const auto v = [](uint64_t us) {
         return HistogramCounts::BucketValue(HistogramCounts::BucketOf(us));

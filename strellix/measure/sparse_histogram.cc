@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "strellix/measure/latency_histogram.h"
 
@@ -16,6 +17,11 @@ SparseHistogram SparseHistogram::Of(const HistogramCounts& counts) {
         s.count_ += n;
     }
     return s;
+}
+
+SparseHistogram::SparseHistogram(std::vector<BucketCount> ascending)
+    : buckets_(std::move(ascending)) {
+    for (const BucketCount& b : buckets_) count_ += b.count;
 }
 
 void SparseHistogram::Add(uint32_t bucket, uint64_t n) {
@@ -42,10 +48,20 @@ void SparseHistogram::Merge(const SparseHistogram& other) {
         *this = other;
         return;
     }
-    std::vector<BucketCount> merged;
-    merged.reserve(buckets_.size() + other.buckets_.size());
+    count_ += other.count_;
+    // Histograms of the same kind mostly share their buckets: the counts are added where they
+    // are until a bucket of `other` is missing here, and only then is a new vector made.
     auto a = buckets_.begin();
     auto b = other.buckets_.begin();
+    for (; b != other.buckets_.end(); ++b) {
+        while (a != buckets_.end() && a->bucket < b->bucket) ++a;
+        if (a == buckets_.end() || a->bucket != b->bucket) break;
+        a->count += b->count;
+    }
+    if (b == other.buckets_.end()) return;
+    std::vector<BucketCount> merged;
+    merged.reserve(buckets_.size() + static_cast<size_t>(other.buckets_.end() - b));
+    merged.assign(buckets_.begin(), a);
     while (a != buckets_.end() || b != other.buckets_.end()) {
         if (b == other.buckets_.end() || (a != buckets_.end() && a->bucket < b->bucket)) {
             merged.push_back(*a++);
@@ -58,7 +74,6 @@ void SparseHistogram::Merge(const SparseHistogram& other) {
         }
     }
     buckets_ = std::move(merged);
-    count_ += other.count_;
 }
 
 HistogramCounts SparseHistogram::Dense() const {

@@ -24,6 +24,9 @@ public:
     // The non-empty buckets of `counts`, in ascending order of bucket.
     static SparseHistogram Of(const HistogramCounts& counts);
 
+    // From buckets in strictly ascending order of bucket with counts above 0.
+    explicit SparseHistogram(std::vector<BucketCount> ascending);
+
     const std::vector<BucketCount>& Buckets() const { return buckets_; }
     uint64_t Count() const { return count_; }
     // Adds `n` to `bucket` (any order; a bucket may come again). The bucket must be below
