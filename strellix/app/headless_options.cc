@@ -28,7 +28,7 @@ bool ParseWhole(const std::string& text, int most, int& result) {
 std::string HeadlessUsage() {
     return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N]\n"
            "                         [--json FILE] [--csv FILE] [--report FILE]\n"
-           "                         [--fail-if CONDITION]... [--label TEXT]\n"
+           "                         [--fail-if CONDITION]... [--label TEXT] [--hlog FILE]\n"
            "       strellix-headless merge FILE.json... [--json FILE] [--csv FILE] [--report "
            "FILE]\n"
            "                         [--fail-if CONDITION]...\n"
@@ -42,6 +42,7 @@ std::string HeadlessUsage() {
            "  --fail-if COND   exit with status 3 when COND holds after the run, e.g.\n"
            "                   placed.p99>50ms, errors>0, achieved<0.99 (may be repeated)\n"
            "  --label TEXT     name of this run in its results (default: the host name)\n"
+           "  --hlog FILE      write the response times as an interval histogram log\n"
            "  merge            merge the results files of runs that ran side by side\n"
            "  --help           show this text\n"
            "  --version        show the program's version\n";
@@ -75,7 +76,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         }
         const bool takesValue = name == "--settings" || name == "--seconds" || name == "--rate" ||
                                 name == "--json" || name == "--csv" || name == "--report" ||
-                                name == "--fail-if" || name == "--label";
+                                name == "--fail-if" || name == "--label" || name == "--hlog";
         const bool isFlag =
             name == "--max" || name == "--help" || name == "-h" || name == "--version";
         if (!takesValue && !isFlag) {
@@ -130,6 +131,16 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 return false;
             }
             options.label = value;
+        } else if (name == "--hlog") {
+#ifndef STRELLIX_INTERVAL_LOG
+            error = "option --hlog is not available in this build (built without zlib)";
+            return false;
+#endif
+            if (value.empty()) {
+                error = "option --hlog needs a file name";
+                return false;
+            }
+            options.hlogPath = value;
         } else if (name == "--fail-if") {
             FailCondition condition;
             std::string why;

@@ -3,7 +3,9 @@
 # its output and the files it wrote.
 #
 # cmake -DPROGRAM=<strellix-headless> [-DEMULATOR=a|b|c] -DWORKDIR=<folder>
-#       -DVERSION_FILE=<the build's version_stamp/version.txt> -P this file
+#       -DVERSION_FILE=<the build's version_stamp/version.txt>
+#       [-DJAVAC=<javac> -DJAVA=<java> -DHDR_JAR=<the reference reader's jar>
+#        -DHLOG_READER=<HlogTotals.java>] -P this file
 
 if(NOT PROGRAM OR NOT WORKDIR OR NOT VERSION_FILE)
   message(FATAL_ERROR "PROGRAM, WORKDIR and VERSION_FILE must be given")
@@ -538,6 +540,66 @@ endif()
 run_case(merge_fast merge --json out.json)
 expect_equal("${rc}" 2 "exit code of a merge without files")
 expect_match("${err}" "merge needs at least one results file" "the message")
+
+# --- --hlog: the reference reader of the interval log (Java) finds the JSON's counts and,
+# within the histogram's precision, its percentiles. ---
+set(case hlog)
+if(JAVAC AND JAVA AND HDR_JAR AND HLOG_READER)
+  make_case(hlog "TALVO=../terminal
+trans-per-second=200" "capacity = 0\nlatency-ms = 3\njitter-ms = 4\nreject-percent = 10\n")
+  run_case(hlog --settings settings.ini --seconds 3 --hlog run.hlog --json run.json)
+  expect_equal("${rc}" 0 "exit code")
+  set(classes ${WORKDIR}/hlog/classes)
+  file(MAKE_DIRECTORY ${classes})
+  execute_process(COMMAND ${JAVAC} -cp ${HDR_JAR} -d ${classes} ${HLOG_READER}
+                  RESULT_VARIABLE javac_rc ERROR_VARIABLE javac_err)
+  expect_equal("${javac_rc}" 0 "javac (${javac_err})")
+  execute_process(COMMAND ${JAVA} -cp ${HDR_JAR}:${classes} HlogTotals
+                          ${WORKDIR}/hlog/strellix/run.hlog
+                  RESULT_VARIABLE java_rc OUTPUT_VARIABLE totals ERROR_VARIABLE java_err)
+  expect_equal("${java_rc}" 0 "the reference reader (${java_err})")
+  message(STATUS "[hlog] the reference reader's totals:\n${totals}")
+  read_file(json hlog run.json)
+  foreach(tag placed error placement placed_intended)
+    if(NOT totals MATCHES "(^|\n)${tag} ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+)\n")
+      fail("no totals of ${tag} from the reference reader")
+      continue()
+    endif()
+    set(intervals ${CMAKE_MATCH_2})
+    set(java_count ${CMAKE_MATCH_3})
+    set(java_p50 ${CMAKE_MATCH_4})
+    set(java_p90 ${CMAKE_MATCH_5})
+    set(java_p99 ${CMAKE_MATCH_6})
+    set(java_max ${CMAKE_MATCH_7})
+    if(intervals LESS 3 OR intervals GREATER 6)
+      fail("${tag}: ${intervals} intervals for a 3-second run")
+    endif()
+    string(JSON count GET "${json}" ${tag} count)
+    expect_equal("${java_count}" "${count}" "${tag}: count read back")
+    if(tag STREQUAL "error" AND count LESS 1)
+      fail("no error replies with reject-percent 10")
+    endif()
+    foreach(field p50 p90 p99 max)
+      string(JSON ours GET "${json}" ${tag} ${field}_us)
+      set(theirs ${java_${field}})
+      # Each reports a value of the same bucket: within its width (under 1%), plus rounding.
+      math(EXPR diff "${theirs} - ${ours}")
+      if(diff LESS 0)
+        math(EXPR diff "0 - ${diff}")
+      endif()
+      math(EXPR allowed "${ours} / 100 + 2")
+      if(diff GREATER allowed)
+        fail("${tag}.${field}: the reference reader finds ${theirs}, the JSON has ${ours}")
+      endif()
+    endforeach()
+  endforeach()
+  expect_match("${out}" "Summary" "the run")
+  run_case(hlog --settings settings.ini --seconds 1 --hlog no/such/folder/run.hlog)
+  expect_equal("${rc}" 1 "exit code of a log that cannot be created")
+  expect_match("${err}" "cannot write 'no/such/folder/run\\.hlog'" "the message")
+else()
+  message(STATUS "[hlog] skipped: no Java compiler, runtime or the reference reader's jar")
+endif()
 
 get_property(failures GLOBAL PROPERTY headless_failures)
 if(failures GREATER 0)
