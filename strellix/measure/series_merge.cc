@@ -6,10 +6,11 @@ namespace strellix {
 
 namespace {
 
-constexpr int64_t kSecondUs = 1000000;
+constexpr int64_t kMergeSecondUs = 1000000;
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+// The whole UTC second that holds `utcUs` (also before 1970).
+int64_t UtcSecondOf(int64_t utcUs) {
+    return utcUs / kMergeSecondUs - (utcUs % kMergeSecondUs < 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -18,7 +19,7 @@ void SeriesMerger::Add(int64_t startUtcUs, const std::vector<SeriesRow>& rows) {
     for (const SeriesRow& r : rows) {
         const double middleS = r.endS - r.spanS / 2;
         const int64_t middleUs = startUtcUs + std::llround(middleS * 1e6);
-        auto [it, fresh] = seconds_.try_emplace(FloorDiv(middleUs, kSecondUs));
+        auto [it, fresh] = seconds_.try_emplace(UtcSecondOf(middleUs));
         SeriesRow& m = it->second;
         if (fresh) {
             m.phase = r.phase;
@@ -41,7 +42,7 @@ std::vector<SeriesRow> SeriesMerger::Rows(int64_t originUtcUs) const {
     rows.reserve(seconds_.size());
     for (const auto& [second, sum] : seconds_) {
         SeriesRow m = sum;
-        m.endS = static_cast<double>((second + 1) * kSecondUs - originUtcUs) / 1e6;
+        m.endS = static_cast<double>((second + 1) * kMergeSecondUs - originUtcUs) / 1e6;
         m.spanS = 1;
         m.placedCount = m.placed.Count();
         if (m.placedCount > 0) {
