@@ -92,7 +92,7 @@ JsonReader::Kind JsonReader::Peek() {
 void JsonReader::BeginObject() {
     if (anyRead_.size() >= kDeepest) Fail("the document nests too deeply");
     Expect('{', "an object");
-    anyRead_.push_back(false);
+    anyRead_.push_back(0);
 }
 
 bool JsonReader::NextKey(std::string& key) {
@@ -106,7 +106,7 @@ bool JsonReader::NextKey(std::string& key) {
         if (c != ',') Fail("expected ',' or '}'");
         ++pos_;
     }
-    anyRead_.back() = true;
+    anyRead_.back() = 1;
     if (Next() != '"') Fail("expected a key in quotes");
     key = String();
     Expect(':', "':' after the key");
@@ -116,7 +116,7 @@ bool JsonReader::NextKey(std::string& key) {
 void JsonReader::BeginArray() {
     if (anyRead_.size() >= kDeepest) Fail("the document nests too deeply");
     Expect('[', "an array");
-    anyRead_.push_back(false);
+    anyRead_.push_back(0);
 }
 
 bool JsonReader::NextItem() {
@@ -130,7 +130,7 @@ bool JsonReader::NextItem() {
         if (c != ',') Fail("expected ',' or ']'");
         ++pos_;
     }
-    anyRead_.back() = true;
+    anyRead_.back() = 1;
     return true;
 }
 
@@ -238,7 +238,7 @@ bool JsonReader::NextUnsigned(uint64_t& value) {
         value = Unsigned();
         return true;
     }
-    anyRead_.back() = true;
+    anyRead_.back() = 1;
     valueStart_ = start;
     pos_ = p;
     value = v;

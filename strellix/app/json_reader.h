@@ -76,7 +76,7 @@ private:
     size_t pos_ = 0;
     size_t valueStart_ = 0;  // where the value last read began, for messages
     // One entry per open object or array: whether a member was read yet.
-    std::vector<bool> anyRead_;
+    std::vector<uint8_t> anyRead_;
 };
 
 }  // namespace strellix
