@@ -522,12 +522,16 @@ bool ReadResultsFile(const std::string& path, ResultsData& data, std::string& er
         error = "'" + path + "': cannot read it: " + std::strerror(errno);
         return false;
     }
-    // Read in one piece where the size is known: a results file is megabytes.
+    // Read in one piece, straight into the text, where the size is known: a results file is
+    // megabytes. A file that grows meanwhile is read on to its end.
     std::string text;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
-        if (size > 0) text.reserve(static_cast<size_t>(size));
         std::rewind(file);
+        if (size > 0) {
+            text.resize(static_cast<size_t>(size));
+            text.resize(std::fread(text.data(), 1, text.size(), file));
+        }
     }
     char buffer[1 << 16];
     size_t n;
