@@ -7,6 +7,7 @@
 #include "strellix/app/console_text.h"
 #include "strellix/app/headless_options.h"
 #include "strellix/app/headless_run.h"
+#include "strellix/app/merge_command.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
 #endif
     strellix::InitConsoleText();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && args.front() == "merge") {
+        return strellix::RunMergeCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     strellix::HeadlessOptions options;
     std::string error;
     if (!strellix::ParseHeadlessOptions(args, options, error)) {

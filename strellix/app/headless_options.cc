@@ -28,6 +28,9 @@ bool ParseWhole(const std::string& text, int most, int& result) {
 std::string HeadlessUsage() {
     return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N]\n"
            "                         [--json FILE] [--csv FILE] [--report FILE]\n"
+           "                         [--fail-if CONDITION]... [--label TEXT] [--hlog FILE]\n"
+           "       strellix-headless merge FILE.json... [--json FILE] [--csv FILE] [--report "
+           "FILE]\n"
            "                         [--fail-if CONDITION]...\n"
            "  --settings FILE  settings file to use (default: settings.ini beside the program)\n"
            "  --seconds N      run for N seconds (default 10); with --max: at most N seconds\n"
@@ -38,6 +41,9 @@ std::string HeadlessUsage() {
            "  --report FILE    write the report page (HTML with charts)\n"
            "  --fail-if COND   exit with status 3 when COND holds after the run, e.g.\n"
            "                   placed.p99>50ms, errors>0, achieved<0.99 (may be repeated)\n"
+           "  --label TEXT     name of this run in its results (default: the host name)\n"
+           "  --hlog FILE      write the response times as an interval histogram log\n"
+           "  merge            merge the results files of runs that ran side by side\n"
            "  --help           show this text\n"
            "  --version        show the program's version\n";
 }
@@ -70,7 +76,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         }
         const bool takesValue = name == "--settings" || name == "--seconds" || name == "--rate" ||
                                 name == "--json" || name == "--csv" || name == "--report" ||
-                                name == "--fail-if";
+                                name == "--fail-if" || name == "--label" || name == "--hlog";
         const bool isFlag =
             name == "--max" || name == "--help" || name == "-h" || name == "--version";
         if (!takesValue && !isFlag) {
@@ -119,6 +125,22 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 error = "option --rate needs a whole number from 1 to 30000, not '" + value + "'";
                 return false;
             }
+        } else if (name == "--label") {
+            if (value.empty()) {
+                error = "option --label needs a text";
+                return false;
+            }
+            options.label = value;
+        } else if (name == "--hlog") {
+#ifndef STRELLIX_INTERVAL_LOG
+            error = "option --hlog is not available in this build (built without zlib)";
+            return false;
+#endif
+            if (value.empty()) {
+                error = "option --hlog needs a file name";
+                return false;
+            }
+            options.hlogPath = value;
         } else if (name == "--fail-if") {
             FailCondition condition;
             std::string why;

@@ -1,7 +1,9 @@
 // The command line of the headless program:
 //   strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N] [--json FILE]
-//                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--help]
+//                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--label TEXT]
+//                     [--hlog FILE] [--help]
 //   strellix-headless --version
+//   strellix-headless merge ... (merge_command.h)
 //
 // Thread safety: plain functions on plain values.
 #ifndef STRELLIX_APP_HEADLESS_OPTIONS_H_
@@ -24,6 +26,8 @@ struct HeadlessOptions {
     std::string jsonPath;      // results as JSON; empty: none
     std::string csvPath;       // the per-second series as CSV; empty: none
     std::string reportPath;    // the report page; empty: none
+    std::string label;         // names the run in its results; empty: the host name
+    std::string hlogPath;      // the interval histogram log; empty: none
     std::vector<FailCondition> failIf;  // exit status 3 when any of them holds after the run
     std::string commandLine;            // the arguments as given, joined by blanks (for the report)
 };
@@ -36,7 +40,8 @@ std::string HeadlessUsage();
 // 86400; the rate 1 to 30000 (the window's range). --fail-if may be given again and again;
 // each condition is parsed here, so a bad one stops the program before the run. Returns false
 // with `error` set to the operator's message on an unknown option, a missing or bad value, or
-// an option other than --fail-if given twice.
+// an option other than --fail-if given twice, and on --hlog in a build without the interval
+// log (built without zlib).
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "strellix/app/console_text.h"
+#include "strellix/app/headless_hlog.h"
 #include "strellix/app/headless_options.h"
 #include "strellix/app/main_window_state.h"
 #include "strellix/app/results_data.h"
@@ -20,6 +21,7 @@
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/stat_report.h"
 #include "strellix/platform/memory_budget.h"
+#include "strellix/platform/program_version.h"
 #include "strellix/settings/load_settings.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/settings/settings_claim.h"
@@ -179,6 +181,9 @@ private:
     std::vector<std::string> startMessages_;  // message boxes seen while Start ran
     bool collectStartMessages_ = false;
     int32_t settingsRate_ = 0;  // the rate of settings.ini, kept while --rate runs
+#ifdef STRELLIX_INTERVAL_LOG
+    HeadlessHlog hlog_;  // --hlog
+#endif
 };
 
 void HeadlessProgram::Handle(const Notification& n) {
@@ -309,6 +314,19 @@ HeadlessSummary HeadlessProgram::Summary(Clock::time_point end, const std::strin
 }
 
 int HeadlessProgram::Run() {
+    // A log that cannot be created stops the program before it touches anything.
+#ifdef STRELLIX_INTERVAL_LOG
+    if (!options_.hlogPath.empty()) {
+        std::string hlogError;
+        if (!hlog_.Open(options_.hlogPath,
+                        std::string(" strellix-headless ") + ProgramVersion() +
+                            ": response times in microseconds, Interval_Max in milliseconds",
+                        hlogError)) {
+            ConsoleLine(stderr, "strellix-headless: " + hlogError);
+            return kExitFailed;
+        }
+    }
+#endif
     journal_.Open();
     journal_.SetSources(control_.MakeJournalSources());
     journal_.SetWarningListener([](std::string_view text) { ConsoleLine(stderr, text); });
@@ -404,6 +422,9 @@ int HeadlessProgram::Run() {
             SampleRunSeries(run_.statistics, run_.registry, SeriesPhase::kCancel, false);
         }
         if (now >= nextStatus) {
+#ifdef STRELLIX_INTERVAL_LOG
+            hlog_.Tick(run_.statistics.Results());
+#endif
             PrintStatus(now);
             while (nextStatus <= now) nextStatus += std::chrono::seconds(1);
         }
@@ -440,6 +461,7 @@ int HeadlessProgram::Run() {
     }
     ResultsData results = CollectResults(reading, run_.settings, outcome);
     results.commandLine = options_.commandLine;
+    if (!options_.label.empty()) results.label = options_.label;
     const std::vector<std::string> failed = FailedConditions(options_.failIf, results);
     for (const FailCondition& condition : options_.failIf) {
         results.conditions.push_back(
@@ -449,6 +471,12 @@ int HeadlessProgram::Run() {
     std::fflush(stdout);
 
     bool filesWritten = true;
+#ifdef STRELLIX_INTERVAL_LOG
+    if (std::string hlogError; !hlog_.Finish(reading, hlogError)) {
+        ConsoleLine(stderr, "strellix-headless: " + hlogError);
+        filesWritten = false;
+    }
+#endif
     for (const std::string& error :
          WriteResultsFiles(results, {options_.jsonPath, options_.csvPath, options_.reportPath})) {
         ConsoleLine(stderr, "strellix-headless: " + error);

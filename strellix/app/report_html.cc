@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "strellix/app/report_sources.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_files.h"
 
@@ -337,6 +338,7 @@ std::string ReportHtml(const ResultsData& d) {
         }
     }
     h += "</table>\n";
+    h += SourcesTableHtml(d);
 
     if (!d.conditions.empty()) {
         h += "<h2>Conditions (--fail-if)</h2>\n<table id=\"conditions\">\n"

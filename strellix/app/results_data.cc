@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "strellix/measure/run_results.h"
+#include "strellix/platform/host_name.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/settings/pacing.h"
 #include "strellix/settings/settings_block.h"
@@ -72,6 +73,10 @@ ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
     };
     d.startTime = FullTimestamp(r.start).c_str();
     d.endTime = FullTimestamp(r.end).c_str();
+    d.host = platform::HostName();
+    d.label = d.host;
+    d.startUtcUs = r.startUtcUs;
+    d.endUtcUs = r.endUtcUs;
     d.durationS = static_cast<double>(r.durationUs) / 1e6;
     d.sendingS = static_cast<double>(r.sendingUs) / 1e6;
     d.counters = r.counters;

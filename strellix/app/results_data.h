@@ -39,6 +39,18 @@ struct MaxModeOutcome {
     double replyThroughput = -1;  // replies a second while holding; below 0: not measured
 };
 
+// One run of a merged result, as the report's table of sources shows it.
+struct ResultsSource {
+    std::string file;  // the results file it was read from
+    std::string label, host;
+    int64_t startUtcUs = 0;
+    double durationS = 0;
+    double targetRate = 0, achievedRate = 0;
+    int64_t sent = 0, errors = 0;
+    uint64_t placedP50Us = 0, placedP99Us = 0;
+    bool startApart = false;  // started more than a second from the sources' median start
+};
+
 struct ResultsData {
     std::string version;  // the program's version (ProgramVersion) that made the run
     // The settings in force (name as in settings.ini, value as text; numbers stay numbers).
@@ -67,6 +79,13 @@ struct ResultsData {
     TimeFigures placedTime, errorTime, placementTime;              // from the send
     TimeFigures placedIntended, errorIntended, placementIntended;  // from the intended time
     std::vector<SeriesRow> rows;
+    // Where and when the run ran: the label (--label, by default the host name), the
+    // computer, and UTC microseconds since 1970 at run-clock 0 (the rows' end_s count from
+    // there) and at the end of the run.
+    std::string label, host;
+    int64_t startUtcUs = 0, endUtcUs = 0;
+    // A merged result: the runs it was made of, in the order given (empty for one run).
+    std::vector<ResultsSource> sources;
     // Filled by the front end for the report: how the program was started, and each --fail-if
     // condition with whether it held (failed the run).
     std::string commandLine;

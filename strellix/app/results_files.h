@@ -16,7 +16,8 @@ struct ResultsData;
 // rejected_sends, replies_by_code, order_events, order_events_by_status), max_mode (used,
 // capacity, held_rate, reply_throughput), and the times placed, error, placement and
 // placed_intended, each with count, mean_us, min_us, p50_us, p90_us, p99_us, p99_9_us and
-// max_us.
+// max_us; then error_intended and placement_intended, and the keys of results_format.h
+// (format version, label, host, UTC times, every histogram, the series, the sources).
 std::string ResultsJson(const ResultsData& data);
 
 // A header line, then one line per row of the series:

@@ -5,6 +5,7 @@
 
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_files.h"
+#include "strellix/app/results_format.h"
 
 namespace strellix {
 
@@ -112,8 +113,11 @@ std::string ResultsJson(const ResultsData& d) {
     o += "  \"placement\": " + TimeObject(d.placementTime) + ",\n";
     o += "  \"placed_intended\": " + TimeObject(d.placedIntended) + ",\n";
     o += "  \"cancellation\": {\"sends\": " + Num(d.cancellationSends) +
-         ", \"error\": " + TimeObject(d.cancellationError) + "}\n";
-    o += "}\n";
+         ", \"error\": " + TimeObject(d.cancellationError) + "},\n";
+    o += "  \"error_intended\": " + TimeObject(d.errorIntended) + ",\n";
+    o += "  \"placement_intended\": " + TimeObject(d.placementIntended);
+    o += LosslessResultsJson(d);
+    o += "\n}\n";
     return o;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace strellix {
 
@@ -36,6 +37,49 @@ uint64_t HistogramCounts::BucketValue(int bucket) {
     if (bucket < static_cast<int>(kSubCount)) return static_cast<uint64_t>(bucket);
     const int octave = (bucket - static_cast<int>(kSubCount)) / static_cast<int>(kSubCount);
     return BucketLow(bucket) + ((uint64_t{1} << octave) >> 1);
+}
+
+uint64_t HistogramCounts::BucketHigh(int bucket) {
+    return bucket + 1 < kBucketCount ? BucketLow(bucket + 1) - 1 : UINT64_MAX;
+}
+
+bool HistogramCounts::FromParts(std::vector<uint64_t> buckets, uint64_t sum, uint64_t min,
+                                uint64_t max, HistogramCounts& out, std::string& error) {
+    if (buckets.size() != static_cast<size_t>(kBucketCount)) {
+        error = "the histogram has " + std::to_string(buckets.size()) + " buckets, not " +
+                std::to_string(kBucketCount);
+        return false;
+    }
+    HistogramCounts h;
+    int first = -1, last = -1;
+    for (int i = 0; i < kBucketCount; ++i) {
+        if (buckets[i] == 0) continue;
+        if (h.count_ + buckets[i] < h.count_) {
+            error = "the histogram's counts overflow";
+            return false;
+        }
+        h.count_ += buckets[i];
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first < 0) {
+        if (sum != 0 || min != 0 || max != 0) {
+            error = "an empty histogram with values";
+            return false;
+        }
+    } else {
+        if (min < BucketLow(first) || min > BucketHigh(first) || max < BucketLow(last) ||
+            max > BucketHigh(last)) {
+            error = "the histogram's min or max lies outside its outermost buckets";
+            return false;
+        }
+        h.min_ = min;
+        h.max_ = max;
+        h.sum_ = sum;
+    }
+    h.buckets_ = std::move(buckets);
+    out = std::move(h);
+    return true;
 }
 
 void HistogramCounts::Add(uint64_t us) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace strellix {
@@ -34,6 +35,15 @@ public:
     // The smallest value of `bucket` and the value reported for it (the midpoint, rounded).
     static uint64_t BucketLow(int bucket);
     static uint64_t BucketValue(int bucket);
+    // The largest value `bucket` holds (the last bucket: every larger value too).
+    static uint64_t BucketHigh(int bucket);
+
+    // A histogram from stored parts (a results file): `buckets` of kBucketCount counts, the
+    // sum of the values and the exact extremes. Returns false with `error` when the parts do
+    // not fit together (a count of buckets other than kBucketCount, extremes outside the
+    // outermost non-empty buckets, or counts that overflow).
+    static bool FromParts(std::vector<uint64_t> buckets, uint64_t sum, uint64_t min, uint64_t max,
+                          HistogramCounts& out, std::string& error);
 
     // Adds one value (tests, merging by hand).
     void Add(uint64_t us);
@@ -44,6 +54,8 @@ public:
     HistogramCounts Since(const HistogramCounts& earlier) const;
 
     uint64_t Count() const { return count_; }
+    uint64_t Sum() const { return sum_; }
+    uint64_t BucketCount(int bucket) const { return buckets_[bucket]; }
     uint64_t Min() const { return count_ == 0 ? 0 : min_; }
     uint64_t Max() const { return max_; }
     double Mean() const { return count_ == 0 ? 0.0 : static_cast<double>(sum_) / count_; }

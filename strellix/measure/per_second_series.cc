@@ -18,6 +18,8 @@ const char* SeriesPhaseName(SeriesPhase phase) {
             return "cancel";
         case SeriesPhase::kAfterEnd:
             return "after-end";
+        case SeriesPhase::kMixed:
+            return "mixed";
     }
     return "run";
 }
@@ -77,6 +79,7 @@ void PerSecondSeries::AddRowLocked(const SeriesSample& sample, SeriesPhase phase
     row.placedCount = placed.Count();
     row.placedP50Us = placed.Percentile(50);
     row.placedP99Us = placed.Percentile(99);
+    row.placed = SparseHistogram::Of(placed);
     row.phase = phase;
     rows_.push_back(row);
     rowStart_ = last_;

@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "strellix/measure/latency_histogram.h"
+#include "strellix/measure/sparse_histogram.h"
 
 namespace strellix {
 
 // What the run was doing in a row: sending at its target rate, in max mode searching for the
 // highest rate or holding the rate found, cancelling its orders after max mode, or (after the
 // end of the run) receiving the replies that were still in flight.
-enum class SeriesPhase : int { kRun = 0, kSearch, kHold, kCancel, kAfterEnd };
+// A row merged from several runs whose phases differ is kMixed.
+enum class SeriesPhase : int { kRun = 0, kSearch, kHold, kCancel, kAfterEnd, kMixed };
 
-// The phase's name in the results files: "run", "search", "hold", "cancel", "after-end".
+// The phase's name in the results files: "run", "search", "hold", "cancel", "after-end",
+// "mixed".
 const char* SeriesPhaseName(SeriesPhase phase);
 
 // Cumulative figures of the run at one moment of the run clock.
@@ -53,6 +56,7 @@ struct SeriesRow {
     uint64_t placedCount = 0;
     uint64_t placedP50Us = 0;  // 0 when nothing was placed in the row
     uint64_t placedP99Us = 0;
+    SparseHistogram placed;                 // the placed times of the row: its non-empty buckets
     SeriesPhase phase = SeriesPhase::kRun;  // the phase at the end of the row
 };
 

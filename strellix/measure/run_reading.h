@@ -59,6 +59,8 @@ struct RunReading {
     LocalMoment start;            // Start, with time-shift
     LocalMoment end;              // the end of the run (Stop), with time-shift
     int64_t durationUs = 0;       // run clock from the start of sending to the end of the run
+    int64_t startUtcUs = 0;       // UTC microseconds since 1970 at run-clock 0
+    int64_t endUtcUs = 0;         // and at the end of the run (0: not ended)
     int64_t sendingUs = 0;        // the time the run had to send (RunResults::SendingUs)
     int64_t askedSends = 0;       // sends the run's slices asked for
     int32_t startRate = -1;       // the target rate of its first slice; -1: none began

@@ -1,10 +1,21 @@
 #include "strellix/measure/run_results.h"
 
+#include <chrono>
 #include <utility>
 
 namespace strellix {
 
 std::atomic<bool> RunResults::recording_{true};
+
+namespace {
+
+int64_t UtcNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 void RunResults::SetRecording(bool on) { recording_.store(on, std::memory_order_relaxed); }
 
@@ -39,6 +50,8 @@ void RunResults::Reset() {
     end_ = start_;
     endRunUs_ = 0;
     ended_ = false;
+    clockStartUtcUs_ = UtcNowUs();
+    endUtcUs_ = 0;
 }
 
 bool RunResults::RecordRefusal(int32_t result, std::string_view message) {
@@ -60,6 +73,23 @@ void RunResults::MarkEnded(int64_t runUs) {
     ended_ = true;
     end_ = Now();
     endRunUs_ = runUs;
+    endUtcUs_ = UtcNowUs();
+}
+
+void RunResults::MarkClockStarted() {
+    const int64_t now = UtcNowUs();
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    clockStartUtcUs_ = now;
+}
+
+int64_t RunResults::ClockStartUtcUs() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return clockStartUtcUs_;
+}
+
+int64_t RunResults::EndUtcUs() const {
+    std::lock_guard<std::mutex> lock(timesMutex_);
+    return endUtcUs_;
 }
 
 int64_t RunResults::DurationUs() const {

@@ -69,6 +69,12 @@ public:
     int64_t SendingSoFarUs() const;
     LocalMoment StartTime() const;
     LocalMoment EndTime() const;
+    // The run clock started (RunStatistics::StartRunClock): the UTC time of run-clock 0 taken.
+    void MarkClockStarted();
+    // UTC microseconds since 1970 at run-clock 0 (at Reset until the clock starts) and at
+    // MarkEnded (0 before).
+    int64_t ClockStartUtcUs() const;
+    int64_t EndUtcUs() const;
     bool Ended() const;
 
     // A send went out `latenessUs` after its intended time (0: on time or early).
@@ -156,6 +162,8 @@ private:
     LocalMoment end_;
     int64_t endRunUs_ = 0;
     bool ended_ = false;
+    int64_t clockStartUtcUs_ = 0;
+    int64_t endUtcUs_ = 0;
 };
 
 }  // namespace strellix

@@ -95,6 +95,7 @@ void RunStatistics::StartRunClock() {
     MutexLock lock(timingLock_);
     runClock_.Reset();
     runClock_.Start();
+    results_.MarkClockStarted();
 }
 
 RunStatistics::SendStamp RunStatistics::StampSend(uint32_t transId, int64_t intendedUs) {
@@ -285,6 +286,8 @@ RunReading RunStatistics::Read() const {
     r.start = results_.StartTime();
     r.end = results_.EndTime();
     r.durationUs = results_.DurationUs();
+    r.startUtcUs = results_.ClockStartUtcUs();
+    r.endUtcUs = results_.EndUtcUs();
     r.sendingUs = results_.SendingUs();
     r.askedSends = results_.AskedSends();
     r.startRate = results_.StartRate();
