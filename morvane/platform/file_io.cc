@@ -427,9 +427,15 @@ FileWriteStatus WriteInPlace(const std::string& path, const FileContent& content
 // Sets `target` (the file links lead to) and `temporary`; on failure nothing is left.
 FileWriteStatus WriteTemporary(const std::string& path, const FileContent& contents, bool flush,
                                std::string& target, std::string& temporary) {
-    target = ResolveLinks(path);
+    // What is there, seen without following a link first: for a path that is no link (the
+    // common case) that is also what the link's target would show, in one call.
     struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    bool exists = lstat(path.c_str(), &existing) == 0;
+    target = path;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        target = ResolveLinks(path);
+        exists = stat(target.c_str(), &existing) == 0;
+    }
     if (exists && (S_ISDIR(existing.st_mode) || access(target.c_str(), W_OK) != 0)) {
         return FileWriteStatus::kCannotCreate;
     }
