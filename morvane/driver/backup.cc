@@ -29,6 +29,14 @@ void EnsureDirectories(const std::string& path, const DriverContext& context) {
     }
 }
 
+void RunFolders::EnsureFor(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 0 && !IsPathSeparator(path[end - 1])) --end;
+    if (end == 0) return;  // a file name alone: no folder to make
+    if (!ready_.insert(path.substr(0, end)).second) return;
+    EnsureDirectories(path, context_);
+}
+
 void MoveToBackup(const std::string& inputPath, const std::string& backupPath,
                   const DriverContext& context) {
     const auto error = context.fileSystem->Move(inputPath, backupPath);

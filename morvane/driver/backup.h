@@ -6,6 +6,7 @@
 #define MORVANE_DRIVER_BACKUP_H_
 
 #include <string>
+#include <unordered_set>
 
 #include "morvane/driver/driver_context.h"
 
@@ -15,6 +16,18 @@ namespace morvane {
 // name). Relative folders are taken under the program directory. Never fails: a folder that
 // cannot be made shows later, when the file is moved or written.
 void EnsureDirectories(const std::string& path, const DriverContext& context);
+
+// EnsureDirectories for the files of one run: a folder made or found once is taken as there
+// for the rest of the run, so thousands of files in one folder look at it once.
+class RunFolders {
+public:
+    explicit RunFolders(const DriverContext& context) : context_(context) {}
+    void EnsureFor(const std::string& path);
+
+private:
+    const DriverContext& context_;
+    std::unordered_set<std::string> ready_;  // the folders of the paths handled so far
+};
 
 // Moves the unconverted file `inputPath` to `backupPath`, replacing a file that is there.
 // Throws std::runtime_error "Unable to move file [<input>] to [<backup>].Error is [<system

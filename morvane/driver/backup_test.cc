@@ -50,6 +50,23 @@ TEST(EnsureDirectoriesTest, RelativeFoldersGoUnderTheProgramDirectory) {
     EXPECT_EQ(fs.made, (std::vector<std::string>{"C:\\prog\\top"}));
 }
 
+TEST(RunFoldersTest, EachFolderIsLookedAtOnceInARun) {
+    FakeFileSystem fs;
+    fs.kinds["/data"] = PathKind::kDirectory;
+    const DriverContext context = FakeContext(fs, PathStyle::kPosix);
+    RunFolders folders(context);
+    folders.EnsureFor("/data/old/a.ini");
+    EXPECT_EQ(fs.made, (std::vector<std::string>{"/data/old"}));
+    // Taken as there for the rest of the run: the next file there makes nothing, even though
+    // the folder is no longer seen; another folder is still made, a name alone makes none.
+    fs.made.clear();
+    fs.kinds.erase("/data/old");
+    folders.EnsureFor("/data/old/b.ini");
+    folders.EnsureFor("/data/new/c.ini");
+    folders.EnsureFor("d.ini");
+    EXPECT_EQ(fs.made, (std::vector<std::string>{"/data/new"}));
+}
+
 TEST(EnsureDirectoriesTest, PosixAbsolutePaths) {
     FakeFileSystem fs;
     fs.kinds["/data"] = PathKind::kDirectory;

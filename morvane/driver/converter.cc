@@ -308,6 +308,7 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     readOptions.nameFileInWarnings = jobs.size() > 1;
     std::vector<JobChange> changes(jobs.size());
     std::uint64_t inputBytes = 0;
+    RunFolders folders(context);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionJob& job = jobs[i];
         ForFile(fileReport(i), [&] {
@@ -326,8 +327,8 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
                     }
                 }
                 if (checkOnly) return;  // the comparison dropped the image
-                if (makeBackups) EnsureDirectories(job.backupPath, context);
-                EnsureDirectories(job.outputPath, context);
+                if (makeBackups) folders.EnsureFor(job.backupPath);
+                folders.EnsureFor(job.outputPath);
             });
         });
     }

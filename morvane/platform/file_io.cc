@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #endif
 
@@ -426,9 +427,15 @@ FileWriteStatus WriteInPlace(const std::string& path, const FileContent& content
 // Sets `target` (the file links lead to) and `temporary`; on failure nothing is left.
 FileWriteStatus WriteTemporary(const std::string& path, const FileContent& contents, bool flush,
                                std::string& target, std::string& temporary) {
-    target = ResolveLinks(path);
+    // What is there, seen without following a link first: for a path that is no link (the
+    // common case) that is also what the link's target would show, in one call.
     struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    bool exists = lstat(path.c_str(), &existing) == 0;
+    target = path;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        target = ResolveLinks(path);
+        exists = stat(target.c_str(), &existing) == 0;
+    }
     if (exists && (S_ISDIR(existing.st_mode) || access(target.c_str(), W_OK) != 0)) {
         return FileWriteStatus::kCannotCreate;
     }
@@ -470,18 +477,30 @@ FileWriteStatus PutInPlace(const std::string& temporary, const std::string& targ
 
 void RemoveTemporary(const std::string& temporary) { unlink(temporary.c_str()); }
 
-// Puts the staged temporary files' contents on the disk: on Linux one call for each file
-// system they are on, elsewhere one for each file.
+// Opens `path` for reading (a file or a folder); -1 when that failed.
+int OpenForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Puts the staged temporary files' contents on the disk. On Linux one call for each file
+// system they are on, reached through the folders that hold them (a file lives on its
+// folder's file system), so a run staging thousands of files into one folder opens that
+// folder once, not each file; elsewhere one call for each file.
 bool FlushTemporaries(const std::vector<std::string>& temporaries) {
-    std::vector<dev_t> flushed;
     bool ok = true;
-    for (const std::string& temporary : temporaries) {
-        int fd;
-        do {
-            fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return false;
 #ifdef __linux__
+    std::unordered_set<std::string> folders;
+    std::vector<dev_t> flushed;
+    for (const std::string& temporary : temporaries) {
+        const std::size_t slash = temporary.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : temporary.substr(0, slash + 1);
+        if (!folders.insert(folder).second) continue;
+        const int fd = OpenForReading(folder);
+        if (fd < 0) return false;
         struct stat info {};
         if (fstat(fd, &info) != 0) {
             ok = false;
@@ -489,11 +508,16 @@ bool FlushTemporaries(const std::vector<std::string>& temporaries) {
             ok = syncfs(fd) == 0 && ok;
             flushed.push_back(info.st_dev);
         }
-#else
-        ok = fsync(fd) == 0 && ok;
-#endif
         close(fd);
     }
+#else
+    for (const std::string& temporary : temporaries) {
+        const int fd = OpenForReading(temporary);
+        if (fd < 0) return false;
+        ok = fsync(fd) == 0 && ok;
+        close(fd);
+    }
+#endif
     return ok;
 }
 

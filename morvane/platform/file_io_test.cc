@@ -105,6 +105,52 @@ TEST_F(FileIoTest, CreatesAndReplacesLeavingNoTemporaryFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"out.ini"});
 }
 
+TEST_F(FileIoTest, StagedFilesInSeveralFoldersAreFlushedAndCommitted) {
+    fs::create_directory(dir_ / "a");
+    fs::create_directory(dir_ / "b");
+    Put(PathOf("a/old.ini"), "old");
+    const std::vector<std::pair<std::string, std::string> > files = {
+        {"a/old.ini", "replaced"}, {"a/new.ini", "new"}, {"b/one.ini", "one"}, {"top.ini", ""}};
+    {
+        StagedWrites staged;
+        for (const auto& [name, text] : files) {
+            const std::string content = text;
+            EXPECT_EQ(staged.Stage(PathOf(name),
+                                   [content](const std::function<bool(std::string_view)>& write) {
+                                       return write(content);
+                                   }),
+                      FileWriteStatus::kOk)
+                << name;
+        }
+        EXPECT_EQ(Get(PathOf("a/old.ini")), "old");  // nothing replaced before the commit
+        ASSERT_TRUE(staged.Flush());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(staged.Commit(i), FileWriteStatus::kOk) << files[i].first;
+        }
+    }
+    for (const auto& [name, text] : files) EXPECT_EQ(Get(PathOf(name)), text) << name;
+    std::vector<std::string> left;  // no temporary file anywhere
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        left.push_back(entry.path().lexically_relative(dir_).generic_string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a", "a/new.ini", "a/old.ini", "b", "b/one.ini",
+                                              "top.ini"}));
+}
+
+#ifndef _WIN32
+TEST_F(FileIoTest, StagedFlushFailsWhenAFolderIsGone) {
+    fs::create_directory(dir_ / "gone");
+    StagedWrites staged;
+    ASSERT_EQ(
+        staged.Stage(PathOf("gone/x.ini"),
+                     [](const std::function<bool(std::string_view)>& write) { return write("x"); }),
+        FileWriteStatus::kOk);
+    fs::remove_all(dir_ / "gone");
+    EXPECT_FALSE(staged.Flush());
+}
+#endif
+
 TEST_F(FileIoTest, UnwritableTargetsCreateNothing) {
     Put(PathOf("plain"), "x");
     fs::create_directory(dir_ / "folder");
