@@ -3,13 +3,15 @@
 
 Each host is this machine (local connection) with a folder of its own: Strellix's folder,
 which the playbook fills, and a terminal folder whose stand-in has its own latency (2, 10 and
-40 ms, no jitter, capacity far above the load). The three runs start together at equal rates,
-so the merged reply times are the mixture of the three latencies: the median is the middle
-host's latency and the 99th percentile the slowest host's, where an average of the hosts'
-percentiles would give about 17 ms and 27 ms. In order: a campaign whose condition does not
-hold (the play passes; counts add up; the starts agree; each host ran at its share of the
-rate), then one whose condition holds (the play fails with the condition). Exit code 77
-(skipped) when ansible-playbook is missing.
+40 ms, no jitter, capacity far above the load). The three runs start together at nearly equal
+rates, so the merged reply times are the mixture of the three: every histogram of the merged
+result is the bucket-wise sum of the hosts' ones, its percentiles are those of that sum, and
+by the stand-in's law (no reply comes before its latency, however busy the machine) a third
+of the replies take at least 40 ms, so the merged 99th percentile is at least 40 ms and the
+median at least 10 ms, where an average of the hosts' percentiles would give less. In order:
+a campaign whose condition does not hold (the play passes; counts add up; the starts agree;
+each host ran at its share of the rate), then one whose condition holds (the play fails with
+the condition). Exit code 77 (skipped) when ansible-playbook is missing.
 
     python3 examples/ansible/strellix_campaign_test.py --program build/bin/strellix-headless \
         --settings examples/strellix/settings.ini --work DIR
@@ -30,6 +32,36 @@ SECONDS = 4
 def terminal_ini(latency_ms):
     return ("[terminal]\ncapacity = 20000\nlatency-ms = %d\njitter-ms = 0\n"
             "reject-percent = 0\n" % latency_ms)
+
+
+def buckets(histogram):
+    """bucket index -> count of a results file's histogram (runs of [first index, counts...])."""
+    counts = {}
+    for run in histogram["buckets"]:
+        for offset, n in enumerate(run[1:]):
+            if n:
+                counts[run[0] + offset] = n
+    return counts
+
+
+def bucket_of(us, sub_bits=7):
+    """The bucket of the log-linear layout that holds `us` (histogram_layout: 128 sub-buckets)."""
+    if us < (1 << sub_bits):
+        return us
+    exponent = us.bit_length() - 1
+    return (1 << sub_bits) * (exponent - sub_bits + 1) + (us >> (exponent - sub_bits)) - (1 << sub_bits)
+
+
+def percentile_bucket(counts, percent):
+    """The bucket of the value of rank ceil(percent/100 * total), at least 1."""
+    total = sum(counts.values())
+    rank = max(1, -(-total * percent // 100))
+    seen = 0
+    for index in sorted(counts):
+        seen += counts[index]
+        if seen >= rank:
+            return index
+    return None
 
 
 def main():
@@ -63,8 +95,8 @@ def main():
                   f"strellix_settings={os.path.abspath(args.settings)}",
                   f"campaign_rate={RATE}",
                   f"campaign_seconds={SECONDS}",
-                  # Room for the copies on a busy machine; the test waits this long each time.
-                  "campaign_lead=15",
+                  # Room to start three runs on a busy machine; the test waits this long each time.
+                  "campaign_lead=10",
                   f"campaign_results={os.path.join(work, 'results')}"]
     with open(os.path.join(work, "inventory.ini"), "w") as f:
         f.write("\n".join(inventory) + "\n")
@@ -75,10 +107,10 @@ def main():
                ANSIBLE_ASYNC_DIR=os.path.join(work, "ansible", "async"),
                ANSIBLE_NOCOLOR="1", ANSIBLE_RETRY_FILES_ENABLED="0", LC_ALL="C.UTF-8")
 
-    def play(fail_if, expect_ok):
+    def play(fail_if, expect_ok, seconds=SECONDS):
         command = [playbook_program, "-i", os.path.join(work, "inventory.ini"),
                    os.path.join(HERE, "strellix-campaign.yml"),
-                   "-e", json.dumps({"campaign_fail_if": fail_if})]
+                   "-e", json.dumps({"campaign_fail_if": fail_if, "campaign_seconds": seconds})]
         run = subprocess.run(command, env=env, capture_output=True, text=True)
         output = run.stdout + run.stderr
         if (run.returncode == 0) != expect_ok:
@@ -108,16 +140,25 @@ def main():
     expect(rates == [100, 100, 101], f"the rate is shared out: {rates}")
     starts = [h["start_utc_us"] for h in hosts.values()]
     expect(max(starts) - min(starts) < 1_000_000, f"the hosts started together: {starts}")
-    # The mixture: half the replies come later than the middle host's, one in a hundred later
-    # than the slowest host's latency, give or take the histogram's error and the way there.
+    expect(merged["histogram_layout"]["sub_buckets"] == 128, "the layout this test reads")
+    for name, histogram in merged["histograms"].items():
+        total = {}
+        for h in hosts.values():
+            for index, n in buckets(h["histograms"][name]).items():
+                total[index] = total.get(index, 0) + n
+        expect(buckets(histogram) == total, f"merged {name} histogram is the hosts' sum")
+    placed = buckets(merged["histograms"]["placed"])
+    for percent, key in ((50, "p50_us"), (99, "p99_us")):
+        expect(bucket_of(merged["placed"][key]) == percentile_bucket(placed, percent),
+               f"merged placed {key} {merged['placed'][key]} is the percentile of all replies")
     p50 = merged["placed"]["p50_us"] / 1000
     p99 = merged["placed"]["p99_us"] / 1000
-    expect(9.5 <= p50 <= 13, f"merged p50 {p50} ms is the middle host's latency")
-    expect(39 <= p99 <= 46, f"merged p99 {p99} ms is the slowest host's latency")
+    expect(p50 >= 10 * 0.99, f"merged p50 {p50} ms: half the replies are from the 10 and 40 ms hosts")
+    expect(p99 >= 40 * 0.99, f"merged p99 {p99} ms: a third of the replies take 40 ms or more")
     for name in ("merged.csv", "merged.html"):
         expect(os.path.getsize(os.path.join(work, "results", name)) > 0, f"{name} written")
 
-    output = play(["sent>0"], expect_ok=False)
+    output = play(["sent>0"], expect_ok=False, seconds=1)
     expect("sent>0" in output, "a condition that holds fails the play, naming it:\n" + output)
 
     if failures:
