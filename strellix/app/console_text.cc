@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace strellix {
 
 namespace {
@@ -80,6 +86,14 @@ void ConsoleLine(std::FILE* stream, std::string_view text) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fflush(stream);
+}
+
+bool ConsoleIsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
 }
 
 }  // namespace strellix

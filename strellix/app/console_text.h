@@ -23,6 +23,9 @@ bool LocaleNameIsUtf8(std::string_view name);
 // is set and not empty counts, as the C library reads them).
 void InitConsoleText();
 
+// Whether `stream` is a terminal (a console window on Windows), not a file or a pipe.
+bool ConsoleIsTerminal(std::FILE* stream);
+
 // Writes `text` and a line break to `stream` (stdout or stderr), converted as decided by
 // InitConsoleText, and flushes it.
 void ConsoleLine(std::FILE* stream, std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "strellix/measure/run_reading.h"
 #include "strellix/measure/run_results.h"
+#include "strellix/platform/civil_time.h"
 
 namespace strellix {
 
@@ -9,12 +10,6 @@ namespace {
 
 const char* const kTagNames[HeadlessHlog::kTags] = {"placed", "error", "placement",
                                                     "placed_intended"};
-
-int64_t UtcNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -24,7 +19,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 bool HeadlessHlog::Open(const std::string& path, const std::string& comment, std::string& error) {
     start_ = last_ = std::chrono::steady_clock::now();
-    return writer_.Open(path, UtcNowUs(), comment, error);
+    return writer_.Open(path, platform::UtcNowUs(), comment, error);
 }
 
 void HeadlessHlog::Tick(const RunResults& results) {

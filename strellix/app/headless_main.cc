@@ -8,6 +8,8 @@
 #include "strellix/app/headless_options.h"
 #include "strellix/app/headless_run.h"
 #include "strellix/app/merge_command.h"
+#include "strellix/app/start_at.h"
+#include "strellix/platform/civil_time.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/terminal/talvolink_terminal_link.h"
 
@@ -36,6 +38,16 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("strellix-headless %s\n", strellix::ProgramVersion());
         return strellix::kExitCompleted;
+    }
+    if (options.startAt) {
+        // Checked against the clock before anything is touched: a moment past or too far
+        // ahead is a bad command line.
+        if (!strellix::CheckStartMoment(*options.startAt, strellix::platform::UtcNowUs(),
+                                        strellix::platform::LocalTodayAtUtcUs, options.startAtUtcUs,
+                                        error)) {
+            strellix::ConsoleLine(stderr, "strellix-headless: " + error);
+            return strellix::kExitBadArguments;
+        }
     }
     return strellix::RunHeadless(options, strellix::TalvolinkLink());
 }

@@ -29,6 +29,7 @@ std::string HeadlessUsage() {
     return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N]\n"
            "                         [--json FILE] [--csv FILE] [--report FILE]\n"
            "                         [--fail-if CONDITION]... [--label TEXT] [--hlog FILE]\n"
+           "                         [--start-at TIME]\n"
            "       strellix-headless merge FILE.json... [--json FILE] [--csv FILE] [--report "
            "FILE]\n"
            "                         [--fail-if CONDITION]...\n"
@@ -43,6 +44,8 @@ std::string HeadlessUsage() {
            "                   placed.p99>50ms, errors>0, achieved<0.99 (may be repeated)\n"
            "  --label TEXT     name of this run in its results (default: the host name)\n"
            "  --hlog FILE      write the response times as an interval histogram log\n"
+           "  --start-at TIME  start at that moment: 2026-12-16T14:00:00Z (RFC 3339) or\n"
+           "                   14:00[:00] (local time today), at most 24 hours ahead\n"
            "  merge            merge the results files of runs that ran side by side\n"
            "  --help           show this text\n"
            "  --version        show the program's version\n";
@@ -76,7 +79,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         }
         const bool takesValue = name == "--settings" || name == "--seconds" || name == "--rate" ||
                                 name == "--json" || name == "--csv" || name == "--report" ||
-                                name == "--fail-if" || name == "--label" || name == "--hlog";
+                                name == "--fail-if" || name == "--label" || name == "--hlog" ||
+                                name == "--start-at";
         const bool isFlag =
             name == "--max" || name == "--help" || name == "-h" || name == "--version";
         if (!takesValue && !isFlag) {
@@ -141,6 +145,10 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 return false;
             }
             options.hlogPath = value;
+        } else if (name == "--start-at") {
+            StartAt at;
+            if (!ParseStartAt(value, at, error)) return false;
+            options.startAt = at;
         } else if (name == "--fail-if") {
             FailCondition condition;
             std::string why;

@@ -1,7 +1,7 @@
 // The command line of the headless program:
 //   strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N] [--json FILE]
 //                     [--csv FILE] [--report FILE] [--fail-if CONDITION]... [--label TEXT]
-//                     [--hlog FILE] [--help]
+//                     [--hlog FILE] [--start-at TIME] [--help]
 //   strellix-headless --version
 //   strellix-headless merge ... (merge_command.h)
 //
@@ -9,25 +9,30 @@
 #ifndef STRELLIX_APP_HEADLESS_OPTIONS_H_
 #define STRELLIX_APP_HEADLESS_OPTIONS_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "strellix/app/fail_conditions.h"
+#include "strellix/app/start_at.h"
 
 namespace strellix {
 
 struct HeadlessOptions {
-    std::string settingsPath;  // empty: settings.ini beside the program
-    int seconds = 10;          // how long the run lasts (with --max: at most)
-    bool max = false;          // switch MAX on right after Start, end when max mode has ended
-    bool help = false;         // print the usage and do nothing else
-    bool version = false;      // print the program's version and do nothing else
-    int rate = 0;              // the target rate of this run only; 0: the settings' rate
-    std::string jsonPath;      // results as JSON; empty: none
-    std::string csvPath;       // the per-second series as CSV; empty: none
-    std::string reportPath;    // the report page; empty: none
-    std::string label;         // names the run in its results; empty: the host name
-    std::string hlogPath;      // the interval histogram log; empty: none
+    std::string settingsPath;        // empty: settings.ini beside the program
+    int seconds = 10;                // how long the run lasts (with --max: at most)
+    bool max = false;                // switch MAX on right after Start, end when max mode has ended
+    bool help = false;               // print the usage and do nothing else
+    bool version = false;            // print the program's version and do nothing else
+    int rate = 0;                    // the target rate of this run only; 0: the settings' rate
+    std::string jsonPath;            // results as JSON; empty: none
+    std::string csvPath;             // the per-second series as CSV; empty: none
+    std::string reportPath;          // the report page; empty: none
+    std::string label;               // names the run in its results; empty: the host name
+    std::string hlogPath;            // the interval histogram log; empty: none
+    std::optional<StartAt> startAt;  // wait for this moment before Start; none: start at once
+    int64_t startAtUtcUs = 0;        // that moment, resolved by the caller (CheckStartMoment)
     std::vector<FailCondition> failIf;  // exit status 3 when any of them holds after the run
     std::string commandLine;            // the arguments as given, joined by blanks (for the report)
 };

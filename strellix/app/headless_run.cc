@@ -357,6 +357,13 @@ int HeadlessProgram::Run() {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
+    if (options_.startAtUtcUs > 0 &&
+        !WaitForStart(options_.startAtUtcUs, stdout, ConsoleIsTerminal(stdout), interrupted)) {
+        ConsoleLine(stderr, "strellix-headless: interrupted before the start: no run");
+        journal_.WriteJournalStopped();
+        journal_.Close();
+        return kExitFailed;
+    }
     started_ = Clock::now();
     collectStartMessages_ = true;
     const bool started = control_.Start();

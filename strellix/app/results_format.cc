@@ -5,6 +5,7 @@
 #include "strellix/app/results_data.h"
 #include "strellix/measure/latency_histogram.h"
 #include "strellix/measure/sparse_histogram.h"
+#include "strellix/platform/civil_time.h"
 
 namespace strellix {
 
@@ -20,19 +21,6 @@ std::string Real(double v, const char* format = "%.10g") {
     char text[40];
     std::snprintf(text, sizeof text, format, v);
     return text;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void CivilFromDays(int64_t days, int& year, int& month, int& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 std::string RowJson(const SeriesRow& r) {
@@ -111,12 +99,14 @@ std::string UtcTimeText(int64_t utcUs) {
     const int64_t us = ((utcUs % 1000000) + 1000000) % 1000000;
     const int64_t seconds = (utcUs - us) / 1000000;
     const int64_t secondOfDay = ((seconds % 86400) + 86400) % 86400;
-    int year, month, day;
-    CivilFromDays((seconds - secondOfDay) / 86400, year, month, day);
+    int64_t year;
+    int month, day;
+    platform::CivilFromDays((seconds - secondOfDay) / 86400, year, month, day);
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", year, month, day,
-                  static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                  static_cast<int>(secondOfDay % 60), static_cast<int>(us));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", static_cast<int>(year),
+                  month, day, static_cast<int>(secondOfDay / 3600),
+                  static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60),
+                  static_cast<int>(us));
     return text;
 }
 

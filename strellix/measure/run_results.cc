@@ -1,21 +1,12 @@
 #include "strellix/measure/run_results.h"
 
-#include <chrono>
 #include <utility>
+
+#include "strellix/platform/civil_time.h"
 
 namespace strellix {
 
 std::atomic<bool> RunResults::recording_{true};
-
-namespace {
-
-int64_t UtcNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 void RunResults::SetRecording(bool on) { recording_.store(on, std::memory_order_relaxed); }
 
@@ -50,7 +41,7 @@ void RunResults::Reset() {
     end_ = start_;
     endRunUs_ = 0;
     ended_ = false;
-    clockStartUtcUs_ = UtcNowUs();
+    clockStartUtcUs_ = platform::UtcNowUs();
     endUtcUs_ = 0;
 }
 
@@ -73,11 +64,11 @@ void RunResults::MarkEnded(int64_t runUs) {
     ended_ = true;
     end_ = Now();
     endRunUs_ = runUs;
-    endUtcUs_ = UtcNowUs();
+    endUtcUs_ = platform::UtcNowUs();
 }
 
 void RunResults::MarkClockStarted() {
-    const int64_t now = UtcNowUs();
+    const int64_t now = platform::UtcNowUs();
     std::lock_guard<std::mutex> lock(timesMutex_);
     clockStartUtcUs_ = now;
 }
