@@ -364,6 +364,7 @@ int HeadlessProgram::Run() {
         journal_.Close();
         return kExitFailed;
     }
+    run_.statistics.Results().LimitSending(int64_t{options_.seconds} * kUsPerSecond);
     started_ = Clock::now();
     collectStartMessages_ = true;
     const bool started = control_.Start();
@@ -415,10 +416,12 @@ int HeadlessProgram::Run() {
             break;
         }
         // The run's time is the time it had to send: the start-up before its first slice
-        // (the settings reload, the connection) does not shorten it, within a second.
-        if (now >= deadline &&
-            (run_.statistics.Results().SendingSoFarUs() >= options_.seconds * kUsPerSecond ||
-             now >= deadline + std::chrono::seconds(1))) {
+        // (the settings reload, the connection) does not shorten it, and its last slice is
+        // sent whole (the loop begins none after it), within a second.
+        const RunResults& results = run_.statistics.Results();
+        if (now >= deadline && ((results.SendingLimitReached() &&
+                                 run_.statistics.sentCount.load() >= results.AskedSends()) ||
+                                now >= deadline + std::chrono::seconds(1))) {
             ending = "time is up";
             break;
         }

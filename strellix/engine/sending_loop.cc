@@ -353,7 +353,9 @@ struct Loop {
         SampleRunSeries(stats, registry, Phase(), false);
         if (!session.IsActive()) return false;
         if (MemoryShort(error)) return false;
-        if (!Sending() || (s > 0 && rate < kSlicesPerCycle)) {
+        // A run of a fixed time that has had its time sends nothing more, as while paused.
+        if (!Sending() || (s > 0 && rate < kSlicesPerCycle) ||
+            stats.Results().SendingLimitReached()) {
             schedule.Break();
             session.Pause(kSliceMs);
             overheadWatch.Start();

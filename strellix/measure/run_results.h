@@ -67,6 +67,14 @@ public:
     int64_t SendingUs() const;
     // The same while the run goes on: 0 before the first slice with sends.
     int64_t SendingSoFarUs() const;
+    // A run of a fixed time (the headless program's --seconds): the sending loop begins no
+    // slice once the run has had `us` to send, so that the last slice it began can be sent
+    // whole before Stop. 0: no limit (the window's runs). Kept across Reset.
+    void LimitSending(int64_t us) { sendingLimitUs_.store(us, std::memory_order_relaxed); }
+    bool SendingLimitReached() const {
+        const int64_t limit = sendingLimitUs_.load(std::memory_order_relaxed);
+        return limit > 0 && SendingSoFarUs() >= limit;
+    }
     LocalMoment StartTime() const;
     LocalMoment EndTime() const;
     // The run clock started (RunStatistics::StartRunClock): the UTC time of run-clock 0 taken.
@@ -152,6 +160,7 @@ private:
     std::atomic<int32_t> startRate_{-1};
     std::atomic<int64_t> sendingFromUs_{-1};
     std::atomic<int64_t> sendingUntilUs_{0};
+    std::atomic<int64_t> sendingLimitUs_{0};
     mutable std::mutex refusalMutex_;  // guards firstRefusal_
     std::string firstRefusal_;
     LocalMoment Now() const;
