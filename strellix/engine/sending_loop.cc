@@ -243,8 +243,9 @@ struct Loop {
         if (!next) return;
         settings.transPerSecond.store(*next, std::memory_order_relaxed);
         if (maxOn) stats.RaiseMaxRates(*next);
-        model.SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(*next));
+        // The log line first: a Stop that follows the window's new rate finds it written.
         log.WriteSetTransPerSec(*next, increment, static_cast<uint32_t>(interval));
+        model.SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(*next));
     }
 
     // Installs the reply callback with the run's handler. False (and the operator's text in
