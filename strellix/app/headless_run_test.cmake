@@ -414,7 +414,7 @@ expect_equal("${csv_sent}" "${json_sent}" "the rows' sends against the JSON")
 expect_equal("${csv_replies}" "${json_received}" "the rows' replies against the JSON")
 
 read_file(report results report.html)
-foreach(chart chart-rate chart-queue chart-placed chart-percentiles)
+foreach(chart chart-rate chart-queue chart-placed chart-percentiles chart-distribution)
   expect_match("${report}" "id=\"${chart}\"[^\n]*\n([^\n]*\n)*<polyline class=\"series\" [^\n]*points=\"[0-9]" "${chart} has a line")
 endforeach()
 expect_match("${report}" "<td>placed\\.p50&gt;1us</td><td class=\"fail\">failed</td>" "the failed condition on the page")

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,30 @@ std::string Codes(const std::map<int32_t, uint64_t>& counts) {
     return out;
 }
 
+// The distribution of a histogram's times: the share of the times (%) in each of ten bands
+// of equal width on a log scale per decade, x being log10 of the band's lower bound in ms.
+// Bands that hold nothing between the first and the last that hold something count as 0.
+std::vector<std::pair<double, double>> Distribution(const HistogramCounts& h) {
+    constexpr int kBandsPerDecade = 10;
+    std::map<int, uint64_t> bands;
+    for (int b = 0; b < HistogramCounts::kBucketCount; ++b) {
+        const uint64_t n = h.BucketCount(b);
+        if (n == 0) continue;
+        const double ms =
+            std::max<double>(static_cast<double>(HistogramCounts::BucketLow(b)), 1.0) / 1000;
+        bands[static_cast<int>(std::floor(std::log10(ms) * kBandsPerDecade))] += n;
+    }
+    std::vector<std::pair<double, double>> points;
+    if (bands.empty()) return points;
+    for (int band = bands.begin()->first; band <= bands.rbegin()->first; ++band) {
+        const auto found = bands.find(band);
+        const uint64_t n = found == bands.end() ? 0 : found->second;
+        points.push_back({static_cast<double>(band) / kBandsPerDecade,
+                          100.0 * static_cast<double>(n) / static_cast<double>(h.Count())});
+    }
+    return points;
+}
+
 // x of a percentile on a scale of nines: 90% is 1, 99% is 2, 99.9% is 3.
 double Nines(double percent) { return -std::log10(1 - std::min(percent, 99.99) / 100); }
 
@@ -251,6 +276,21 @@ std::string ReportHtml(const ResultsData& d) {
             line.points.push_back({x, static_cast<double>(time.t->counts.Percentile(p)) / 1000});
         }
         percentiles.push_back(line);
+    }
+    std::vector<Line> distribution;
+    double fewestMs = 1e300, mostMs = 0;
+    for (const auto& time : times) {
+        if (time.t->count == 0 || time.t == &d.placedIntended) continue;
+        distribution.push_back({time.name, time.colour, Distribution(time.t->counts)});
+        fewestMs = std::min(fewestMs, distribution.back().points.front().first);
+        mostMs = std::max(mostMs, distribution.back().points.back().first);
+    }
+    // A tick at every decade the times span, or at every band when they span less than two.
+    std::vector<Tick> msTicks;
+    const double tickStep = mostMs - fewestMs < 2 ? 0.1 : 1;
+    for (double x = std::ceil(fewestMs / tickStep - 1e-9) * tickStep; x <= mostMs + 1e-9;
+         x += tickStep) {
+        msTicks.push_back({x, Fmt("%.2g", std::pow(10.0, x))});
     }
     const std::vector<Tick> nineTicks = {{Nines(0), "0%"},         {Nines(90), "90%"},
                                          {Nines(99), "99%"},       {Nines(99.9), "99.9%"},
@@ -393,6 +433,10 @@ std::string ReportHtml(const ResultsData& d) {
                "ms", placed, {}, true, bands);
     h += Chart("chart-percentiles", "Percentiles of the response times", "percentile", "ms",
                percentiles, nineTicks);
+    if (!distribution.empty()) {
+        h += Chart("chart-distribution", "Distribution of the response times",
+                   "ms (ten bands a decade)", "% of the times", distribution, msTicks);
+    }
     h += "</body>\n</html>\n";
     return h;
 }

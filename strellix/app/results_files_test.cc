@@ -142,8 +142,8 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
     for (const char* part :
          {"id=\"chart-rate\"", "id=\"chart-queue\"", "id=\"chart-placed\"",
           "id=\"chart-percentiles\"", "id=\"chart-errors\"", "id=\"chart-error-share\"",
-          "<table id=\"summary\">", "<td>Strellix version</td><td>1.2.3+gabcdef0</td>",
-          "<table id=\"settings\">",
+          "id=\"chart-distribution\"", "<table id=\"summary\">",
+          "<td>Strellix version</td><td>1.2.3+gabcdef0</td>", "<table id=\"settings\">",
           "<td>reply with an order</td><td>10</td><td>5.500</td><td>1.000</td><td>5.008</td>"
           "<td>8.992</td><td>10.000</td>",
           "<td>errors &gt; 0</td><td class=\"fail\">failed</td>",
