@@ -25,6 +25,17 @@ bool ParseWhole(const std::string& text, int most, int& result) {
 
 }  // namespace
 
+std::string CommandLineText(const std::string& program, const std::vector<std::string>& args) {
+    std::string line = program;
+    for (const std::string& arg : args) {
+        line += ' ';
+        line += arg.find_first_of(" \t'\"") == std::string::npos && !arg.empty()
+                    ? arg
+                    : '\'' + arg + '\'';
+    }
+    return line;
+}
+
 std::string HeadlessUsage() {
     return "Usage: strellix-headless [--settings FILE] [--seconds N] [--max] [--rate N]\n"
            "                         [--json FILE] [--csv FILE] [--report FILE]\n"
@@ -54,16 +65,7 @@ std::string HeadlessUsage() {
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error) {
     options = HeadlessOptions();
-    options.commandLine = "strellix-headless";
-    for (const std::string& arg : args) {
-        // Quoted where a blank or a quote would make the line ambiguous.
-        options.commandLine += ' ';
-        if (arg.find_first_of(" \t'\"") == std::string::npos && !arg.empty()) {
-            options.commandLine += arg;
-        } else {
-            options.commandLine += '\'' + arg + '\'';
-        }
-    }
+    options.commandLine = CommandLineText("strellix-headless", args);
     std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];

@@ -37,6 +37,10 @@ struct HeadlessOptions {
     std::string commandLine;            // the arguments as given, joined by blanks (for the report)
 };
 
+// `program` and `args` joined by blanks as a shell would read them back: an argument that is
+// empty or holds a blank or a quote in single quotes (for the report page).
+std::string CommandLineText(const std::string& program, const std::vector<std::string>& args);
+
 // The usage text (ends with a line break).
 std::string HeadlessUsage();
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "strellix/app/console_text.h"
+#include "strellix/app/headless_options.h"
 #include "strellix/app/headless_run.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_merge.h"
@@ -24,13 +25,7 @@ std::string MergeUsage() {
 bool ParseMergeOptions(const std::vector<std::string>& args, MergeOptions& options,
                        std::string& error) {
     options = MergeOptions();
-    options.commandLine = "strellix-headless merge";
-    for (const std::string& arg : args) {
-        options.commandLine += ' ';
-        options.commandLine += arg.find_first_of(" \t'\"") == std::string::npos && !arg.empty()
-                                   ? arg
-                                   : '\'' + arg + '\'';
-    }
+    options.commandLine = CommandLineText("strellix-headless merge", args);
     std::set<std::string> seen;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
