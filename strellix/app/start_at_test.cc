@@ -7,15 +7,16 @@
 namespace strellix {
 namespace {
 
-constexpr int64_t kSecond = 1000000;
+constexpr int64_t kOneSecondUs = 1000000;
 
 // 2026-12-16T12:00:00Z
-const int64_t kNoon = platform::DaysFromCivil(2026, 12, 16) * 86400 * kSecond + 12 * 3600 * kSecond;
+const int64_t kNoonUtcUs =
+    platform::DaysFromCivil(2026, 12, 16) * 86400 * kOneSecondUs + 12 * 3600 * kOneSecondUs;
 
 // A local zone one hour east of UTC, its "today" being 2026-12-16.
 int64_t LocalTodayPlusOne(int hour, int minute, int second) {
-    return platform::DaysFromCivil(2026, 12, 16) * 86400 * kSecond +
-           ((hour - 1) * 3600 + minute * 60 + second) * kSecond;
+    return platform::DaysFromCivil(2026, 12, 16) * 86400 * kOneSecondUs +
+           ((hour - 1) * 3600 + minute * 60 + second) * kOneSecondUs;
 }
 
 TEST(StartAtTest, ReadsRfc3339AndTimesOfDay) {
@@ -24,13 +25,14 @@ TEST(StartAtTest, ReadsRfc3339AndTimesOfDay) {
         int64_t utcUs;             // the moment, for an RFC 3339 text
         int hour, minute, second;  // the time of day, for HH:MM[:SS]
     } cases[] = {
-        {"2026-12-16T12:00:00Z", kNoon, 0, 0, 0},
-        {"2026-12-16t12:00:00z", kNoon, 0, 0, 0},
-        {"2026-12-16 13:30:00+01:30", kNoon, 0, 0, 0},
-        {"2026-12-16T07:00:00-05:00", kNoon, 0, 0, 0},
-        {"2026-12-16T12:00:00.25Z", kNoon + 250000, 0, 0, 0},
-        {"2026-12-16T12:00:00.1234567Z", kNoon + 123456, 0, 0, 0},
-        {"2028-02-29T00:00:00Z", platform::DaysFromCivil(2028, 2, 29) * 86400 * kSecond, 0, 0, 0},
+        {"2026-12-16T12:00:00Z", kNoonUtcUs, 0, 0, 0},
+        {"2026-12-16t12:00:00z", kNoonUtcUs, 0, 0, 0},
+        {"2026-12-16 13:30:00+01:30", kNoonUtcUs, 0, 0, 0},
+        {"2026-12-16T07:00:00-05:00", kNoonUtcUs, 0, 0, 0},
+        {"2026-12-16T12:00:00.25Z", kNoonUtcUs + 250000, 0, 0, 0},
+        {"2026-12-16T12:00:00.1234567Z", kNoonUtcUs + 123456, 0, 0, 0},
+        {"2028-02-29T00:00:00Z", platform::DaysFromCivil(2028, 2, 29) * 86400 * kOneSecondUs, 0, 0,
+         0},
         {"14:05", 0, 14, 5, 0},
         {"00:00:59", 0, 0, 0, 59},
         {"23:59:59", 0, 23, 59, 59},
@@ -74,11 +76,11 @@ TEST(StartAtTest, TheMomentMustComeWithinADay) {
         bool ok;
         const char* says;
     } cases[] = {
-        {kNoon - kSecond, true, ""},
-        {kNoon - 24 * 3600 * kSecond, true, ""},
-        {kNoon - 24 * 3600 * kSecond - 1, false, "more than 24 hours ahead"},
-        {kNoon, false, "already past"},
-        {kNoon + kSecond, false, "already past"},
+        {kNoonUtcUs - kOneSecondUs, true, ""},
+        {kNoonUtcUs - 24 * 3600 * kOneSecondUs, true, ""},
+        {kNoonUtcUs - 24 * 3600 * kOneSecondUs - 1, false, "more than 24 hours ahead"},
+        {kNoonUtcUs, false, "already past"},
+        {kNoonUtcUs + kOneSecondUs, false, "already past"},
     };
     for (const auto& c : cases) {
         int64_t moment = 0;
@@ -86,16 +88,16 @@ TEST(StartAtTest, TheMomentMustComeWithinADay) {
         EXPECT_EQ(CheckStartMoment(at, c.now, LocalTodayPlusOne, moment, error), c.ok) << c.now;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         if (c.ok) {
-            EXPECT_EQ(moment, kNoon);
+            EXPECT_EQ(moment, kNoonUtcUs);
         }
     }
     // A time of day is today's, in the local zone.
     ASSERT_TRUE(ParseStartAt("13:00", at, error));
     int64_t moment = 0;
-    EXPECT_TRUE(CheckStartMoment(at, kNoon - kSecond, LocalTodayPlusOne, moment, error));
-    EXPECT_EQ(moment, kNoon);
+    EXPECT_TRUE(CheckStartMoment(at, kNoonUtcUs - kOneSecondUs, LocalTodayPlusOne, moment, error));
+    EXPECT_EQ(moment, kNoonUtcUs);
     ASSERT_TRUE(ParseStartAt("12:59:59", at, error));
-    EXPECT_FALSE(CheckStartMoment(at, kNoon - kSecond, LocalTodayPlusOne, moment, error));
+    EXPECT_FALSE(CheckStartMoment(at, kNoonUtcUs - kOneSecondUs, LocalTodayPlusOne, moment, error));
     EXPECT_NE(error.find("2026-12-16T11:59:59.000000Z is already past"), std::string::npos)
         << error;
 }
@@ -108,7 +110,7 @@ TEST(StartAtTest, WaitingEndsAtTheMomentOrAtAnInterrupt) {
     EXPECT_TRUE(WaitForStart(at, sink, false, interrupted));
     EXPECT_GE(platform::UtcNowUs(), at);
     interrupted = true;
-    EXPECT_FALSE(WaitForStart(platform::UtcNowUs() + 3600 * kSecond, sink, true, interrupted));
+    EXPECT_FALSE(WaitForStart(platform::UtcNowUs() + 3600 * kOneSecondUs, sink, true, interrupted));
     std::rewind(sink);
     char line[128] = {};
     ASSERT_NE(std::fgets(line, sizeof line, sink), nullptr);
