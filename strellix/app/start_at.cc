@@ -11,8 +11,8 @@ namespace strellix {
 
 namespace {
 
-constexpr int64_t kUsPerSecond = 1000000;
-constexpr int64_t kLongestWaitUs = 24 * 3600 * kUsPerSecond;
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+constexpr int64_t kLongestWaitUs = 24 * 3600 * kMicrosecondsPerSecond;
 
 // Reads exactly `digits` decimal digits at `pos`.
 bool Digits(const std::string& text, size_t& pos, size_t digits, int& value) {
@@ -102,7 +102,7 @@ bool ParseRfc3339(const std::string& text, StartAt& at) {
     const int64_t seconds = platform::DaysFromCivil(year, month, day) * 86400 + hour * 3600 +
                             minute * 60 + second - offsetSeconds;
     at.timeOfDay = false;
-    at.utcUs = seconds * kUsPerSecond + fractionUs;
+    at.utcUs = seconds * kMicrosecondsPerSecond + fractionUs;
     return true;
 }
 
@@ -158,7 +158,7 @@ bool WaitForStart(int64_t atUtcUs, std::FILE* console, bool consoleIsTerminal,
             return false;
         }
         if (leftUs <= 0) break;
-        const int64_t seconds = (leftUs + kUsPerSecond - 1) / kUsPerSecond;
+        const int64_t seconds = (leftUs + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
         if (consoleIsTerminal && seconds != shown) {
             std::fprintf(console, "\rStarting at %s in %lld s ", when.c_str(),
                          static_cast<long long>(seconds));
