@@ -22,8 +22,8 @@
 
 namespace strellix::testing_support {
 
-inline CClassInfo TestClass(const char* code = "TQBR") {
-    CSecurityInfo security;
+inline ClassInfo TestClass(const char* code = "TQBR") {
+    SecurityInfo security;
     security.code = "SBER";
     security.minBuy = 250;
     security.maxBuy = 260;
@@ -33,7 +33,7 @@ inline CClassInfo TestClass(const char* code = "TQBR") {
     security.scale = 2;
     security.minQty = 1;
     security.maxQty = 100;
-    CClassInfo c;
+    ClassInfo c;
     c.code = code;
     c.securities.push_back(security);
     c.accounts.push_back("L01-00000F00");
