@@ -475,8 +475,10 @@ struct Loop {
         SendOutcome outcome = SendOutcome::kSent;
         const bool current = session.IfCurrent([&] {
             sender.lastResult = result;
-            stats.RecordSend(stamp, text,
-                             settings.writeTransactionsToLog.load(std::memory_order_relaxed));
+            if (settings.writeTransactionsToLog.load(std::memory_order_relaxed)) {
+                log.WriteTransactionText(text);
+            }
+            stats.RecordSend(stamp);
             if (result == 0) {
                 settings.nextTransId.store(transId + 1, std::memory_order_relaxed);
                 return;

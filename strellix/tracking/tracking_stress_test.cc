@@ -188,7 +188,8 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
             if (text.empty()) continue;
             ++sent;
             terminal.SendAsyncTransaction(text.c_str(), nullptr, nullptr, 0);
-            w.statistics.RecordSend(nextTransId.load(), text, true);
+            w.log.WriteTransactionText(text);
+            w.statistics.RecordSend(nextTransId.load());
             nextTransId.fetch_add(1);
         }
         // Cancel what is left while the terminal keeps answering.

@@ -60,7 +60,7 @@ struct World {
         : transactionsPath(name + "_transactions.log"),
           searchPath(name + "_search.log"),
           log(transactionsPath, searchPath, &FixedMoment),
-          statistics(model, log, Stopwatch(&FakeCounter, 1000)),
+          statistics(model, Stopwatch(&FakeCounter, 1000)),
           handler(registry, statistics, log, settings, model) {
         std::remove(transactionsPath.c_str());
         std::remove(searchPath.c_str());
@@ -83,7 +83,7 @@ struct World {
             ExclusiveLock lock(registry);
             registry.AddSent(sent);
         }
-        statistics.RecordSend(transId, "", false);
+        statistics.RecordSend(transId);
     }
     void AddActive(uint32_t transId, uint64_t orderNum, const char* classCode = "TQBR") {
         ActiveOrder order;
