@@ -45,7 +45,7 @@ std::string Number(double v) {
 
 }  // namespace
 
-ResultsData CollectResults(const RunReading& r, const ::SettingsBlock& s,
+ResultsData CollectResults(const RunReading& r, const SettingsBlock& s,
                            const MaxModeOutcome& maxMode) {
     ResultsData d;
     d.version = ProgramVersion();

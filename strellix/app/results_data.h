@@ -16,9 +16,8 @@
 #include "strellix/measure/per_second_series.h"
 #include "strellix/measure/run_reading.h"
 
-struct SettingsBlock;
-
 namespace strellix {
+struct SettingsBlock;
 
 // One response time: its histogram and the figures read from it (microseconds).
 struct TimeFigures {
@@ -96,7 +95,7 @@ struct ResultsData {
     uint64_t RejectedTotal() const;
 };
 
-ResultsData CollectResults(const RunReading& reading, const ::SettingsBlock& settings,
+ResultsData CollectResults(const RunReading& reading, const SettingsBlock& settings,
                            const MaxModeOutcome& maxMode);
 
 // A capacity report text ("...:\t<first>-<last>\t<rate>") into `outcome`; false when it has

@@ -2,6 +2,8 @@
 #ifndef STRELLIX_ENGINE_ENGINE_TEXTS_H_
 #define STRELLIX_ENGINE_ENGINE_TEXTS_H_
 
+namespace strellix {
+
 namespace engine_texts {
 
 // "Терминал TALVO не подключен к серверу"
@@ -29,5 +31,7 @@ inline constexpr char kErrorCaptionRussian[] = "\xCE\xF8\xE8\xE1\xEA\xE0";
 inline constexpr char kErrorCaption[] = "Error";
 
 }  // namespace engine_texts
+
+}  // namespace strellix
 
 #endif  // STRELLIX_ENGINE_ENGINE_TEXTS_H_

@@ -33,7 +33,7 @@ int32_t IncrementForRate(const std::map<int32_t, int32_t>& table, int32_t rate) 
     return std::prev(above)->second;
 }
 
-int32_t IncrementForRate(const CTransSender& sender, int32_t rate) {
+int32_t IncrementForRate(const TransSender& sender, int32_t rate) {
     return IncrementForRate(sender.rateIncrements, rate);
 }
 

@@ -27,10 +27,9 @@
 #include "strellix/measure/locks.h"
 #include "strellix/measure/stopwatch.h"
 
-class CTransSender;
-struct SettingsBlock;
-
 namespace strellix {
+class TransSender;
+struct SettingsBlock;
 
 class DialogModel;
 class EventJournal;
@@ -39,7 +38,7 @@ class EventJournal;
 // greatest rate not above `rate` (so the last entry's above every rate of the table); the
 // first entry's when `rate` is below every rate of the table; 0 for an empty table.
 int32_t IncrementForRate(const std::map<int32_t, int32_t>& table, int32_t rate);
-int32_t IncrementForRate(const CTransSender& sender, int32_t rate);
+int32_t IncrementForRate(const TransSender& sender, int32_t rate);
 
 class MaxModeState {
 public:

@@ -9,7 +9,7 @@ RunContext::RunContext(DialogModel& model, TerminalLink& link, uint64_t memoryLi
       link(link),
       budget(memoryLimitBytes),
       log("transactions.log", "trans_reply_search.log", Clock()),
-      statistics(model, log, Stopwatch(), &budget, Clock()),
+      statistics(model, Stopwatch(), &budget, Clock()),
       registry(&budget),
       journal(model, Clock()),
       replies(registry, statistics, log, settings, model) {}

@@ -134,7 +134,7 @@ bool RunControl::Start() {
     // The increment table just read: the Start line reports the increment it gives (the
     // new sender below is empty until the worker's first reload).
     engine_->increments.Set(run_.senders.Current()->rateIncrements);
-    std::shared_ptr<CTransSender> sender = run_.senders.Replace();
+    std::shared_ptr<TransSender> sender = run_.senders.Replace();
 
     const bool calcOrdersStat = settings.calcOrdersStat.load(std::memory_order_relaxed);
     stats.ResetForRun(settings.nextTransId.load(std::memory_order_relaxed), calcOrdersStat);

@@ -42,9 +42,8 @@
 #include <string>
 #include <thread>
 
-struct SettingsBlock;
-
 namespace strellix {
+struct SettingsBlock;
 
 class DialogModel;
 class RunSession;

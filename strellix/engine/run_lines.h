@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <string>
 
-struct SettingsBlock;
-
 namespace strellix {
+struct SettingsBlock;
 
 // What a Start or Stop line reports besides the settings.
 struct RunLineValues {

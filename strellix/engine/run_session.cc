@@ -8,7 +8,7 @@ namespace {
 std::atomic<uint64_t> lastSerial{0};
 }  // namespace
 
-RunSession::RunSession(std::shared_ptr<CTransSender> sender)
+RunSession::RunSession(std::shared_ptr<TransSender> sender)
     : sender_(std::move(sender)), serial_(lastSerial.fetch_add(1) + 1) {}
 
 void RunSession::Pause(int milliseconds) { PauseMicroseconds(int64_t{milliseconds} * 1000); }

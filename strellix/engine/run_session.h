@@ -22,14 +22,13 @@
 
 #include "strellix/tracking/run_signal.h"
 
-class CTransSender;
-
 namespace strellix {
+class TransSender;
 
 class RunSession : public RunSignal {
 public:
     // A run that is active, with the sender its worker uses.
-    explicit RunSession(std::shared_ptr<CTransSender> sender);
+    explicit RunSession(std::shared_ptr<TransSender> sender);
 
     // A number of its own among the runs of this process (from 1).
     uint64_t Serial() const { return serial_; }
@@ -64,11 +63,11 @@ public:
     // The error text passed to Finish (empty: none, or not finished yet).
     std::string Error() const;
 
-    CTransSender& sender() const { return *sender_; }
-    const std::shared_ptr<CTransSender>& senderPointer() const { return sender_; }
+    TransSender& sender() const { return *sender_; }
+    const std::shared_ptr<TransSender>& senderPointer() const { return sender_; }
 
 private:
-    const std::shared_ptr<CTransSender> sender_;
+    const std::shared_ptr<TransSender> sender_;
     const uint64_t serial_;
     std::atomic<bool> active_{true};
 

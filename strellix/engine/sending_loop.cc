@@ -62,7 +62,7 @@ struct Loop {
 
     RunSession& session;
     EngineState& engine;
-    CTransSender& sender;
+    TransSender& sender;
     SettingsBlock& settings;
     DialogModel& model;
     TerminalLink& link;
@@ -99,7 +99,7 @@ struct Loop {
     }
 
     // Max-mode check; returns whether a rate step may follow in this cycle.
-    bool CheckMaxMode(perfomance_robot::ISendTransApproach& approach) {
+    bool CheckMaxMode(ISendTransApproach& approach) {
         const int32_t rate = settings.transPerSecond.load(std::memory_order_relaxed);
         const BurstPoint now = Point();
         const MaxModeState::CheckResult check =
@@ -213,7 +213,7 @@ struct Loop {
     // The state of the run's cycles. Times are kept in fractions of a millisecond: cutting
     // the burst time and the oversleep to whole milliseconds at every slice would make every
     // slice up to 2 ms too long, about 1% of the rate.
-    std::unique_ptr<perfomance_robot::ISendTransApproach> approach;
+    std::unique_ptr<ISendTransApproach> approach;
     double previousSliceMs = 0;  // the last slice's burst time plus the oversleep before it
     double overheadMs = 0;       // the time between a cycle's last burst and the next one
     double oversleepMs = 0;      // of the cycle's latest sleep
@@ -275,7 +275,7 @@ struct Loop {
         budget.Rearm();
         platform::Srand(static_cast<uint32_t>(std::time(nullptr)));
         stats.StartRunClock();
-        approach = perfomance_robot::CreateSendTransApproach(
+        approach = CreateSendTransApproach(
             settings.sendTransApproach.load(std::memory_order_relaxed), registry, settings,
             stats.placedCount.load(std::memory_order_relaxed));
         text.reserve(1024);
@@ -443,8 +443,8 @@ struct Loop {
     // (under the registry lock, which also shows the orders queue). False when it has none
     // yet (nothing to kill): after many such turns in a row the loop pauses 1 ms.
     bool NextText(uint32_t transId) {
-        const CClassInfo& classEntry = sender.classes[static_cast<unsigned>(platform::Rand()) %
-                                                      static_cast<unsigned>(sender.classes.size())];
+        const ClassInfo& classEntry = sender.classes[static_cast<unsigned>(platform::Rand()) %
+                                                     static_cast<unsigned>(sender.classes.size())];
         text.clear();
         {
             ExclusiveLock lock(registry);
@@ -478,8 +478,10 @@ struct Loop {
         SendOutcome outcome = SendOutcome::kSent;
         const bool current = session.IfCurrent([&] {
             sender.lastResult = result;
-            stats.RecordSend(stamp, text,
-                             settings.writeTransactionsToLog.load(std::memory_order_relaxed));
+            if (settings.writeTransactionsToLog.load(std::memory_order_relaxed)) {
+                log.WriteTransactionText(text);
+            }
+            stats.RecordSend(stamp);
             if (result == 0) {
                 settings.nextTransId.store(transId + 1, std::memory_order_relaxed);
                 return;

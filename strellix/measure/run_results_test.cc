@@ -26,16 +26,16 @@ protected:
     }
     InMemoryDialogModel model_;
     TransactionLog log_{"rr_transactions.log", "rr_search.log", &FixedMoment};
-    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000000)};
+    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000000)};
 };
 
 TEST_F(RunResultsTest, TimesInMicrosecondsFromTheSendAndFromTheIntendedTime) {
     fakeUs = 1234;
-    stats_.RecordSend(1, "", false, 1000);  // 234 µs late: not counted as late
+    stats_.RecordSend(1, 1000);  // 234 µs late: not counted as late
     fakeUs = 5000;
-    stats_.RecordSend(2, "", false, 1500);  // 3.5 ms late
-    stats_.RecordSend(3, "", false, 9000);  // early (a burst): measured from the real send
-    stats_.RecordSend(4, "", false);        // no intended time
+    stats_.RecordSend(2, 1500);  // 3.5 ms late
+    stats_.RecordSend(3, 9000);  // early (a burst): measured from the real send
+    stats_.RecordSend(4);        // no intended time
     fakeUs = 8000;
     stats_.RecordReply(1, 77, 3);  // placed: 6766 µs, 7000 from the intended time
     stats_.RecordReply(2, 0, 5);   // error: 3000 µs, 6500 from the intended time
@@ -70,7 +70,7 @@ TEST_F(RunResultsTest, TimesInMicrosecondsFromTheSendAndFromTheIntendedTime) {
 TEST_F(RunResultsTest, NothingIsRecordedWhileRecordingIsOff) {
     RunResults::SetRecording(false);
     fakeUs = 1000;
-    stats_.RecordSend(1, "", false, 0);
+    stats_.RecordSend(1, 0);
     fakeUs = 3000;
     stats_.RecordReply(1, 77, 3);
     RunResults::SetRecording(true);

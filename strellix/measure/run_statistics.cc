@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "strellix/measure/transaction_log.h"
 #include "strellix/ui/dialog_model.h"
 
 namespace strellix {
@@ -41,10 +40,9 @@ std::string UnsignedText(int64_t value, int64_t /*unused*/) {
 
 }  // namespace
 
-RunStatistics::RunStatistics(DialogModel& model, TransactionLog& log, Stopwatch runClock,
-                             MemoryBudget* budget, MomentSource now)
+RunStatistics::RunStatistics(DialogModel& model, Stopwatch runClock, MemoryBudget* budget,
+                             MomentSource now)
     : model_(model),
-      log_(log),
       runClock_(std::move(runClock)),
       sendTimes_(budget),
       sendDetails_(budget),
@@ -112,26 +110,18 @@ RunStatistics::SendStamp RunStatistics::StampSend(uint32_t transId, int64_t inte
     return stamp;
 }
 
-RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp, std::string_view text,
-                                                    bool logText) {
+RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp) {
     SendRecord record;
     record.runClockMs = stamp.runClockMs;
     record.runClockUs = stamp.runClockUs;
-    if (logText) {
-        // Under timingLock, so that the text lines keep the order of the sends; the run clock
-        // is never stopped, so the time of the write still counts in every response time.
-        MutexLock lock(timingLock_);
-        Log().WriteTransactionText(text);
-    }
     // Only the sending thread writes sentCount, so the count and the speed text are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
     speedText_.Publish(Model(), record.sentCount, record.runClockMs);
     return record;
 }
 
-RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, std::string_view text,
-                                                    bool logText, int64_t intendedUs) {
-    return RecordSend(StampSend(transId, intendedUs), text, logText);
+RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, int64_t intendedUs) {
+    return RecordSend(StampSend(transId, intendedUs));
 }
 
 void RunStatistics::RaiseMaxRates(int32_t rate) {

@@ -3,8 +3,8 @@
 // run control and the dialog on them.
 //
 // Locks (order in locks.h): timingLock guards the run clock, the send-time table and the
-// three ResponseStat records. The counters are atomics and need no lock. The transaction-text
-// line of a send is written under logLock inside timingLock, which the lock order allows.
+// three ResponseStat records. The counters are atomics and need no lock. The statistics
+// write no log: the sender writes a send's transaction-text line itself (TransactionLog).
 //
 // Dialog texts: every operation writes its control texts to the dialog model itself. The
 // texts of a reply or a placement are written before timingLock is released, so concurrent
@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "strellix/measure/locks.h"
 #include "strellix/measure/response_stat.h"
@@ -33,7 +32,6 @@
 namespace strellix {
 
 class DialogModel;
-class TransactionLog;
 
 // What RecordReply did with a reply.
 enum class ReplyOutcome {
@@ -47,10 +45,9 @@ class RunStatistics {
 public:
     // `runClock` defaults to a stopwatch on the performance counter; `budget` (when given) is
     // charged with the send-time tables; `now` gives the run's start and end times (null:
-    // the local time without a shift). The caller keeps the model, the log and the budget
-    // alive.
-    RunStatistics(DialogModel& model, TransactionLog& log, Stopwatch runClock = Stopwatch(),
-                  MemoryBudget* budget = nullptr, MomentSource now = nullptr);
+    // the local time without a shift). The caller keeps the model and the budget alive.
+    explicit RunStatistics(DialogModel& model, Stopwatch runClock = Stopwatch(),
+                           MemoryBudget* budget = nullptr, MomentSource now = nullptr);
     RunStatistics(const RunStatistics&) = delete;
     RunStatistics& operator=(const RunStatistics&) = delete;
 
@@ -96,18 +93,17 @@ public:
         int32_t sentCount;   // sentCount after this send
         int64_t runClockUs;  // run-clock microseconds of this send (truncated)
     };
-    // Right after the send call of `stamp` returned, whatever its result: writes
-    // "<stamp> <text>\n" to the transaction log when `logText` (the run clock goes on
-    // meanwhile), then sentCount += 1 and control 1030 shows the average speed ("%.2lf",
+    // Right after the send call of `stamp` returned, whatever its result (and after the
+    // sender wrote the send's transaction-text line, if it writes one: the run clock goes on
+    // meanwhile): sentCount += 1 and control 1030 shows the average speed ("%.2lf",
     // sentCount * 1000 / run-clock ms of the stamp, "0.00" before the first millisecond).
     // The speed's text is made only when the control is read (LiveText), from the count and
     // the time of the latest send, so a send costs no formatting; every reading shows exactly
     // what formatting at each send would have shown.
-    SendRecord RecordSend(const SendStamp& stamp, std::string_view text, bool logText)
-        STRELLIX_EXCLUDES(timingLock_);
+    SendRecord RecordSend(const SendStamp& stamp);
     // StampSend and RecordSend at once, for a send whose callbacks cannot come in between.
-    SendRecord RecordSend(uint32_t transId, std::string_view text, bool logText,
-                          int64_t intendedUs = kNoIntendedTime) STRELLIX_EXCLUDES(timingLock_);
+    SendRecord RecordSend(uint32_t transId, int64_t intendedUs = kNoIntendedTime)
+        STRELLIX_EXCLUDES(timingLock_);
 
     // A send that waited for room in the orders queue (max-orders-queue): lateSendCount += 1.
     void RecordLateSend() { lateSendCount.fetch_add(1, std::memory_order_relaxed); }
@@ -169,7 +165,6 @@ public:
 
 private:
     DialogModel& Model() const { return model_; }
-    TransactionLog& Log() const { return log_; }
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
     void KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs)
         STRELLIX_REQUIRES(timingLock_);
@@ -177,7 +172,6 @@ private:
         STRELLIX_REQUIRES(timingLock_);
 
     DialogModel& model_;
-    TransactionLog& log_;
     mutable Mutex timingLock_{LockLevel::kTiming};
     Stopwatch runClock_ STRELLIX_GUARDED_BY(timingLock_);
     // The latest reading of NowMsLocked, in microseconds: the results take their times from it.

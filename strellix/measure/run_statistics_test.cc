@@ -38,16 +38,16 @@ protected:
     // Sends `transId` after `elapsedMs` more milliseconds.
     RunStatistics::SendRecord SendAfter(int64_t elapsedMs, uint32_t transId) {
         fakeMs += elapsedMs;
-        return stats_.RecordSend(transId, "", false);
+        return stats_.RecordSend(transId);
     }
 
     InMemoryDialogModel model_;
     TransactionLog log_{"rs_transactions.log", "rs_search.log", &FixedMoment};
-    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000)};
+    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000)};
 };
 
 TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
-    RunStatistics::SendRecord first = stats_.RecordSend(1, "", false);  // at 0 ms
+    RunStatistics::SendRecord first = stats_.RecordSend(1);  // at 0 ms
     EXPECT_EQ(first.runClockMs, 0);
     EXPECT_EQ(first.sentCount, 1);
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "0.00");
@@ -77,7 +77,7 @@ TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSen
         WokenMirror mirror(model_);
         for (uint32_t transId = 1; transId <= 20000; ++transId) {
             if (transId % 7 == 0) fakeMs += 1;
-            stats_.RecordSend(transId, "", false);
+            stats_.RecordSend(transId);
         }
         // 20,000 sends in 2,857 ms.
         EXPECT_TRUE(mirror.Reaches([](const WokenMirror::Texts& texts) {
@@ -88,7 +88,7 @@ TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSen
 
     model_.TakeChangedControls();
     fakeMs += 3;
-    stats_.RecordSend(20001, "", false);
+    stats_.RecordSend(20001);
     const std::vector<ControlState> changed = model_.TakeChangedControls();
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].id, id::kAverageSpeed);
@@ -99,16 +99,18 @@ TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSen
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "");
     stats_.StartRunClock();
     fakeMs += 500;
-    stats_.RecordSend(30000, "", false);
+    stats_.RecordSend(30000);
     EXPECT_EQ(model_.Text(id::kAverageSpeed), "2.00");
 }
 
-TEST_F(RunStatisticsTest, TheTransactionTextLineIsWrittenAfterTheSendTimeIsTaken) {
+TEST_F(RunStatisticsTest, RecordingASendWritesNoLogLine) {
     ASSERT_TRUE(log_.Open());
     SendAfter(10, 1);
     fakeMs += 5;
-    stats_.RecordSend(2, "TRANS_ID=2;", true);
-    stats_.RecordSend(3, "TRANS_ID=3;", false);
+    const RunStatistics::SendStamp stamp = stats_.StampSend(2);
+    ASSERT_TRUE(log_.WriteTransactionText("TRANS_ID=2;"));
+    EXPECT_EQ(stats_.RecordSend(stamp).sentCount, 2);
+    stats_.RecordSend(3);
     log_.Close();
     std::ifstream in("rs_transactions.log");
     std::stringstream text;
@@ -127,14 +129,20 @@ LocalMoment SlowMoment() {
 
 TEST_F(RunStatisticsTest, TheRunClockGoesOnWhileTheTextLineIsWritten) {
     TransactionLog slowLog{"rs_slow.log", "rs_slow_search.log", &SlowMoment};
-    RunStatistics stats(model_, slowLog, Stopwatch(&FakeCounter, 1000));
+    RunStatistics stats(model_, Stopwatch(&FakeCounter, 1000));
     ASSERT_TRUE(slowLog.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();
-    stats.RecordSend(1, "TRANS_ID=1;", true);  // sent at 0, logged until 40
+    // The sender's order: stamp, send, write the text line, record.
+    auto sendLogged = [&](uint32_t transId, const char* text) {
+        const RunStatistics::SendStamp stamp = stats.StampSend(transId);
+        slowLog.WriteTransactionText(text);
+        return stats.RecordSend(stamp);
+    };
+    sendLogged(1, "TRANS_ID=1;");  // sent at 0, logged until 40
     fakeMs += 10;
     stats.RecordReply(1, 77, 3);
-    EXPECT_EQ(stats.RecordSend(2, "TRANS_ID=2;", true).runClockMs, 50);
+    EXPECT_EQ(sendLogged(2, "TRANS_ID=2;").runClockMs, 50);
     fakeMs += 10;
     stats.RecordReply(2, 0, 4);
     slowLog.Close();
@@ -153,7 +161,7 @@ TEST_F(RunStatisticsTest, RepliesAndEventsBeforeTheSendRecordAreMeasuredFromTheS
     EXPECT_FALSE(stats_.RecordPlacement(5, 900));  // Killed: not a second placement
     EXPECT_EQ(stats_.RecordReply(5, 900, 3), ReplyOutcome::kPlaced);
     fakeMs += 100;
-    EXPECT_EQ(stats_.RecordSend(stamp, "", false).sentCount, 1);
+    EXPECT_EQ(stats_.RecordSend(stamp).sentCount, 1);
     EXPECT_FALSE(stats_.RecordPlacement(5, 900));  // Filled, after the record
     const StatisticsSnapshot s = stats_.Snapshot();
     EXPECT_EQ(s.placementStat.count, 1);
@@ -239,7 +247,7 @@ TEST_F(RunStatisticsTest, PlacementIsMeasuredOnceAndTheLaterReplyStillFindsItsSe
 }
 
 TEST_F(RunStatisticsTest, NowIsRoundedToTheNearestMillisecond) {
-    RunStatistics stats(model_, log_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
+    RunStatistics stats(model_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
     stats.StartRunClock();
     fakeMs += 14;  // 1.4 ms
     EXPECT_EQ(stats.NowMs(), 1);
@@ -299,7 +307,7 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     std::remove("rs_hammer.log");
     InMemoryDialogModel model;
     TransactionLog log("rs_hammer.log", "rs_hammer_search.log", &FixedMoment);
-    RunStatistics stats(model, log);  // the real performance counter
+    RunStatistics stats(model);  // the real performance counter
     ASSERT_TRUE(log.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();
@@ -309,7 +317,9 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (uint32_t t = 1; t <= kSends; ++t) {
-            stats.RecordSend(t, "TRANS_ID=x;", true);
+            const RunStatistics::SendStamp stamp = stats.StampSend(t);
+            log.WriteTransactionText("TRANS_ID=x;");
+            stats.RecordSend(stamp);
             sent.store(t, std::memory_order_release);
         }
     });

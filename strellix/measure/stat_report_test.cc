@@ -65,13 +65,13 @@ protected:
 
     InMemoryDialogModel model_;
     TransactionLog log_{"sr_transactions.log", "sr_search.log", &FixedMoment};
-    RunStatistics stats_{model_, log_, Stopwatch(&FakeCounter, 1000)};
+    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000)};
     StatReportSources sources_{model_, stats_, &FixedMoment};
 };
 
 TEST_F(StatReportTest, SeventeenLinesAsTheDialogShowsThem) {
     model_.SetNumber(id::kTransPerSecond, 200);
-    for (uint32_t transId = 10; transId <= 13; ++transId) stats_.RecordSend(transId, "", false);
+    for (uint32_t transId = 10; transId <= 13; ++transId) stats_.RecordSend(transId);
     model_.SetNumber(id::kSentCount, 4);  // the sending loop shows it after each slice
     fakeMs += 40;
     stats_.RecordReply(10, 5001, 3);  // placed after 40 ms

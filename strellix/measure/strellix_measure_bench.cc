@@ -91,12 +91,12 @@ BENCHMARK(BM_TableStore);
 void BM_RecordSend(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model, log);
+    RunStatistics stats(model);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     uint32_t id = 1;
     for (auto _ : state) {
-        stats.RecordSend(id, "", false);
+        stats.RecordSend(id);
         if (++id == kRunIds) id = 1;
     }
 }
@@ -106,10 +106,10 @@ BENCHMARK(BM_RecordSend);
 void BM_RecordReply(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model, log);
+    RunStatistics stats(model);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
-    for (uint32_t id = 1; id < 100000; ++id) stats.RecordSend(id, "", false);
+    for (uint32_t id = 1; id < 100000; ++id) stats.RecordSend(id);
     uint32_t id = 1;
     for (auto _ : state) {
         stats.RecordReply(id, id, 0);
@@ -134,13 +134,13 @@ BENCHMARK(BM_HistogramRecord)->Threads(1)->Threads(2);
 void BM_RecordSendAndReply(benchmark::State& state) {
     InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model, log);
+    RunStatistics stats(model);
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     RunResults::SetRecording(state.range(0) != 0);
     uint32_t id = 1;
     for (auto _ : state) {
-        stats.RecordSend(id, "", false, 0);
+        stats.RecordSend(id, 0);
         stats.RecordReply(id, id, 0);
         if (++id == kRunIds) id = 1;
     }

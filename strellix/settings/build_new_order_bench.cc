@@ -13,15 +13,17 @@
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/class_info.h"
 
+namespace strellix {
+
 namespace {
 
-CClassInfo ExampleClass() {
-    CClassInfo c;
+ClassInfo ExampleClass() {
+    ClassInfo c;
     c.code = "TQBR";
     const char* codes[] = {"SBER", "GAZP", "LKOH", "GMKN", "VTBR", "ROSN", "MGNT", "YNDX"};
     int i = 0;
     for (const char* code : codes) {
-        CSecurityInfo s;
+        SecurityInfo s;
         s.code = code;
         s.minBuy = 100 + i;
         s.maxBuy = 110 + i;
@@ -44,7 +46,7 @@ CClassInfo ExampleClass() {
 }
 
 void BM_BuildNewOrder(benchmark::State& state) {
-    CClassInfo c = ExampleClass();
+    ClassInfo c = ExampleClass();
     strellix::platform::Srand(12345);
     std::string text;
     uint32_t transId = 1;
@@ -88,10 +90,11 @@ private:
 };
 
 }  // namespace
+}  // namespace strellix
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TargetReporter reporter;
+    strellix::TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintVerdict();
     benchmark::Shutdown();

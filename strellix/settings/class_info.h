@@ -1,6 +1,6 @@
 // One class (trading board) of the instrument table and its securities.
 //
-// Thread safety: plain values. A table belongs to one CTransSender and is used by one thread
+// Thread safety: plain values. A table belongs to one TransSender and is used by one thread
 // at a time (see trans_sender.h).
 #ifndef STRELLIX_SETTINGS_CLASS_INFO_H_
 #define STRELLIX_SETTINGS_CLASS_INFO_H_
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace strellix {
+
 // One security of a class: its price and quantity bounds.
-class CSecurityInfo {
+class SecurityInfo {
 public:
     // Reads the security section `section` (class code + "_" + security code) of the file at
     // `path` into this object. Returns true when the security is usable: SCALE given (not -1),
@@ -34,7 +36,7 @@ public:
 
 // One class: its securities (never empty in a loaded class), accounts (never empty) and
 // client codes (possibly empty).
-class CClassInfo {
+class ClassInfo {
 public:
     // Builds a random NEW_ORDER transaction for this class with the given TRANS_ID into
     // `text` (at most 1023 characters), drawing from the calling thread's generator
@@ -43,9 +45,11 @@ public:
     void BuildNewOrder(uint32_t transId, std::string& text) const;
 
     std::string code;
-    std::vector<CSecurityInfo> securities;
+    std::vector<SecurityInfo> securities;
     std::vector<std::string> accounts;
     std::vector<std::string> clientCodes;
 };
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_CLASS_INFO_H_

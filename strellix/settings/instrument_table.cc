@@ -9,6 +9,8 @@
 #include "strellix/settings/value_readers.h"
 #include "strellix/terminal/terminal_link.h"
 
+namespace strellix {
+
 using strellix::platform::GetPrivateProfileIntA;
 using strellix::platform::GetPrivateProfileStringA;
 
@@ -36,7 +38,7 @@ std::vector<std::string> DistinctItems(std::string_view list) {
 // The new-order generator draws a quantity from [minQty, maxQty] (on the qtyStep grid when
 // qtyScale is above 0); an empty range would make it divide by zero or print quantities
 // outside the bounds.
-bool HasQuantityRange(const CSecurityInfo& security) {
+bool HasQuantityRange(const SecurityInfo& security) {
     if (security.maxQty < security.minQty) return false;
     if (security.qtyScale > 0 && !(security.qtyStep > 0)) return false;
     return true;
@@ -45,7 +47,7 @@ bool HasQuantityRange(const CSecurityInfo& security) {
 // A security without a quantity above 0 (neither its section nor its class gives MIN_QTY and
 // MAX_QTY) is usable by the rules, but every new order of it has quantity 0, which the
 // terminal refuses: the run would send nothing but refused transactions for it.
-void WarnOfNoQuantity(const std::string& classCode, const CSecurityInfo& security,
+void WarnOfNoQuantity(const std::string& classCode, const SecurityInfo& security,
                       SettingsWarnings& warnings) {
     const std::string section = classCode + "_" + security.code;
     const std::string key = "[" + section + "] MAX_QTY";
@@ -62,7 +64,7 @@ void WarnOfNoQuantity(const std::string& classCode, const CSecurityInfo& securit
 
 }  // namespace
 
-bool CSecurityInfo::Load(const std::string& path, const std::string& section) {
+bool SecurityInfo::Load(const std::string& path, const std::string& section) {
     const char* file = path.c_str();
     int32_t priceScale = GetPrivateProfileIntA(section.c_str(), "SCALE", -1, file);
     if (priceScale == -1) return false;
@@ -89,7 +91,7 @@ bool CSecurityInfo::Load(const std::string& path, const std::string& section) {
     return !(maxBuy - minBuy < -0.0000001) && !(maxSell - minSell < -0.0000001) && step > 0;
 }
 
-bool LoadClass(const std::string& path, const std::string& code, CClassInfo& info,
+bool LoadClass(const std::string& path, const std::string& code, ClassInfo& info,
                std::string& message, SettingsWarnings& warnings,
                strellix::TerminalLink* subscriber) {
     namespace msg = settings_messages;
@@ -103,7 +105,7 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
     int32_t classMinQty = GetPrivateProfileIntA(code.c_str(), "MIN_QTY", 0, path.c_str());
     int32_t classMaxQty = GetPrivateProfileIntA(code.c_str(), "MAX_QTY", 0, path.c_str());
     for (const std::string& securityCode : DistinctItems(secs)) {
-        CSecurityInfo security;
+        SecurityInfo security;
         security.code = securityCode;
         if (!security.Load(path, code + "_" + securityCode)) continue;
         if (classMinQty != 0 && security.minQty <= 0) security.minQty = classMinQty;
@@ -129,7 +131,7 @@ bool LoadClass(const std::string& path, const std::string& code, CClassInfo& inf
     return true;
 }
 
-bool LoadClasses(const std::string& path, std::string_view section, std::vector<CClassInfo>& table,
+bool LoadClasses(const std::string& path, std::string_view section, std::vector<ClassInfo>& table,
                  std::string& error, SettingsWarnings& warnings,
                  strellix::TerminalLink* subscriber) {
     size_t start = 0;
@@ -142,7 +144,7 @@ bool LoadClasses(const std::string& path, std::string_view section, std::vector<
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         for (const std::string& code : DistinctItems(line.substr(eq + 1))) {
-            CClassInfo info;
+            ClassInfo info;
             std::string message;
             if (!LoadClass(path, code, info, message, warnings, subscriber)) {
                 error += message;
@@ -151,7 +153,7 @@ bool LoadClasses(const std::string& path, std::string_view section, std::vector<
             }
             info.code = code;
             auto same = std::find_if(table.begin(), table.end(),
-                                     [&code](const CClassInfo& c) { return c.code == code; });
+                                     [&code](const ClassInfo& c) { return c.code == code; });
             if (same != table.end()) {
                 *same = std::move(info);
             } else {
@@ -161,3 +163,5 @@ bool LoadClasses(const std::string& path, std::string_view section, std::vector<
     }
     return !table.empty();
 }
+
+}  // namespace strellix

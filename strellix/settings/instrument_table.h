@@ -14,11 +14,10 @@
 
 #include "strellix/settings/class_info.h"
 
-class SettingsWarnings;
-
 namespace strellix {
+
+class SettingsWarnings;
 class TerminalLink;
-}
 
 // Reads every class named in `section`, the [CLASSES] section as the profile functions return
 // it ("name=A|B\0name=C\0\0"; the names before '=' do not matter). An accepted class replaces
@@ -27,18 +26,20 @@ class TerminalLink;
 // `error`. Returns whether the table holds at least one class afterwards. Warnings about
 // values go to `warnings`. With a
 // `subscriber`, every accepted security is subscribed to its order events through it.
-bool LoadClasses(const std::string& path, std::string_view section, std::vector<CClassInfo>& table,
+bool LoadClasses(const std::string& path, std::string_view section, std::vector<ClassInfo>& table,
                  std::string& error, SettingsWarnings& warnings,
                  strellix::TerminalLink* subscriber);
 
 // Reads class `code` into the empty `info` from its class section and security sections.
 // Returns true when the class is usable (at least one security accepted, ACCOUNT given);
-// otherwise `message` holds the reason. A security is left out when CSecurityInfo::Load
+// otherwise `message` holds the reason. A security is left out when SecurityInfo::Load
 // rejects it or when its quantity range is empty (maximum below minimum, or with QTY_SCALE
 // above 0 a QTY_STEP of 0 or less), after the class MIN_QTY/MAX_QTY have filled it in.
 // With a `subscriber`, every accepted security is subscribed to its order events through it.
-bool LoadClass(const std::string& path, const std::string& code, CClassInfo& info,
+bool LoadClass(const std::string& path, const std::string& code, ClassInfo& info,
                std::string& message, SettingsWarnings& warnings,
                strellix::TerminalLink* subscriber);
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_INSTRUMENT_TABLE_H_

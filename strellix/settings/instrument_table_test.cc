@@ -7,6 +7,8 @@
 #include "strellix/settings/test_files.h"
 #include "strellix/terminal/fake_terminal_link.h"
 
+namespace strellix {
+
 namespace {
 
 namespace msg = settings_messages;
@@ -99,7 +101,7 @@ TEST_F(InstrumentTableTest, SecuritySectionDecidesWhetherTheSecurityIsUsable) {
     for (const Case& c : cases) {
         std::string path = WriteTestFile(std::string("[C]\nSECS=S\nACCOUNT=A\n") + c.classExtra +
                                          "[C_S]\n" + c.securityKeys);
-        CClassInfo info;
+        ClassInfo info;
         std::string message;
         bool ok = LoadClass(path, "C", info, message, warnings_, &link_);
         EXPECT_EQ(ok, c.accepted) << c.what;
@@ -109,7 +111,7 @@ TEST_F(InstrumentTableTest, SecuritySectionDecidesWhetherTheSecurityIsUsable) {
             continue;
         }
         ASSERT_EQ(info.securities.size(), 1u) << c.what;
-        const CSecurityInfo& s = info.securities[0];
+        const SecurityInfo& s = info.securities[0];
         EXPECT_EQ(s.code, "S");
         EXPECT_EQ(s.minQty, c.minQty) << c.what;
         EXPECT_EQ(s.maxQty, c.maxQty) << c.what;
@@ -121,7 +123,7 @@ TEST_F(InstrumentTableTest, SecuritySectionDecidesWhetherTheSecurityIsUsable) {
 TEST_F(InstrumentTableTest, SecurityFieldsAreReadWithDecimalCommas) {
     std::string path = WriteTestFile(
         "[C_S]\nSCALE=-5\nMIN_BUY=12,5\nMAX_BUY=13.75\nMIN_SELL=12,25\nMAX_SELL=14\nSTEP=0,05\n");
-    CSecurityInfo s;
+    SecurityInfo s;
     ASSERT_TRUE(s.Load(path, "C_S"));
     EXPECT_EQ(s.scale, -5);
     EXPECT_DOUBLE_EQ(s.minBuy, 12.5);
@@ -149,7 +151,7 @@ TEST_F(InstrumentTableTest, ClassMessagesNameTheClass) {
     };
     for (const Case& c : cases) {
         std::string path = WriteTestFile(c.content);
-        CClassInfo info;
+        ClassInfo info;
         std::string message;
         EXPECT_FALSE(LoadClass(path, "C", info, message, warnings_, &link_)) << c.what;
         EXPECT_EQ(message, c.message) << c.what;
@@ -160,7 +162,7 @@ TEST_F(InstrumentTableTest, ClassListsKeepOrderAndDropRepeatedSecurities) {
     std::string path = WriteTestFile(
         std::string("[C]\nSECS=SBER|SBER|GAZP|BAD\nACCOUNT=L01||L02\nCLIENT_CODE=K1|K2\n") +
         "[C_SBER]\n" + kPriceKeys + "[C_GAZP]\n" + kPriceKeys + "[C_BAD]\nSCALE=1\n");
-    CClassInfo info;
+    ClassInfo info;
     std::string message;
     ASSERT_TRUE(LoadClass(path, "C", info, message, warnings_, &link_)) << message;
     ASSERT_EQ(info.securities.size(), 2u);
@@ -173,7 +175,7 @@ TEST_F(InstrumentTableTest, ClassListsKeepOrderAndDropRepeatedSecurities) {
 
     // Without a subscriber (order statistics off) nothing is subscribed.
     link_.ClearCalls();
-    CClassInfo again;
+    ClassInfo again;
     ASSERT_TRUE(LoadClass(path, "C", again, message, warnings_, nullptr));
     EXPECT_TRUE(link_.Calls().empty());
 }
@@ -186,7 +188,7 @@ TEST_F(InstrumentTableTest, ClassesKeepTheirFirstPlaceAndReloadsReplaceThem) {
     std::string path = WriteTestFile("[TQBR]\nSECS=SBER\nACCOUNT=L01\n[TQBR_SBER]\n" + security +
                                      "[SPBFUT]\nSECS=RIZ5\nACCOUNT=F01\n[SPBFUT_RIZ5]\n" +
                                      security + "[BAD]\nACCOUNT=X\n");
-    std::vector<CClassInfo> table;
+    std::vector<ClassInfo> table;
     std::string error;
     const char lines[] = "a=TQBR|SPBFUT|TQBR\0no equals sign\0b=TQBR|BAD\0";
     ASSERT_TRUE(
@@ -216,7 +218,7 @@ TEST_F(InstrumentTableTest, ClassesKeepTheirFirstPlaceAndReloadsReplaceThem) {
 
 TEST_F(InstrumentTableTest, NoClassAtAllFails) {
     std::string path = WriteTestFile("[BAD]\nSECS=S\n");
-    std::vector<CClassInfo> table;
+    std::vector<ClassInfo> table;
     std::string error;
     EXPECT_FALSE(LoadClasses(path, Section("", 0), table, error, warnings_, &link_));
     EXPECT_EQ(error, "");
@@ -228,3 +230,5 @@ TEST_F(InstrumentTableTest, NoClassAtAllFails) {
 }
 
 }  // namespace
+
+}  // namespace strellix

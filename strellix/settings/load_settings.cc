@@ -19,6 +19,8 @@
 #include "strellix/terminal/terminal_link.h"
 #include "strellix/ui/dialog_model.h"
 
+namespace strellix {
+
 using strellix::platform::GetPrivateProfileIntA;
 using strellix::platform::GetPrivateProfileSectionA;
 using strellix::platform::GetPrivateProfileStringA;
@@ -100,7 +102,7 @@ std::string NumberText(double value) {
 }  // namespace
 
 bool LoadSettings(bool firstLoad, SettingsBlock& s, strellix::TerminalLink& link,
-                  CTransSender& sender, std::string& error) {
+                  TransSender& sender, std::string& error) {
     namespace msg = settings_messages;
     error.clear();
     const std::string path = SettingsPath();
@@ -246,7 +248,7 @@ bool LoadSettings(bool firstLoad, SettingsBlock& s, strellix::TerminalLink& link
 }
 
 bool RefreshSettings(SettingsBlock& s, strellix::DialogModel& model, strellix::TerminalLink& link,
-                     CTransSender& sender) {
+                     TransSender& sender) {
     s.calcOrdersStat = model.Checked(strellix::control_id::kCalcOrdersStat);
     s.writeTransactionsToLog = model.Checked(strellix::control_id::kWriteTransactionsToLog);
     s.writeOrdersToLog = model.Checked(strellix::control_id::kWriteOrdersToLog);
@@ -303,3 +305,5 @@ bool SaveRunEnd(const SettingsBlock& settings) {
     ok &= WritePrivateProfileStringA(kGeneral, "trans-per-second", number, SettingsPath().c_str());
     return ok;
 }
+
+}  // namespace strellix

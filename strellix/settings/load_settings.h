@@ -9,13 +9,12 @@
 
 #include <string>
 
-class CTransSender;
-struct SettingsBlock;
-
 namespace strellix {
+
+class TransSender;
 class DialogModel;
+struct SettingsBlock;
 class TerminalLink;
-}  // namespace strellix
 
 // Reads settings.ini (SettingsPath) into `settings` and `sender`; returns true when the
 // settings are usable. The first load (`firstLoad`, when the window opens) also reads
@@ -27,14 +26,14 @@ class TerminalLink;
 // On failure `error` holds the operator's message (code page 1251); it may hold messages of
 // rejected classes on success too.
 bool LoadSettings(bool firstLoad, SettingsBlock& settings, strellix::TerminalLink& link,
-                  CTransSender& sender, std::string& error);
+                  TransSender& sender, std::string& error);
 
 // Copies the check boxes 1034, 1040 and 1050 of `model` into calc-orders-stat,
 // write-transactions-to-log and write-orders-to-log, then reloads (LoadSettings in reload
 // mode). On failure shows the error in a message box ("Error", error icon, owned by the main
 // window) through `model` and returns false.
 bool RefreshSettings(SettingsBlock& settings, strellix::DialogModel& model,
-                     strellix::TerminalLink& link, CTransSender& sender);
+                     strellix::TerminalLink& link, TransSender& sender);
 
 // Writes trans-per-second, trans-threshold and the seven option flags of `settings` to
 // [GENERAL]. Returns false when a write failed.
@@ -48,5 +47,7 @@ bool SaveFirstTransId(const SettingsBlock& settings);
 // `settings` holds, which the caller has set back from a max-mode rate). Returns false when
 // a write failed.
 bool SaveRunEnd(const SettingsBlock& settings);
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_LOAD_SETTINGS_H_

@@ -17,6 +17,8 @@
 #include "strellix/terminal/fake_terminal_link.h"
 #include "strellix/ui/dialog_model.h"
 
+namespace strellix {
+
 namespace {
 
 namespace msg = settings_messages;
@@ -397,7 +399,7 @@ TEST_F(LoadSettingsTest, TheExampleSettingsLoad) {
     std::string error;
     ASSERT_TRUE(LoadSettings(false, settings(), link_, *senders_.Current(), error)) << error;
     EXPECT_EQ(error, "");
-    const std::vector<CClassInfo>& classes = senders_.Current()->classes;
+    const std::vector<ClassInfo>& classes = senders_.Current()->classes;
     ASSERT_EQ(classes.size(), 3u);
     EXPECT_EQ(classes[0].code, "TQBR");
     EXPECT_EQ(classes[0].securities.size(), 3u);
@@ -533,3 +535,5 @@ TEST_F(LoadSettingsTest, ASettingIsWarnedAboutOncePerText) {
 }
 
 }  // namespace
+
+}  // namespace strellix

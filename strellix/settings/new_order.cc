@@ -1,4 +1,4 @@
-// The new-order generator: CClassInfo::BuildNewOrder (declared in class_info.h).
+// The new-order generator: ClassInfo::BuildNewOrder (declared in class_info.h).
 //
 // The text is the one the C formats "%lu", "%s", "%.ld" and "%.*lf" give, written here piece
 // by piece: formatting through snprintf cost most of the generator's time. A price or
@@ -13,6 +13,8 @@
 
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/class_info.h"
+
+namespace strellix {
 
 namespace {
 
@@ -128,9 +130,9 @@ private:
 
 }  // namespace
 
-void CClassInfo::BuildNewOrder(uint32_t transId, std::string& text) const {
+void ClassInfo::BuildNewOrder(uint32_t transId, std::string& text) const {
     // The draws happen in this exact order, so a seed always gives the same transactions.
-    const CSecurityInfo& security = securities[Draw() % static_cast<int32_t>(securities.size())];
+    const SecurityInfo& security = securities[Draw() % static_cast<int32_t>(securities.size())];
     const char* account = accounts[Draw() % static_cast<int32_t>(accounts.size())].c_str();
     const char* clientCode = "";
     if (!clientCodes.empty()) {
@@ -186,3 +188,5 @@ void CClassInfo::BuildNewOrder(uint32_t transId, std::string& text) const {
     out.PutUnsigned(transId);
     out.CopyTo(text);
 }
+
+}  // namespace strellix

@@ -14,14 +14,16 @@
 #include "strellix/platform/crt_random.h"
 #include "strellix/settings/class_info.h"
 
+namespace strellix {
+
 namespace {
 
 using strellix::platform::Srand;
 
-CSecurityInfo Security(const char* code, double minBuy, double maxBuy, double minSell,
-                       double maxSell, double step, int32_t scale, int32_t minQty, int32_t maxQty,
-                       int32_t qtyScale = 0, double qtyStep = 0) {
-    CSecurityInfo s;
+SecurityInfo Security(const char* code, double minBuy, double maxBuy, double minSell,
+                      double maxSell, double step, int32_t scale, int32_t minQty, int32_t maxQty,
+                      int32_t qtyScale = 0, double qtyStep = 0) {
+    SecurityInfo s;
     s.code = code;
     s.minBuy = minBuy;
     s.maxBuy = maxBuy;
@@ -36,9 +38,9 @@ CSecurityInfo Security(const char* code, double minBuy, double maxBuy, double mi
     return s;
 }
 
-CClassInfo Class(const char* code, std::vector<CSecurityInfo> securities,
-                 std::vector<std::string> accounts, std::vector<std::string> clientCodes) {
-    CClassInfo c;
+ClassInfo Class(const char* code, std::vector<SecurityInfo> securities,
+                std::vector<std::string> accounts, std::vector<std::string> clientCodes) {
+    ClassInfo c;
     c.code = code;
     c.securities = std::move(securities);
     c.accounts = std::move(accounts);
@@ -49,7 +51,7 @@ CClassInfo Class(const char* code, std::vector<CSecurityInfo> securities,
 // Whole-number quantities with cents prices, decimal quantities, and a security without
 // quantities whose negative SCALE prints six decimals; an empty client code item and the
 // own account, which drops the client code.
-CClassInfo MixedClass() {
+ClassInfo MixedClass() {
     return Class("TQBR",
                  {Security("SBER", 250.0, 260.0, 255.5, 265.0, 0.01, 2, 1, 100),
                   Security("GAZP", 150.0, 151.0, 150.0, 151.0, 0.5, 1, 1, 10, 2, 0.25),
@@ -57,7 +59,7 @@ CClassInfo MixedClass() {
                  {"L01-00000F00", "S01-00000F00"}, {"C1", "C2", ""});
 }
 
-std::vector<std::string> Build(const CClassInfo& c, uint32_t seed, uint32_t firstId, int n) {
+std::vector<std::string> Build(const ClassInfo& c, uint32_t seed, uint32_t firstId, int n) {
     Srand(seed);
     std::vector<std::string> texts;
     std::string text;
@@ -70,7 +72,7 @@ std::vector<std::string> Build(const CClassInfo& c, uint32_t seed, uint32_t firs
 
 // The generator as it was first written, entirely through the C formats; the generator must
 // give the same bytes for every class and seed.
-void ReferenceBuildNewOrder(const CClassInfo& c, uint32_t transId, std::string& text) {
+void ReferenceBuildNewOrder(const ClassInfo& c, uint32_t transId, std::string& text) {
     using strellix::platform::Rand;
     auto gridSteps = [](double span, double step) {
         double steps = std::floor(span / step + 0.5);
@@ -78,8 +80,7 @@ void ReferenceBuildNewOrder(const CClassInfo& c, uint32_t transId, std::string& 
         if (steps > INT32_MAX - 1) return int32_t{INT32_MAX - 1};
         return static_cast<int32_t>(steps);
     };
-    const CSecurityInfo& security =
-        c.securities[Rand() % static_cast<int32_t>(c.securities.size())];
+    const SecurityInfo& security = c.securities[Rand() % static_cast<int32_t>(c.securities.size())];
     const char* account = c.accounts[Rand() % static_cast<int32_t>(c.accounts.size())].c_str();
     const char* clientCode = "";
     if (!c.clientCodes.empty()) {
@@ -125,7 +126,7 @@ void ReferenceBuildNewOrder(const CClassInfo& c, uint32_t transId, std::string& 
 // A class drawn from `random`: prices of every size and sign, steps that land on and beside
 // halfway cases (0.125 with two decimals, 0.005, thirds), precisions from none to more than
 // a price text holds, quantities whole and decimal, long names, the own account and EQBR.
-CClassInfo RandomClass(std::mt19937& random) {
+ClassInfo RandomClass(std::mt19937& random) {
     auto pick = [&](auto const& values) { return values[random() % std::size(values)]; };
     const double bases[] = {0,      0.001, 0.5,        1,     99.995, 100,       250.125,
                             7000.5, 1e6,   123456.789, 1e9,   5e11,   1.0995e12, 3e15,
@@ -137,11 +138,11 @@ CClassInfo RandomClass(std::mt19937& random) {
     const int32_t qtyScales[] = {0, 0, 0, 1, 2, 3, 9, 12, -1, 30};
     const char* codes[] = {"SBER", "GAZP", "X", "", "LONG-SECURITY-CODE-0123456789"};
 
-    CClassInfo c;
+    ClassInfo c;
     c.code = random() % 4 == 0 ? "EQBR" : pick(std::array<const char*, 3>{"TQBR", "SPBFUT", "Q"});
     const int securityCount = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < securityCount; ++i) {
-        CSecurityInfo s;
+        SecurityInfo s;
         s.code = pick(codes);
         s.step = pick(steps);
         s.scale = pick(scales);
@@ -170,7 +171,7 @@ TEST(NewOrderTest, SameBytesAsTheCFormatsForRandomClassesAndSeeds) {
     std::string text;
     std::string expected;
     for (int round = 0; round < 400; ++round) {
-        const CClassInfo c = RandomClass(random);
+        const ClassInfo c = RandomClass(random);
         const uint32_t seed = static_cast<uint32_t>(random());
         const uint32_t firstId = round % 5 == 0 ? 4294967000u : static_cast<uint32_t>(random());
         for (int i = 0; i < 200; ++i) {
@@ -193,7 +194,7 @@ TEST(NewOrderTest, PricesNearHalfwayCasesRoundAsTheCFormats) {
     for (double base : values) {
         for (double value : {std::nextafter(base, 0.0), base, std::nextafter(base, 1e300)}) {
             for (int32_t scale : {-1, 0, 1, 2, 3, 6, 9}) {
-                CClassInfo c =
+                ClassInfo c =
                     Class("TQBR", {Security("A", value, value, value, value, 1, scale, 1, 1)},
                           {"L01"}, {});
                 Srand(3);
@@ -239,7 +240,7 @@ TEST(NewOrderTest, SeededGeneratorGivesTheExpectedTransactions) {
         "TRANS_ID=1005; ACTION=NEW_ORDER; CLASSCODE=TQBR; SECCODE=GAZP; OPERATION=B; "
         "PRICE=150.0; ACCOUNT=L01-00000F00; QUANTITY=1.00; CLIENT_CODE=C1; COMMENT=1005",
     };
-    CClassInfo c = MixedClass();
+    ClassInfo c = MixedClass();
     EXPECT_EQ(Build(c, 1, 1000, 6), seed1);
     EXPECT_EQ(Build(c, 4242, 1000, 6), seed4242);
 }
@@ -253,7 +254,7 @@ std::string Field(const std::string& text, const std::string& key) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::set<std::string> Values(const CClassInfo& c, const std::string& key, int n) {
+std::set<std::string> Values(const ClassInfo& c, const std::string& key, int n) {
     std::set<std::string> values;
     for (const std::string& text : Build(c, 99, 1, n)) values.insert(Field(text, key));
     return values;
@@ -261,13 +262,13 @@ std::set<std::string> Values(const CClassInfo& c, const std::string& key, int n)
 
 TEST(NewOrderTest, OwnAccountRulesOfTheEqbrClass) {
     // Without client codes every EQBR order goes to the own account.
-    CClassInfo noClients =
+    ClassInfo noClients =
         Class("EQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1", "L01-2"}, {});
     EXPECT_EQ(Values(noClients, "ACCOUNT", 50), std::set<std::string>{"S01-00000F00"});
     EXPECT_EQ(Values(noClients, "CLIENT_CODE", 50), std::set<std::string>{""});
 
     // With client codes the class keeps its accounts; the own account goes without one.
-    CClassInfo withClients =
+    ClassInfo withClients =
         Class("EQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1", "S01-00000F00"}, {"C1"});
     for (const std::string& text : Build(withClients, 7, 1, 50)) {
         if (Field(text, "ACCOUNT") == "S01-00000F00") {
@@ -278,14 +279,14 @@ TEST(NewOrderTest, OwnAccountRulesOfTheEqbrClass) {
         }
     }
     // Another class without client codes keeps its own accounts.
-    CClassInfo other = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1"}, {});
+    ClassInfo other = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01-1"}, {});
     EXPECT_EQ(Values(other, "ACCOUNT", 20), std::set<std::string>{"L01-1"});
 }
 
 TEST(NewOrderTest, PricesAndQuantitiesStayOnTheirGrid) {
     struct Case {
         const char* what;
-        CSecurityInfo security;
+        SecurityInfo security;
         const char* key;
         std::set<std::string> values;
     } cases[] = {
@@ -307,14 +308,14 @@ TEST(NewOrderTest, PricesAndQuantitiesStayOnTheirGrid) {
          {"1.0", "1.5", "2.0"}},
     };
     for (const Case& c : cases) {
-        CClassInfo cls = Class("TQBR", {c.security}, {"L01"}, {});
+        ClassInfo cls = Class("TQBR", {c.security}, {"L01"}, {});
         EXPECT_EQ(Values(cls, c.key, 300), c.values) << c.what;
     }
 }
 
 TEST(NewOrderTest, DrawsNeverReachTheUpperStepsOfAHugeGrid) {
     // 100000 steps of 1: the draws (0..32767) reach only the first 32768 prices.
-    CClassInfo cls = Class("TQBR", {Security("A", 0, 100000, 0, 100000, 1, 0, 1, 1)}, {"L01"}, {});
+    ClassInfo cls = Class("TQBR", {Security("A", 0, 100000, 0, 100000, 1, 0, 1, 1)}, {"L01"}, {});
     double highest = 0;
     for (const std::string& price : Values(cls, "PRICE", 20000)) {
         highest = std::max(highest, std::stod(price));
@@ -324,14 +325,14 @@ TEST(NewOrderTest, DrawsNeverReachTheUpperStepsOfAHugeGrid) {
 }
 
 TEST(NewOrderTest, TransIdIsPrintedUnsigned) {
-    CClassInfo cls = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01"}, {});
+    ClassInfo cls = Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {"L01"}, {});
     std::vector<std::string> texts = Build(cls, 1, 3000000000u, 1);
     EXPECT_EQ(texts[0].rfind("TRANS_ID=3000000000; ", 0), 0u) << texts[0];
     EXPECT_NE(texts[0].find("; COMMENT=3000000000"), std::string::npos) << texts[0];
 }
 
 TEST(NewOrderTest, LongTextIsCutAt1023Characters) {
-    CClassInfo cls =
+    ClassInfo cls =
         Class("TQBR", {Security("A", 1, 1, 1, 1, 1, 0, 1, 1)}, {std::string(1023, 'a')}, {});
     std::vector<std::string> texts = Build(cls, 1, 1, 1);
     ASSERT_EQ(texts[0].size(), 1023u);
@@ -339,3 +340,5 @@ TEST(NewOrderTest, LongTextIsCutAt1023Characters) {
 }
 
 }  // namespace
+
+}  // namespace strellix

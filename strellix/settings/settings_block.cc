@@ -1,5 +1,7 @@
 #include "strellix/settings/settings_block.h"
 
+namespace strellix {
+
 void SettingsBlock::Reset() {
     appTitle = "Strellix";
     transPerSecond = 50;
@@ -30,3 +32,5 @@ void SettingsBlock::Reset() {
     writeResults = false;
     nextTransId = 1;
 }
+
+}  // namespace strellix

@@ -15,6 +15,8 @@
 
 #include "strellix/settings/settings_warnings.h"
 
+namespace strellix {
+
 // The ranges the window keeps trans-per-second and trans-threshold in (its edits clamp them).
 namespace settings_limits {
 inline constexpr int32_t kMinTransPerSecond = 1;
@@ -72,5 +74,7 @@ struct SettingsBlock {
     // The warnings given about the values read (not touched by Reset).
     SettingsWarnings warnings;
 };
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_BLOCK_H_

@@ -3,6 +3,8 @@
 #include "strellix/settings/settings_messages.h"
 #include "strellix/settings/settings_path.h"
 
+namespace strellix {
+
 bool SettingsFileClaim::Claim(const std::string& path, std::string& message) {
     using strellix::platform::FileLock;
     message.clear();
@@ -18,3 +20,5 @@ bool ClaimSettingsFile(std::string& message) {
     static SettingsFileClaim* claim = new SettingsFileClaim();
     return claim->Claim(SettingsPath(), message);
 }
+
+}  // namespace strellix

@@ -14,6 +14,8 @@
 
 #include "strellix/platform/file_lock.h"
 
+namespace strellix {
+
 class SettingsFileClaim {
 public:
     // Claims the settings file `path` for the life of this object. False, with the operator's
@@ -29,5 +31,7 @@ private:
 // The program's claim on SettingsPath(), held until the program ends (front ends, before the
 // first load).
 bool ClaimSettingsFile(std::string& message);
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_CLAIM_H_

@@ -8,6 +8,8 @@
 
 #include "strellix/settings/settings_messages.h"
 
+namespace strellix {
+
 namespace {
 
 // Two programs (here two claims, which the system tells apart the same way) on one settings
@@ -37,3 +39,5 @@ TEST(SettingsClaimTest, ASecondProgramOnOneSettingsFileIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace strellix

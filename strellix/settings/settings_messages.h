@@ -2,6 +2,8 @@
 #ifndef STRELLIX_SETTINGS_SETTINGS_MESSAGES_H_
 #define STRELLIX_SETTINGS_SETTINGS_MESSAGES_H_
 
+namespace strellix {
+
 namespace settings_messages {
 
 // "Не указано значение [TALVO] в секции [GENERAL] - рабочий каталог клиентского места TALVO"
@@ -60,5 +62,7 @@ inline constexpr char kErrorCaptionRussian[] = "\xCE\xF8\xE8\xE1\xEA\xE0";
 inline constexpr char kErrorCaption[] = "Error";
 
 }  // namespace settings_messages
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_MESSAGES_H_

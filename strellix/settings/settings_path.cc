@@ -4,6 +4,8 @@
 
 #include "strellix/platform/program_path.h"
 
+namespace strellix {
+
 namespace {
 
 std::mutex overrideMutex;
@@ -27,3 +29,5 @@ void SetSettingsPathOverride(const std::string& path) {
     std::lock_guard<std::mutex> lock(overrideMutex);
     overridePath = full;
 }
+
+}  // namespace strellix

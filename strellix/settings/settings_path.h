@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace strellix {
+
 // The full path of settings.ini: the file given to SetSettingsPathOverride, or else
 // "settings.ini" in the folder of the program file.
 std::string SettingsPath();
@@ -14,5 +16,7 @@ std::string SettingsPath();
 // is taken against the current directory at the time of this call. An empty path removes
 // the override.
 void SetSettingsPathOverride(const std::string& path);
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_PATH_H_

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace strellix {
+
 void SettingsWarnings::SetSink(SettingsWarningSink sink) {
     std::vector<std::string> kept;
     {
@@ -44,3 +46,5 @@ void SettingsWarnings::Fine(std::string_view key) {
     std::lock_guard<std::mutex> lock(mutex_);
     given_.erase(std::string(key));
 }
+
+}  // namespace strellix

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace strellix {
+
 using SettingsWarningSink = std::function<void(const std::string& text)>;
 
 // The text of a warning: WARNING: setting <key> = "<text>" <problem>; <used> is used.
@@ -53,5 +55,7 @@ private:
     std::vector<std::string> kept_;             // given while there was no sink
     std::map<std::string, std::string> given_;  // key -> the text warned about
 };
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_SETTINGS_WARNINGS_H_

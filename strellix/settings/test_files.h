@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+namespace strellix {
+
 // Writes `content` into a new file of the test's working folder and returns its full path
 // (the Windows profile functions look for a bare name in the Windows folder). Every call
 // makes a file of its own, so no cached copy of an earlier content can answer.
@@ -20,5 +22,7 @@ inline std::string WriteTestFile(const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
 }
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_TEST_FILES_H_

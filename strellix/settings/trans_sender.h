@@ -17,10 +17,12 @@
 
 #include "strellix/settings/class_info.h"
 
-class CTransSender {
+namespace strellix {
+
+class TransSender {
 public:
     std::string terminalDirectory;              // TALVO
-    std::vector<CClassInfo> classes;            // the instrument table, in order of acceptance
+    std::vector<ClassInfo> classes;             // the instrument table, in order of acceptance
     std::map<int32_t, int32_t> rateIncrements;  // max mode: rate -> increment
     int32_t extendedErrorCode = 0;              // of the latest send / callback registration
     int32_t lastResult = 0;                     // result of the latest send / registration
@@ -36,13 +38,15 @@ public:
     SenderSlot& operator=(const SenderSlot&) = delete;
 
     // The current sender (never null).
-    std::shared_ptr<CTransSender> Current() const;
+    std::shared_ptr<TransSender> Current() const;
     // Installs a freshly constructed, empty sender as the current one and returns it (Start).
-    std::shared_ptr<CTransSender> Replace();
+    std::shared_ptr<TransSender> Replace();
 
 private:
     mutable std::mutex mutex_;  // guards sender_
-    std::shared_ptr<CTransSender> sender_;
+    std::shared_ptr<TransSender> sender_;
 };
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_TRANS_SENDER_H_

@@ -7,6 +7,8 @@
 #include "strellix/platform/profile.h"
 #include "strellix/settings/settings_warnings.h"
 
+namespace strellix {
+
 using strellix::platform::GetPrivateProfileStringA;
 
 std::vector<std::string> SplitList(std::string_view text, char separator) {
@@ -143,3 +145,5 @@ void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& tab
                       IncrementTableText(table));
     }
 }
+
+}  // namespace strellix

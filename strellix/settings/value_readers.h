@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace strellix {
+
 class SettingsWarnings;
 
 // The longest item SplitList returns; longer items are cut to this many characters.
@@ -48,5 +50,7 @@ void ReadIncrementTable(const std::string& path, std::map<int32_t, int32_t>& tab
 
 // The table as the setting writes it: "increment,rate" pairs separated by '|'.
 std::string IncrementTableText(const std::map<int32_t, int32_t>& table);
+
+}  // namespace strellix
 
 #endif  // STRELLIX_SETTINGS_VALUE_READERS_H_

@@ -5,6 +5,8 @@
 #include "strellix/settings/settings_warnings.h"
 #include "strellix/settings/test_files.h"
 
+namespace strellix {
+
 namespace {
 
 using Items = std::vector<std::string>;
@@ -109,3 +111,5 @@ TEST(NumberTextTest, TellsWholeAndDecimalNumbers) {
         EXPECT_EQ(IsDecimalNumber(c.text), c.decimal) << c.text;
     }
 }
+
+}  // namespace strellix

@@ -4,9 +4,9 @@
 
 namespace strellix {
 
-CS::CS(LockLevel level) : mutex_(level) {}
+ReentrantLock::ReentrantLock(LockLevel level) : mutex_(level) {}
 
-void CS::Lock() {
+void ReentrantLock::Lock() {
     const std::thread::id self = std::this_thread::get_id();
     if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
@@ -17,14 +17,14 @@ void CS::Lock() {
     depth_ = 1;
 }
 
-void CS::Unlock() {
+void ReentrantLock::Unlock() {
     assert(HeldByCurrentThread());
     if (--depth_ > 0) return;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
     mutex_.Unlock();
 }
 
-bool CS::HeldByCurrentThread() const {
+bool ReentrantLock::HeldByCurrentThread() const {
     return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 

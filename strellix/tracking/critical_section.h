@@ -1,12 +1,12 @@
 // The program's small lock classes: the lock interface Exclusive, the non-copyable base NoCopy,
-// the re-entrant lock CS, and ExclusiveLock, which holds an Exclusive for its scope.
+// the re-entrant ReentrantLock, and ExclusiveLock, which holds an Exclusive for its scope.
 //
-// CS ranks in the program's lock order (strellix/measure/locks.h): it wraps a ranked Mutex,
-// so debug builds abort when a thread takes a CS while holding a lock of the same or a later
-// rank. Taking a CS again on the thread that already holds it only counts the depth; the
-// lock is released when every Lock has had its Unlock.
+// ReentrantLock ranks in the program's lock order (strellix/measure/locks.h): it wraps a ranked
+// Mutex, so debug builds abort when a thread takes a ReentrantLock while holding a lock of the same
+// or a later rank. Taking a ReentrantLock again on the thread that already holds it only counts the
+// depth; the lock is released when every Lock has had its Unlock.
 //
-// Thread safety: any thread may use a CS.
+// Thread safety: any thread may use a ReentrantLock.
 #ifndef STRELLIX_TRACKING_CRITICAL_SECTION_H_
 #define STRELLIX_TRACKING_CRITICAL_SECTION_H_
 
@@ -37,10 +37,10 @@ public:
 };
 
 // A re-entrant lock with a rank in the program's lock order.
-class CS : public Exclusive, private NoCopy {
+class ReentrantLock : public Exclusive, private NoCopy {
 public:
-    explicit CS(LockLevel level);
-    ~CS() override = default;
+    explicit ReentrantLock(LockLevel level);
+    ~ReentrantLock() override = default;
 
     // Waits for the lock unless the calling thread holds it already. (Re-entrance cannot be
     // expressed to clang's lock analysis, so these two are left out of it.)

@@ -58,7 +58,7 @@ void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
         if (c.statistics != nullptr) stamp = c.statistics->StampSend(transId);
         const int32_t result =
             c.link.SendAsyncTransaction(text.c_str(), &extendedErrorCode, message, sizeof message);
-        if (c.statistics != nullptr) c.statistics->RecordSend(stamp, text, false);
+        if (c.statistics != nullptr) c.statistics->RecordSend(stamp);
         if (result == 0) {
             c.nextTransId.store(transId + 1, std::memory_order_relaxed);
         } else {

@@ -7,9 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-struct SettingsBlock;
-
 namespace strellix {
+struct SettingsBlock;
 
 class OrderRegistry;
 class RunSignal;

@@ -22,7 +22,7 @@ void SetClassCode(char (&classCode)[16], std::string_view code) {
 }
 
 OrderRegistry::OrderRegistry(MemoryBudget* budget)
-    : CS(LockLevel::kRegistry),
+    : ReentrantLock(LockLevel::kRegistry),
       sentTransactions_(budget),
       activeOrders_(budget),
       activeText_(control_id::kActiveOrders, &LiveText::Number),

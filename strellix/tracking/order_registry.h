@@ -14,9 +14,9 @@
 // registry's MemoryBudget. When memory for a record cannot be had, the record is not kept and
 // the budget turns short (the sending loop then ends the run).
 //
-// Locking. The registry is itself its lock (the CS base, rank kRegistry in the lock order of
-// strellix/measure/locks.h): lock it with ExclusiveLock around every operation that does not
-// say it locks itself. The lock is re-entrant. Debug builds assert that the lock is held.
+// Locking. The registry is itself its lock (the ReentrantLock base, rank kRegistry in the lock
+// order of strellix/measure/locks.h): lock it with ExclusiveLock around every operation that does
+// not say it locks itself. The lock is re-entrant. Debug builds assert that the lock is held.
 // Holders of the lock may write the dialog model and take timingLock or logLock inside it;
 // the window thread never takes it.
 //
@@ -63,7 +63,7 @@ struct ActiveOrder {
 // Copies `code` into `classCode`, cut to kMaxClassCodeLength characters, NUL-terminated.
 void SetClassCode(char (&classCode)[16], std::string_view code);
 
-class OrderRegistry : public CS {
+class OrderRegistry : public ReentrantLock {
     // The records as the lists keep them.
     struct SentEntry {
         uint32_t transId;

@@ -21,7 +21,7 @@ namespace strellix {
 namespace {
 
 struct Bench {
-    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(model, log) {
+    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(model) {
         statistics.ResetForRun(1, true);
         statistics.StartRunClock();
     }

@@ -20,9 +20,8 @@
 
 #include <cstdint>
 
-struct SettingsBlock;
-
 namespace strellix {
+struct SettingsBlock;
 
 class DialogModel;
 class OrderRegistry;

@@ -133,7 +133,7 @@ TEST_F(ReplyHandlerTest, KillReplyWithAnOrderNumberAddsAnOrderWithoutClassCode) 
 
 TEST_F(ReplyHandlerTest, UnmatchedReplyWithAnOrderNumberGoesToTheReplySearch) {
     w_.StartRun(1);
-    w_.statistics.RecordSend(42, "", false);  // sent, but not in the registry
+    w_.statistics.RecordSend(42);  // sent, but not in the registry
     fakeMs += 12;
     Reply(42, 0);  // no order number: not searched
     EXPECT_EQ(w_.Searches(), "");
@@ -268,7 +268,7 @@ TEST_F(ReplyHandlerTest, EventsWhileNothingIsInFlightAreIgnored) {
     w_.settings.writeOrdersToLog = true;
     ASSERT_TRUE(w_.log.Open());
     w_.StartRun(1);
-    w_.statistics.RecordSend(10, "", false);
+    w_.statistics.RecordSend(10);
     fakeMs += 5;
     Event(10, 500, 1);
     Event(10, 500, 2);

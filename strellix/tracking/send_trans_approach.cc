@@ -26,15 +26,6 @@ void FormatKillOrder(uint32_t transId, const ActiveOrder& order, std::string& ou
                                            number));
 }
 
-}  // namespace strellix
-
-namespace perfomance_robot {
-
-using strellix::ActiveOrder;
-using strellix::ExclusiveLock;
-using strellix::OrderRegistry;
-using strellix::SentTransaction;
-
 namespace {
 
 // Takes the oldest active order out, builds its kill with `transId` into `out` and files the
@@ -42,21 +33,21 @@ namespace {
 bool KillOldestActive(OrderRegistry& registry, uint32_t transId, std::string& out) {
     ActiveOrder order;
     if (!registry.PopOldestActive(order)) return false;
-    strellix::FormatKillOrder(transId, order, out);
+    FormatKillOrder(transId, order, out);
     SentTransaction kill;
     kill.transId = transId;
-    kill.kind = strellix::KillOrder;
+    kill.kind = KillOrder;
     registry.AddSent(kill);
     return true;
 }
 
-void FileNewOrder(OrderRegistry& registry, const CClassInfo& classEntry, uint32_t transId,
+void FileNewOrder(OrderRegistry& registry, const ClassInfo& classEntry, uint32_t transId,
                   std::string& out) {
     classEntry.BuildNewOrder(transId, out);
     SentTransaction sent;
     sent.transId = transId;
-    sent.kind = strellix::NewOrder;
-    strellix::SetClassCode(sent.classCode, classEntry.code);
+    sent.kind = NewOrder;
+    SetClassCode(sent.classCode, classEntry.code);
     registry.AddSent(sent);
 }
 
@@ -67,7 +58,7 @@ bool On(const std::atomic<bool>& option) { return option.load(std::memory_order_
 BasicApproach::BasicApproach(OrderRegistry& registry, const SettingsBlock& settings)
     : registry_(registry), settings_(settings) {}
 
-void BasicApproach::Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) {
+void BasicApproach::Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) {
     if (!killTurn_) {
         killTurn_ = true;
         if (On(settings_.sendNewOrder)) MakeNewOrder(classEntry, transId, out);
@@ -79,7 +70,7 @@ void BasicApproach::Next(const CClassInfo& classEntry, uint32_t transId, std::st
     }
 }
 
-void BasicApproach::MakeNewOrder(const CClassInfo& classEntry, uint32_t transId, std::string& out) {
+void BasicApproach::MakeNewOrder(const ClassInfo& classEntry, uint32_t transId, std::string& out) {
     out.clear();
     FileNewOrder(registry_, classEntry, transId, out);
 }
@@ -110,7 +101,7 @@ void KillNOfActiveApproach::MakeKillOrder(uint32_t transId, std::string& out) {
 }
 
 void KillWithNProbabilityApproach::MakeKillOrder(uint32_t transId, std::string& out) {
-    const double x = strellix::platform::Rand() * 100.0 / 32767.0;
+    const double x = platform::Rand() * 100.0 / 32767.0;
     if (x > settings_.killOrderPercent.load(std::memory_order_relaxed)) return;
     KillOldestActive(registry_, transId, out);
 }
@@ -120,7 +111,7 @@ KillAfterNApproach::KillAfterNApproach(OrderRegistry& registry, const SettingsBl
       settings_(settings),
       threshold_(settings.transThreshold.load(std::memory_order_relaxed)) {}
 
-void KillAfterNApproach::Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) {
+void KillAfterNApproach::Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) {
     if (!killTurn_) {
         killTurn_ = true;
         if (On(settings_.sendNewOrder)) MakeNewOrder(classEntry, transId, out);
@@ -132,7 +123,7 @@ void KillAfterNApproach::Next(const CClassInfo& classEntry, uint32_t transId, st
     if (On(settings_.killOrders) && registry_.ActiveCount() != 0) MakeKillOrder(transId, out);
 }
 
-void KillAfterNApproach::MakeNewOrder(const CClassInfo& classEntry, uint32_t transId,
+void KillAfterNApproach::MakeNewOrder(const ClassInfo& classEntry, uint32_t transId,
                                       std::string& out) {
     FileNewOrder(registry_, classEntry, transId, out);
 }
@@ -146,7 +137,7 @@ void KillAfterNApproach::MakeKillOrder(uint32_t transId, std::string& out) {
     killTurn_ = static_cast<int64_t>(threshold_) < static_cast<int64_t>(active) - 1;
 }
 
-void KillAfterNApproachWithMax::Next(const CClassInfo& classEntry, uint32_t transId,
+void KillAfterNApproachWithMax::Next(const ClassInfo& classEntry, uint32_t transId,
                                      std::string& out) {
     if (!maxMode_) {
         KillAfterNApproach::Next(classEntry, transId, out);
@@ -180,4 +171,4 @@ std::unique_ptr<ISendTransApproach> CreateSendTransApproach(int32_t selector,
     }
 }
 
-}  // namespace perfomance_robot
+}  // namespace strellix

@@ -16,32 +16,29 @@
 #include <memory>
 #include <string>
 
-class CClassInfo;
-struct SettingsBlock;
-
 namespace strellix {
+
+class ClassInfo;
 class OrderRegistry;
+struct SettingsBlock;
 struct ActiveOrder;
 
 // The kill text for `order` with the kill's own TRANS_ID:
 // "TRANS_ID=%u; ACTION=KILL_ORDER; CLASSCODE=%s; ORDER_KEY=%I64d" (at most 1023 characters).
 void FormatKillOrder(uint32_t transId, const ActiveOrder& order, std::string& out);
-}  // namespace strellix
-
-namespace perfomance_robot {
 
 class ISendTransApproach {
 public:
     virtual ~ISendTransApproach() = default;
     // The next transaction with TRANS_ID `transId` into `out` (empty on entry); `out` stays
     // empty when this turn produces nothing, and the loop asks again.
-    virtual void Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) = 0;
+    virtual void Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) = 0;
     // The active-order threshold N (trans-threshold).
     virtual void SetThreshold(int32_t n) = 0;
     // Whether max mode is on.
     virtual void SetMaxMode(bool on) = 0;
     // A new order of `classEntry` into `out`, filed as {transId, NewOrder, class code}.
-    virtual void MakeNewOrder(const CClassInfo& classEntry, uint32_t transId, std::string& out) = 0;
+    virtual void MakeNewOrder(const ClassInfo& classEntry, uint32_t transId, std::string& out) = 0;
     // The kill of the oldest active order into `out`, filed as {transId, KillOrder}; `out`
     // stays as it was when the approach makes no kill.
     virtual void MakeKillOrder(uint32_t transId, std::string& out) = 0;
@@ -53,10 +50,10 @@ class BasicApproach : public ISendTransApproach {
 public:
     BasicApproach(strellix::OrderRegistry& registry, const SettingsBlock& settings);
 
-    void Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) override;
+    void Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) override;
     void SetThreshold(int32_t) override {}
     void SetMaxMode(bool) override {}
-    void MakeNewOrder(const CClassInfo& classEntry, uint32_t transId, std::string& out) override;
+    void MakeNewOrder(const ClassInfo& classEntry, uint32_t transId, std::string& out) override;
 
 protected:
     bool killTurn_ = false;
@@ -97,10 +94,10 @@ class KillAfterNApproach : public ISendTransApproach {
 public:
     KillAfterNApproach(strellix::OrderRegistry& registry, const SettingsBlock& settings);
 
-    void Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) override;
+    void Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) override;
     void SetThreshold(int32_t n) override { threshold_ = n; }
     void SetMaxMode(bool) override {}
-    void MakeNewOrder(const CClassInfo& classEntry, uint32_t transId, std::string& out) override;
+    void MakeNewOrder(const ClassInfo& classEntry, uint32_t transId, std::string& out) override;
     // Takes the registry lock itself (re-entrant).
     void MakeKillOrder(uint32_t transId, std::string& out) override;
 
@@ -117,7 +114,7 @@ class KillAfterNApproachWithMax : public KillAfterNApproach {
 public:
     using KillAfterNApproach::KillAfterNApproach;
 
-    void Next(const CClassInfo& classEntry, uint32_t transId, std::string& out) override;
+    void Next(const ClassInfo& classEntry, uint32_t transId, std::string& out) override;
     void SetMaxMode(bool on) override { maxMode_ = on; }
 
 private:
@@ -132,6 +129,6 @@ std::unique_ptr<ISendTransApproach> CreateSendTransApproach(int32_t selector,
                                                             const SettingsBlock& settings,
                                                             int32_t placedCount);
 
-}  // namespace perfomance_robot
+}  // namespace strellix
 
 #endif  // STRELLIX_TRACKING_SEND_TRANS_APPROACH_H_

@@ -12,13 +12,9 @@
 #include "strellix/tracking/order_registry.h"
 #include "strellix/tracking/tracking_test_support.h"
 
-namespace perfomance_robot {
+namespace strellix {
 namespace {
 
-using strellix::ActiveOrder;
-using strellix::ExclusiveLock;
-using strellix::OrderRegistry;
-using strellix::SentTransaction;
 using strellix::testing_support::TestClass;
 
 class ApproachTest : public ::testing::Test {
@@ -29,7 +25,7 @@ protected:
             ActiveOrder order;
             order.transId = 100 + nextOrder_;
             order.orderNum = 5000000000ull + nextOrder_;
-            strellix::SetClassCode(order.classCode, "TQBR");
+            SetClassCode(order.classCode, "TQBR");
             registry_.AddActive(order);
             ++nextOrder_;
         }
@@ -59,7 +55,7 @@ protected:
 
     OrderRegistry registry_;
     SettingsBlock settings_;
-    CClassInfo class_ = TestClass();
+    ClassInfo class_ = TestClass();
     uint32_t transId_ = 1;
     uint32_t nextOrder_ = 1;
 };
@@ -91,13 +87,13 @@ TEST_F(ApproachTest, AlternatingTurnsFollowTheOptions) {
 
 TEST_F(ApproachTest, TextsAndRecordsOfNewOrdersAndKills) {
     settings_.killOrderPercent = 100.0;
-    CClassInfo longClass = TestClass("ABCDEFGHIJKLMNOP");
+    ClassInfo longClass = TestClass("ABCDEFGHIJKLMNOP");
     {
         ExclusiveLock lock(registry_);
         ActiveOrder order;
         order.transId = 3;
         order.orderNum = 5000000001ull;
-        strellix::SetClassCode(order.classCode, "SPBFUT");
+        SetClassCode(order.classCode, "SPBFUT");
         registry_.AddActive(order);
     }
     KillWithNProbabilityApproach approach(registry_, settings_);
@@ -113,10 +109,10 @@ TEST_F(ApproachTest, TextsAndRecordsOfNewOrdersAndKills) {
     std::vector<SentTransaction> sent = registry_.SentRecords();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].transId, 77u);
-    EXPECT_EQ(sent[0].kind, strellix::NewOrder);
+    EXPECT_EQ(sent[0].kind, NewOrder);
     EXPECT_STREQ(sent[0].classCode, "ABCDEFGHIJKL");
     EXPECT_EQ(sent[1].transId, 78u);
-    EXPECT_EQ(sent[1].kind, strellix::KillOrder);
+    EXPECT_EQ(sent[1].kind, KillOrder);
     EXPECT_STREQ(sent[1].classCode, "");
     EXPECT_EQ(registry_.ActiveCount(), 0u);
 }
@@ -125,7 +121,7 @@ TEST_F(ApproachTest, KillOfAnOrderWithoutClassCodeHasAnEmptyClassCode) {
     ActiveOrder order;
     order.orderNum = 9;
     std::string text;
-    strellix::FormatKillOrder(4294967295u, order, text);
+    FormatKillOrder(4294967295u, order, text);
     EXPECT_EQ(text, "TRANS_ID=4294967295; ACTION=KILL_ORDER; CLASSCODE=; ORDER_KEY=9");
 }
 
@@ -143,14 +139,14 @@ TEST_F(ApproachTest, KillTextKeepsTheBytesOfTheFormat) {
     for (const auto& c : cases) {
         ActiveOrder order;
         order.orderNum = c.orderNum;
-        strellix::SetClassCode(order.classCode, c.classCode);
+        SetClassCode(order.classCode, c.classCode);
         char expected[1024];
         std::snprintf(expected, sizeof expected,
                       "TRANS_ID=%lu; ACTION=KILL_ORDER; CLASSCODE=%s; ORDER_KEY=%lld",
                       static_cast<unsigned long>(c.transId), order.classCode,
                       static_cast<long long>(c.orderNum));
         std::string text = "left over";
-        strellix::FormatKillOrder(c.transId, order, text);
+        FormatKillOrder(c.transId, order, text);
         EXPECT_EQ(text, expected) << c.classCode;
     }
 }
@@ -159,8 +155,8 @@ TEST_F(ApproachTest, KillTextKeepsTheBytesOfTheFormat) {
 TEST_F(ApproachTest, ProbabilityKillsAtTheEdgesOfThePercentage) {
     auto seedDrawing = [](int wanted) {
         for (uint32_t seed = 0;; ++seed) {
-            strellix::platform::Srand(seed);
-            if (strellix::platform::Rand() == wanted) return seed;
+            platform::Srand(seed);
+            if (platform::Rand() == wanted) return seed;
         }
     };
     struct Case {
@@ -179,7 +175,7 @@ TEST_F(ApproachTest, ProbabilityKillsAtTheEdgesOfThePercentage) {
         settings_.killOrderPercent = c.percent;
         KillWithNProbabilityApproach approach(registry_, settings_);
         const uint32_t seed = seedDrawing(c.draw);
-        strellix::platform::Srand(seed);
+        platform::Srand(seed);
         std::string text;
         ExclusiveLock lock(registry_);
         approach.MakeKillOrder(1, text);
@@ -289,4 +285,4 @@ TEST_F(ApproachTest, CreationFollowsTheSelector) {
 }
 
 }  // namespace
-}  // namespace perfomance_robot
+}  // namespace strellix

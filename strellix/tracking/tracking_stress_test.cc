@@ -167,14 +167,13 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
         }
     });
 
-    const CClassInfo classEntry = testing_support::TestClass();
+    const ClassInfo classEntry = testing_support::TestClass();
     constexpr int kSendsPerApproach = 3000;
     for (int selector : {1, 2, 3}) {
         SCOPED_TRACE(selector);
         platform::Srand(static_cast<uint32_t>(selector));
-        std::unique_ptr<perfomance_robot::ISendTransApproach> approach =
-            perfomance_robot::CreateSendTransApproach(selector, w.registry, w.settings,
-                                                      w.statistics.placedCount.load());
+        std::unique_ptr<ISendTransApproach> approach = CreateSendTransApproach(
+            selector, w.registry, w.settings, w.statistics.placedCount.load());
         std::string text;
         for (int sent = 0; sent < kSendsPerApproach;) {
             approach->SetThreshold(w.settings.transThreshold.load());
@@ -189,7 +188,8 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
             if (text.empty()) continue;
             ++sent;
             terminal.SendAsyncTransaction(text.c_str(), nullptr, nullptr, 0);
-            w.statistics.RecordSend(nextTransId.load(), text, true);
+            w.log.WriteTransactionText(text);
+            w.statistics.RecordSend(nextTransId.load());
             nextTransId.fetch_add(1);
         }
         // Cancel what is left while the terminal keeps answering.

@@ -22,8 +22,8 @@
 
 namespace strellix::testing_support {
 
-inline CClassInfo TestClass(const char* code = "TQBR") {
-    CSecurityInfo security;
+inline ClassInfo TestClass(const char* code = "TQBR") {
+    SecurityInfo security;
     security.code = "SBER";
     security.minBuy = 250;
     security.maxBuy = 260;
@@ -33,7 +33,7 @@ inline CClassInfo TestClass(const char* code = "TQBR") {
     security.scale = 2;
     security.minQty = 1;
     security.maxQty = 100;
-    CClassInfo c;
+    ClassInfo c;
     c.code = code;
     c.securities.push_back(security);
     c.accounts.push_back("L01-00000F00");
@@ -60,7 +60,7 @@ struct World {
         : transactionsPath(name + "_transactions.log"),
           searchPath(name + "_search.log"),
           log(transactionsPath, searchPath, &FixedMoment),
-          statistics(model, log, Stopwatch(&FakeCounter, 1000)),
+          statistics(model, Stopwatch(&FakeCounter, 1000)),
           handler(registry, statistics, log, settings, model) {
         std::remove(transactionsPath.c_str());
         std::remove(searchPath.c_str());
@@ -83,7 +83,7 @@ struct World {
             ExclusiveLock lock(registry);
             registry.AddSent(sent);
         }
-        statistics.RecordSend(transId, "", false);
+        statistics.RecordSend(transId);
     }
     void AddActive(uint32_t transId, uint64_t orderNum, const char* classCode = "TQBR") {
         ActiveOrder order;

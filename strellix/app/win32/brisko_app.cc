@@ -15,7 +15,7 @@
 
 namespace strellix {
 
-bool CBriskoApp::InitInstance() {
+bool BriskoApp::InitInstance() {
     // A second program on the settings file would send the TRANS_IDs of the first one.
     std::string message;
     if (!ClaimSettingsFile(message)) {
@@ -30,7 +30,7 @@ bool CBriskoApp::InitInstance() {
     PrepareWindowModel(model);
     RunContext run(model, TalvolinkLink(), DefaultMemoryLimit());
     {
-        CBriskoDlg dialog(model, run);
+        BriskoDialog dialog(model, run);
         dialog.DoModal();
     }
     // The dialog was the program: end it rather than run a message loop.

@@ -1,4 +1,4 @@
-// CBriskoApp: the application object of Strellix.exe. Its start-up connects the program to
+// BriskoApp: the application object of Strellix.exe. Its start-up connects the program to
 // the terminal library, runs the main dialog modally and ends the program when the dialog
 // closes.
 //
@@ -10,7 +10,7 @@
 
 namespace strellix {
 
-class CBriskoApp : public win32::WindowsApp {
+class BriskoApp : public win32::WindowsApp {
 protected:
     bool InitInstance() override;
 };

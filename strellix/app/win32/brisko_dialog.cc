@@ -95,7 +95,7 @@ void PrepareWindowModel(InMemoryDialogModel& model) {
     });
 }
 
-CBriskoDlg::CBriskoDlg(InMemoryDialogModel& model, RunContext& run)
+BriskoDialog::BriskoDialog(InMemoryDialogModel& model, RunContext& run)
     : ModalDialog(kMainDialogId),
       model_(model),
       controller_(run, *this),
@@ -104,7 +104,7 @@ CBriskoDlg::CBriskoDlg(InMemoryDialogModel& model, RunContext& run)
       bigIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
       smallIcon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))) {}
 
-CBriskoDlg::~CBriskoDlg() {
+BriskoDialog::~BriskoDialog() {
     openWindow.store(nullptr);
     DeleteObject(greenBrush_);
     DeleteObject(pinkBrush_);
@@ -112,7 +112,7 @@ CBriskoDlg::~CBriskoDlg() {
     if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
 }
 
-bool CBriskoDlg::OnInitDialog() {
+bool BriskoDialog::OnInitDialog() {
     openWindow.store(hwnd());
     model_.SetWindowThread(std::this_thread::get_id());
     // The model starts from the controls as the resource makes them (the display fields
@@ -138,7 +138,7 @@ bool CBriskoDlg::OnInitDialog() {
     return true;
 }
 
-bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
+bool BriskoDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
     switch (message) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -194,12 +194,12 @@ bool CBriskoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
     }
 }
 
-void CBriskoDlg::ShowAbout() {
+void BriskoDialog::ShowAbout() {
     const std::wstring text = L"Strellix " + win32::WideFromCp1251(ProgramVersion());
     MessageBoxW(hwnd(), text.c_str(), L"О программе", MB_OK | MB_ICONINFORMATION);
 }
 
-void CBriskoDlg::OnCommand(int id, int code, HWND control) {
+void BriskoDialog::OnCommand(int id, int code, HWND control) {
     if (id == IDOK) return;  // Enter does nothing
     if (id == IDCANCEL) {
         OnCancel();
@@ -217,7 +217,7 @@ void CBriskoDlg::OnCommand(int id, int code, HWND control) {
     MirrorModel();
 }
 
-void CBriskoDlg::OnCancel() {
+void BriskoDialog::OnCancel() {
     // The caption: the program's file name without folder and extension.
     const std::wstring caption = win32::WideFromCp1251(platform::ProgramName());
     if (MessageBoxW(hwnd(), win32::WideFromCp1251(kCloseQuestion).c_str(), caption.c_str(),
@@ -229,7 +229,7 @@ void CBriskoDlg::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-INT_PTR CBriskoDlg::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
+INT_PTR BriskoDialog::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
     INT_PTR brush = DefWindowProcW(hwnd(), WM_CTLCOLORSTATIC, wParam, lParam);
     SetBkMode(dc, OPAQUE);
     const OrdersQueueColour colour = controller_.QueueColour();
@@ -242,7 +242,7 @@ INT_PTR CBriskoDlg::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
     return brush;
 }
 
-bool CBriskoDlg::OnPaint() {
+bool BriskoDialog::OnPaint() {
     if (!IsIconic(hwnd())) return false;
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd(), &paint);
@@ -256,13 +256,13 @@ bool CBriskoDlg::OnPaint() {
     return true;
 }
 
-void CBriskoDlg::SetTimer(int id, uint32_t periodMs) {
+void BriskoDialog::SetTimer(int id, uint32_t periodMs) {
     ::SetTimer(hwnd(), static_cast<UINT_PTR>(id), periodMs, nullptr);
 }
 
-void CBriskoDlg::KillTimer(int id) { ::KillTimer(hwnd(), static_cast<UINT_PTR>(id)); }
+void BriskoDialog::KillTimer(int id) { ::KillTimer(hwnd(), static_cast<UINT_PTR>(id)); }
 
-void CBriskoDlg::MirrorModel() {
+void BriskoDialog::MirrorModel() {
     if (!mirroringControls_) {
         mirroringControls_ = true;
         for (const ControlState& state : model_.TakeChangedControls()) ApplyControl(state);
@@ -277,7 +277,7 @@ void CBriskoDlg::MirrorModel() {
     RefreshQueueColour();
 }
 
-void CBriskoDlg::ApplyControl(const ControlState& state) {
+void BriskoDialog::ApplyControl(const ControlState& state) {
     HWND control = GetDlgItem(hwnd(), state.id);
     if (control == nullptr) return;
     applyingModel_ = true;
@@ -298,7 +298,7 @@ void CBriskoDlg::ApplyControl(const ControlState& state) {
     applyingModel_ = false;
 }
 
-void CBriskoDlg::HandleNotification(const Notification& n) {
+void BriskoDialog::HandleNotification(const Notification& n) {
     if (n.kind != Notification::Kind::kMessageBox) {
         controller_.OnNotification(n);
         return;
@@ -311,7 +311,7 @@ void CBriskoDlg::HandleNotification(const Notification& n) {
     if (n.awaitsAnswer) model_.AnswerMessageBox(n.messageBoxId, answer);
 }
 
-void CBriskoDlg::RefreshQueueColour() {
+void BriskoDialog::RefreshQueueColour() {
     const OrdersQueueColour colour = controller_.QueueColour();
     if (colour == shownColour_) return;
     shownColour_ = colour;

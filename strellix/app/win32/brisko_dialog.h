@@ -1,4 +1,4 @@
-// CBriskoDlg: the main window of Strellix.exe, dialog 102, run modally.
+// BriskoDialog: the main window of Strellix.exe, dialog 102, run modally.
 //
 // The window is a view of the dialog model its program made (PrepareWindowModel): the engine,
 // the worker and the terminal library's callbacks write the model from any thread and never wait
@@ -37,14 +37,14 @@ void PrepareWindowModel(InMemoryDialogModel& model);
 // loop's own messages).
 constexpr UINT kModelChangedMessage = WM_APP + 16;
 
-class CBriskoDlg : public win32::ModalDialog, private RunControlHost {
+class BriskoDialog : public win32::ModalDialog, private RunControlHost {
 public:
     // Builds the dialog for resource 102 on `run`, whose dialog model is `model` (prepared by
     // PrepareWindowModel): opens the event journal, makes the brushes and loads the icon
     // (resource 132). The caller keeps `model` and `run` alive longer than the dialog.
-    CBriskoDlg(InMemoryDialogModel& model, RunContext& run);
+    BriskoDialog(InMemoryDialogModel& model, RunContext& run);
     // Deletes the brushes; the journal gets its "stopped" line and is closed.
-    ~CBriskoDlg() override;
+    ~BriskoDialog() override;
 
     MainDialogController& controller() { return controller_; }
 

@@ -107,7 +107,7 @@ protected:
                                             kGeneral + engine_test::kOneSecurityClasses);
 
         thread_ = std::thread([this] {
-            CBriskoDlg dialog(model_, *run_);
+            BriskoDialog dialog(model_, *run_);
             dialog.DoModal();
             closed_ = true;
         });
@@ -267,11 +267,11 @@ TEST_F(DialogTest, OpensWithTheResourceControlsAndTheSettings) {
 TEST_F(DialogTest, AboutEntryOfTheSystemMenuShowsTheVersion) {
     Open();
     wchar_t entry[64] = L"";
-    EXPECT_GT(GetMenuStringW(GetSystemMenu(window_, FALSE), CBriskoDlg::kAboutCommand, entry, 64,
+    EXPECT_GT(GetMenuStringW(GetSystemMenu(window_, FALSE), BriskoDialog::kAboutCommand, entry, 64,
                              MF_BYCOMMAND),
               0);
     EXPECT_EQ(std::wstring(entry), L"О программе...");
-    PostMessageW(window_, WM_SYSCOMMAND, CBriskoDlg::kAboutCommand, 0);
+    PostMessageW(window_, WM_SYSCOMMAND, BriskoDialog::kAboutCommand, 0);
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr) << "no About box";
     EXPECT_EQ(Caption(box), L"О программе");
@@ -422,12 +422,12 @@ TEST_F(DialogTest, OrdersQueueIsGreenWhileSearchingPinkWhileHoldingThenPlain) {
     Click(id::kStart);
     Click(id::kMax);
     const COLORREF searching = QueueFieldColour();
-    EXPECT_EQ(searching, CBriskoDlg::kSearchingColour);
-    EXPECT_TRUE(WaitFor([&] { return QueueFieldColour() == CBriskoDlg::kHoldingColour; }));
+    EXPECT_EQ(searching, BriskoDialog::kSearchingColour);
+    EXPECT_TRUE(WaitFor([&] { return QueueFieldColour() == BriskoDialog::kHoldingColour; }));
     Click(id::kMax);
     EXPECT_EQ(QueueFieldColour(), plain);
-    EXPECT_NE(plain, CBriskoDlg::kSearchingColour);
-    EXPECT_NE(plain, CBriskoDlg::kHoldingColour);
+    EXPECT_NE(plain, BriskoDialog::kSearchingColour);
+    EXPECT_NE(plain, BriskoDialog::kHoldingColour);
     Click(id::kStop);
 }
 

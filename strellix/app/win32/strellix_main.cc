@@ -4,6 +4,6 @@
 #include "strellix/app/win32/brisko_app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    strellix::CBriskoApp app;
+    strellix::BriskoApp app;
     return app.Run();
 }
