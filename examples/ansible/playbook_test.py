@@ -14,8 +14,9 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
+
+from playbook_runner import Playbook
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(os.path.dirname(HERE), "morvane")
@@ -58,14 +59,12 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    playbook_program = shutil.which("ansible-playbook")
-    if playbook_program is None:
+    playbook = Playbook("playbook.yml", args.work)
+    if playbook.program is None:
         print("ansible-playbook is not installed: skipped")
         return 77
 
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    work = playbook.work
     inventory = ["[terminals]"]
     for host in HOSTS:
         folder = os.path.join(work, host)
@@ -78,21 +77,10 @@ def main():
                   "ansible_python_interpreter=/usr/bin/python3",
                   f"morvane_binary={os.path.abspath(args.program)}",
                   "morvane_scheme={{ settings_dir }}/fleet.xml"]
-    with open(os.path.join(work, "inventory.ini"), "w") as f:
-        f.write("\n".join(inventory) + "\n")
-    env = dict(os.environ, ANSIBLE_CONFIG=os.path.join(work, "none.cfg"),
-               ANSIBLE_HOME=os.path.join(work, "ansible"),
-               ANSIBLE_LOCAL_TEMP=os.path.join(work, "ansible", "tmp"),
-               ANSIBLE_REMOTE_TMP=os.path.join(work, "ansible", "remote"),
-               ANSIBLE_NOCOLOR="1", ANSIBLE_RETRY_FILES_ENABLED="0", LC_ALL="C.UTF-8")
+    playbook.write_inventory(inventory)
 
     def play(*extra, expect_ok=True):
-        command = [playbook_program, "-i", os.path.join(work, "inventory.ini"),
-                   os.path.join(HERE, "playbook.yml")] + list(extra)
-        run = subprocess.run(command, env=env, capture_output=True, text=True)
-        output = run.stdout + run.stderr
-        if (run.returncode == 0) != expect_ok:
-            sys.exit(f"{' '.join(command)}: exit code {run.returncode}\n{output}")
+        output = playbook.play(*extra, expect_ok=expect_ok)
         return output, recap(output)
 
     failures = []

@@ -19,11 +19,10 @@ the condition). Exit code 77 (skipped) when ansible-playbook is missing.
 import argparse
 import json
 import os
-import shutil
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from playbook_runner import Playbook
+
 HOSTS = {"host1": 2, "host2": 10, "host3": 40}  # host -> the stand-in's latency in ms
 RATE = 301  # the total: 101, 100 and 100
 SECONDS = 4
@@ -70,14 +69,12 @@ def main():
     parser.add_argument("--settings", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    playbook_program = shutil.which("ansible-playbook")
-    if playbook_program is None:
+    playbook = Playbook("strellix-campaign.yml", args.work)
+    if playbook.program is None:
         print("ansible-playbook is not installed: skipped")
         return 77
 
-    work = os.path.abspath(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    work = playbook.work
     inventory = ["[strellix]"]
     for host, latency in HOSTS.items():
         terminal = os.path.join(work, host, "terminal")
@@ -98,24 +95,12 @@ def main():
                   # Room to start three runs on a busy machine; the test waits this long each time.
                   "campaign_lead=10",
                   f"campaign_results={os.path.join(work, 'results')}"]
-    with open(os.path.join(work, "inventory.ini"), "w") as f:
-        f.write("\n".join(inventory) + "\n")
-    env = dict(os.environ, ANSIBLE_CONFIG=os.path.join(work, "none.cfg"),
-               ANSIBLE_HOME=os.path.join(work, "ansible"),
-               ANSIBLE_LOCAL_TEMP=os.path.join(work, "ansible", "tmp"),
-               ANSIBLE_REMOTE_TMP=os.path.join(work, "ansible", "remote"),
-               ANSIBLE_ASYNC_DIR=os.path.join(work, "ansible", "async"),
-               ANSIBLE_NOCOLOR="1", ANSIBLE_RETRY_FILES_ENABLED="0", LC_ALL="C.UTF-8")
+    playbook.write_inventory(inventory)
 
     def play(fail_if, expect_ok, seconds=SECONDS):
-        command = [playbook_program, "-i", os.path.join(work, "inventory.ini"),
-                   os.path.join(HERE, "strellix-campaign.yml"),
-                   "-e", json.dumps({"campaign_fail_if": fail_if, "campaign_seconds": seconds})]
-        run = subprocess.run(command, env=env, capture_output=True, text=True)
-        output = run.stdout + run.stderr
-        if (run.returncode == 0) != expect_ok:
-            sys.exit(f"{' '.join(command)}: exit code {run.returncode}\n{output}")
-        return output
+        return playbook.play("-e", json.dumps({"campaign_fail_if": fail_if,
+                                               "campaign_seconds": seconds}),
+                             expect_ok=expect_ok)
 
     def results(name):
         with open(os.path.join(work, "results", name + ".json")) as f:

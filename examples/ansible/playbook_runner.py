@@ -1,0 +1,44 @@
+"""What the tests of the example playbooks share: ansible-playbook run on this machine with
+an inventory in a fresh work folder, apart from any user configuration (no ansible.cfg, its
+own temporary and async folders, no colours, no retry files)."""
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Playbook:
+    """A playbook of this folder, run against `work`/inventory.ini. `program` is None where
+    ansible-playbook is not installed (the test is then skipped)."""
+
+    def __init__(self, name, work):
+        self.program = shutil.which("ansible-playbook")
+        self.path = os.path.join(HERE, name)
+        self.work = os.path.abspath(work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        ansible = os.path.join(self.work, "ansible")
+        self.env = dict(os.environ, ANSIBLE_CONFIG=os.path.join(self.work, "none.cfg"),
+                        ANSIBLE_HOME=ansible,
+                        ANSIBLE_LOCAL_TEMP=os.path.join(ansible, "tmp"),
+                        ANSIBLE_REMOTE_TMP=os.path.join(ansible, "remote"),
+                        ANSIBLE_ASYNC_DIR=os.path.join(ansible, "async"),
+                        ANSIBLE_NOCOLOR="1", ANSIBLE_RETRY_FILES_ENABLED="0",
+                        LC_ALL="C.UTF-8")
+
+    def write_inventory(self, lines):
+        with open(os.path.join(self.work, "inventory.ini"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def play(self, *extra, expect_ok=True):
+        """Runs the playbook with `extra` arguments; ends the test when it passes or fails
+        against `expect_ok`. Returns what it printed."""
+        command = [self.program, "-i", os.path.join(self.work, "inventory.ini"), self.path]
+        command += list(extra)
+        run = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        output = run.stdout + run.stderr
+        if (run.returncode == 0) != expect_ok:
+            sys.exit(f"{' '.join(command)}: exit code {run.returncode}\n{output}")
+        return output
