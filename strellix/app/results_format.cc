@@ -78,11 +78,15 @@ std::string BucketRunsJson(const SparseHistogram& histogram) {
         if (open && b.bucket - next <= kLongestGapInRun) {
             for (; next < b.bucket; ++next) out += ",0";
         } else {
+            // Appended piece by piece: MinGW's g++ 12 at -O3 takes "[" + std::string for an
+            // overlapping copy (-Wrestrict).
             if (open) out += "],";
-            out += "[" + U64(b.bucket);
+            out += '[';
+            out += U64(b.bucket);
             open = true;
         }
-        out += "," + U64(b.count);
+        out += ',';
+        out += U64(b.count);
         next = b.bucket + 1;
     }
     if (open) out += "]";
