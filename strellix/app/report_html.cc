@@ -8,6 +8,8 @@
 #include "strellix/app/report_sources.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_files.h"
+#include "strellix/measure/run_results.h"
+#include "strellix/terminal/terminal_link.h"
 
 namespace strellix {
 
@@ -197,14 +199,113 @@ std::vector<Band> PhaseBands(const std::vector<SeriesRow>& rows) {
     return bands;
 }
 
-std::string Codes(const std::map<int32_t, uint64_t>& counts) {
+// What the link's result codes mean (strellix/terminal/terminal_link.h); nullptr for a code
+// the program does not know.
+const char* ResultName(int32_t result) {
+    switch (result) {
+        case terminal_result::kFailed:
+            return "failed";
+        case terminal_result::kTerminalNotFound:
+            return "terminal not found";
+        case terminal_result::kWrongSyntax:
+            return "wrong syntax";
+        case terminal_result::kAlreadyConnected:
+            return "already connected";
+        case terminal_result::kNotConnected:
+            return "not connected";
+        case terminal_result::kTerminalOffline:
+            return "terminal not connected to its server";
+        case terminal_result::kLibraryNotConnected:
+            return "library not connected to the terminal";
+        case terminal_result::kWrongParameter:
+            return "wrong parameter";
+        default:
+            return nullptr;
+    }
+}
+
+// The refused sends by result code, each code with its name where the program knows one.
+std::string RefusalCodes(const std::map<int32_t, uint64_t>& counts) {
     if (counts.empty()) return "none";
     std::string out;
     for (const auto& [code, n] : counts) {
         if (!out.empty()) out += ", ";
-        out += std::to_string(code) + ": " + std::to_string(n);
+        out += std::to_string(code);
+        if (const char* name = ResultName(code)) out += std::string(" (") + name + ")";
+        out += ": " + std::to_string(n);
     }
     return out;
+}
+
+// The reply code that the program itself gives a meaning: without an order number it is the
+// reply to a kill, with one the reply to a placed order. Every other code is the terminal
+// library's.
+constexpr int32_t kExecutedReply = 3;
+
+// The word of an order status, as the transaction log writes it.
+const char* StatusName(int32_t status) {
+    if (status == 1) return "Active";
+    if (status == 2) return "Killed";
+    return "Filled";
+}
+
+std::string Setting(const ResultsData& d, const std::string& name) {
+    for (const auto& [key, value] : d.settings) {
+        if (key == name) return value;
+    }
+    return "";
+}
+
+// The replies by reply code and the order events by status, each number with its name.
+std::string RepliesAndEventsHtml(const ResultsData& d) {
+    std::string h = "<h2>Replies and order events</h2>\n";
+    if (d.replyCodes.empty()) {
+        h += "<p id=\"reply-codes\">No replies.</p>\n";
+    } else {
+        h += "<table id=\"reply-codes\">\n<tr><th>reply code</th><th>meaning</th>"
+             "<th>replies</th></tr>\n";
+        for (const auto& [code, n] : d.replyCodes) {
+            const std::string meaning =
+                code == kExecutedReply
+                    ? "executed: with an order number the order was placed, without one "
+                      "the kill was done (not an error)"
+                    : "the terminal library's code (without an order number: an error)";
+            h += "<tr><td>" + std::to_string(code) + "</td><td class=\"text\">" + meaning +
+                 "</td><td>" + std::to_string(n) + "</td></tr>\n";
+        }
+        h += "</table>\n";
+    }
+    h += "<p id=\"reply-code-source\">Reply code 3 is the one code Strellix reads itself; what "
+         "any other reply code means is the terminal library's: see the documentation of the "
+         "terminal's transaction library. A reply without an order number and with a code "
+         "other than 3 counts as an error.</p>\n";
+    if (d.orderStatuses.empty()) {
+        h += "<p id=\"order-statuses\">No order events";
+        if (Setting(d, "calc-orders-stat") == "0") {
+            h += " (order statistics were off, calc-orders-stat=0: the order feed was not "
+                 "started)";
+        }
+        h += ".</p>\n";
+        return h;
+    }
+    // Active and Killed first, then the statuses that read as Filled.
+    std::vector<std::pair<int32_t, uint64_t>> statuses;
+    for (int32_t first : {1, 2}) {
+        const auto found = d.orderStatuses.find(first);
+        if (found != d.orderStatuses.end()) statuses.push_back(*found);
+    }
+    for (const auto& entry : d.orderStatuses) {
+        if (entry.first != 1 && entry.first != 2) statuses.push_back(entry);
+    }
+    h += "<table id=\"order-statuses\">\n<tr><th>status</th><th>name</th>"
+         "<th>order events</th></tr>\n";
+    for (const auto& [status, n] : statuses) {
+        h += "<tr><td>" + std::to_string(status) + "</td><td>" + StatusName(status) + "</td><td>" +
+             std::to_string(n) + "</td></tr>\n";
+    }
+    h += "</table>\n<p>An order event's status is 1 (Active), 2 (Killed) or any other value "
+         "(Filled), as the transaction log names them.</p>\n";
+    return h;
 }
 
 // The distribution of a histogram's times: the share of the times (%) in each of ten bands
@@ -239,7 +340,10 @@ double Nines(double percent) { return -std::log10(1 - std::min(percent, 99.99) /
 std::string ReportHtml(const ResultsData& d) {
     std::vector<Line> rate = {
         {"target", "#888888", {}}, {"sent", "#1f77b4", {}}, {"replies", "#2ca02c", {}}};
-    std::vector<Line> queue = {{"orders queue", "#d62728", {}}};
+    std::vector<Line> queue = {{"backlog: orders queue before the bursts", "#d62728", {}}};
+    std::vector<Line> late = {{"late sends", "#9467bd", {}}};
+    std::vector<Line> lateMax = {{"most delayed send", "#9467bd", {}}};
+    bool backlogFromQueue = false, lateUnknown = false;
     std::vector<Line> errors = {{"error replies", "#d62728", {}}};
     std::vector<Line> errorShare = {{"errors, % of replies", "#d62728", {}}};
     std::vector<Line> placed = {{"p50", "#1f77b4", {}}, {"p99", "#ff7f0e", {}}};
@@ -248,7 +352,14 @@ std::string ReportHtml(const ResultsData& d) {
         rate[0].points.push_back({r.endS, static_cast<double>(r.targetRate)});
         rate[1].points.push_back({r.endS, static_cast<double>(r.sent) / span});
         rate[2].points.push_back({r.endS, static_cast<double>(r.replies) / span});
-        queue[0].points.push_back({r.endS, static_cast<double>(r.queue)});
+        queue[0].points.push_back({r.endS, r.backlog});
+        backlogFromQueue = backlogFromQueue || !r.backlogKnown;
+        if (r.lateKnown) {
+            late[0].points.push_back({r.endS, static_cast<double>(r.lateSends) / span});
+            lateMax[0].points.push_back({r.endS, static_cast<double>(r.lateMaxUs) / 1000});
+        } else {
+            lateUnknown = true;
+        }
         errors[0].points.push_back({r.endS, static_cast<double>(r.errors) / span});
         errorShare[0].points.push_back(
             {r.endS, r.replies > 0 ? 100.0 * static_cast<double>(r.errors) / r.replies : 0.0});
@@ -303,7 +414,7 @@ std::string ReportHtml(const ResultsData& d) {
         "h1{font-size:22px}h2{font-size:17px;margin-top:28px}\n"
         "table{border-collapse:collapse;font-size:13px}\n"
         "td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}\n"
-        "td:first-child,th:first-child{text-align:left}\n"
+        "td:first-child,th:first-child,td.text{text-align:left}\n"
         "svg.chart{font-size:11px;font-family:sans-serif;display:block;margin:8px 0}\n"
         "svg .title{font-size:13px;font-weight:bold}\n"
         "td.fail{color:#b00;font-weight:bold}td.pass{color:#070}\n"
@@ -360,10 +471,8 @@ std::string ReportHtml(const ResultsData& d) {
                                   " s after the end (not in these figures)");
     }
     row("refused sends by result code",
-        Codes(d.rejectedSends) +
+        RefusalCodes(d.rejectedSends) +
             (d.firstRefusal.empty() ? "" : " (first: " + Escape(d.firstRefusal) + ")"));
-    row("replies by reply code", Codes(d.replyCodes));
-    row("order events by status", Codes(d.orderStatuses));
     if (d.maxMode.used) {
         row("capacity found", d.maxMode.capacity > 0
                                   ? std::to_string(d.maxMode.capacity) + " /s (search " +
@@ -378,6 +487,7 @@ std::string ReportHtml(const ResultsData& d) {
         }
     }
     h += "</table>\n";
+    h += RepliesAndEventsHtml(d);
     h += SourcesTableHtml(d);
 
     if (!d.conditions.empty()) {
@@ -423,14 +533,36 @@ std::string ReportHtml(const ResultsData& d) {
              "cancellation of the orders) and the replies after the end (grey).</p>\n";
     }
     h += Chart("chart-rate", "Rate", "run time, s", "per second", rate, {}, true, bands, capacity);
-    h +=
-        Chart("chart-queue", "Orders queue", "run time, s", "transactions", queue, {}, true, bands);
+    h += "<p id=\"backlog-note\">The orders queue chart shows the backlog: the transactions "
+         "still awaiting their reply just before each burst (each fifth of a second) went "
+         "out, averaged over the second; what the terminal had not answered when the next "
+         "sends were due. A second without a burst (paused, the cancellation after max mode, "
+         "the replies after the end) shows the queue at its end.";
+    if (backlogFromQueue) {
+        h += " Seconds from results of an earlier version have no such reading: they show the "
+             "queue at their end, just after a burst.";
+    }
+    h += "</p>\n";
+    h += Chart("chart-queue", "Orders queue before the bursts (backlog)", "run time, s",
+               "transactions", queue, {}, true, bands);
     h += Chart("chart-errors", "Error replies a second", "run time, s", "per second", errors, {},
                true, bands);
     h += Chart("chart-error-share", "Error replies, share of the replies", "run time, s", "%",
                errorShare, {}, true, bands);
     h += Chart("chart-placed", "Reply with an order: p50 and p99 of each second", "run time, s",
                "ms", placed, {}, true, bands);
+    h += "<p id=\"late-note\">Behind schedule: the sends that went out more than " +
+         Fmt("%.0f", static_cast<double>(RunResults::kLateAfterUs) / 1000) +
+         " ms after they were due, a second, and how late the most delayed of them was; where "
+         "they rise, the generator (or its machine) fell behind the rate asked for.";
+    if (lateUnknown) {
+        h += " Seconds from results of an earlier version do not carry them and are left out.";
+    }
+    h += "</p>\n";
+    h += Chart("chart-late", "Sends behind schedule a second", "run time, s", "per second", late,
+               {}, true, bands);
+    h += Chart("chart-late-max", "Behind schedule: the most delayed send of each second",
+               "run time, s", "ms late", lateMax, {}, true, bands);
     h += Chart("chart-percentiles", "Percentiles of the response times", "percentile", "ms",
                percentiles, nineTicks);
     if (!distribution.empty()) {

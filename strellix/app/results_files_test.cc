@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "strellix/app/fail_conditions.h"
@@ -128,10 +130,21 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
     }
 
-    EXPECT_EQ(ResultsCsv(d),
+    ResultsData withFigures = d;
+    withFigures.rows[0].backlog = 12.5;
+    withFigures.rows[0].lateSends = 4;
+    withFigures.rows[0].lateMaxUs = 2600;
+    withFigures.rows[1].backlogKnown = withFigures.rows[1].lateKnown = false;
+    EXPECT_EQ(ResultsCsv(withFigures),
               "time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,"
-              "errors,phase\n1.001,100,100,0,0,0,3000,5000,0,run\n2.000,100,100,0,0,0,3000,5000,0,"
-              "hold\n");
+              "errors,phase,backlog,late_sends,late_max_us\n"
+              "1.001,100,100,0,0,0,3000,5000,0,run,12.50,4,2600\n"
+              "2.000,100,100,0,0,0,3000,5000,0,hold,,,\n");
+    const std::string rowsJson = ResultsJson(withFigures);
+    for (const char* part : {"\"backlog\": 12.50, \"late_sends\": 4, \"late_max_us\": 2600}",
+                             "\"backlog\": null, \"late_sends\": null, \"late_max_us\": null}"}) {
+        EXPECT_NE(rowsJson.find(part), std::string::npos) << part;
+    }
 
     ResultsData withRun = d;
     withRun.commandLine = "strellix-headless --seconds 2 --fail-if 'errors > 0'";
@@ -159,6 +172,94 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
     ResultsData shortEnd = d;
     shortEnd.rows[1].spanS = 0.6;
     EXPECT_NE(ReportHtml(shortEnd).find("covers 0.60 s"), std::string::npos);
+}
+
+// The points ("x,y x,y ...") of the first line of the chart `id`.
+std::vector<std::pair<double, double>> ChartPoints(const std::string& html, const std::string& id) {
+    std::vector<std::pair<double, double>> points;
+    const size_t chart = html.find("id=\"" + id + "\"");
+    if (chart == std::string::npos) return points;
+    const size_t at = html.find("points=\"", html.find("<polyline", chart));
+    const size_t end = html.find('"', at + 8);
+    const std::string text = html.substr(at + 8, end - at - 8);
+    double x = 0, y = 0;
+    int used = 0;
+    for (const char* p = text.c_str(); std::sscanf(p, "%lf,%lf%n", &x, &y, &used) == 2; p += used) {
+        points.push_back({x, y});
+    }
+    return points;
+}
+
+TEST(ResultsFilesTest, ReportNamesCodesAndStatusesAndDrawsBacklogAndLateSends) {
+    ResultsData d = SampleData();
+    d.replyCodes = {{3, 180}, {4, 7}, {5, 3}};
+    d.orderStatuses = {{0, 3}, {1, 10}, {2, 4}, {7, 1}};
+    // Three whole seconds. The queue at each row's end (just after a burst) is far from the
+    // backlog, so a chart drawn from it would not have these shapes.
+    d.rows.resize(3, d.rows[0]);
+    const struct {
+        int64_t queue;
+        double backlog;
+        int64_t late;
+        uint64_t lateMaxUs;
+    } rows[] = {{100, 0, 0, 0}, {140, 20, 2, 1250}, {600, 40, 4, 2500}};
+    for (size_t i = 0; i < 3; ++i) {
+        d.rows[i].endS = static_cast<double>(i + 1);
+        d.rows[i].spanS = 1;
+        d.rows[i].queue = rows[i].queue;
+        d.rows[i].backlog = rows[i].backlog;
+        d.rows[i].lateSends = rows[i].late;
+        d.rows[i].lateMaxUs = rows[i].lateMaxUs;
+    }
+    const std::string html = ReportHtml(d);
+    for (const char* part : {
+             "<tr><td>3</td><td class=\"text\">executed: with an order number the order was "
+             "placed, without one the kill was done (not an error)</td><td>180</td></tr>",
+             "<tr><td>4</td><td class=\"text\">the terminal library's code (without an order "
+             "number: an error)</td><td>7</td></tr>",
+             "<tr><td>5</td><td class=\"text\">the terminal library's code",
+             "see the documentation of the terminal's transaction library",
+             // Active and Killed first, then what reads as Filled, each with its number.
+             "<tr><td>1</td><td>Active</td><td>10</td></tr>\n<tr><td>2</td><td>Killed</td>"
+             "<td>4</td></tr>\n<tr><td>0</td><td>Filled</td><td>3</td></tr>\n<tr><td>7</td>"
+             "<td>Filled</td><td>1</td></tr>",
+             "<td>refused sends by result code</td><td>-3: 4</td>",
+             "id=\"backlog-note\"",
+             "Orders queue before the bursts (backlog)",
+         }) {
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(html.find("earlier version"), std::string::npos);
+    // Each chart spans 0 to its largest value: the plot's bottom is y 225, its top y 42.
+    const auto ys = [&html](const char* id) {
+        std::vector<double> out;
+        for (const auto& point : ChartPoints(html, id)) out.push_back(point.second);
+        return out;
+    };
+    const std::vector<double> levels = {225.0, 133.5, 42.0};
+    EXPECT_EQ(ys("chart-queue"), levels);
+    EXPECT_EQ(ys("chart-late"), levels);
+    EXPECT_EQ(ys("chart-late-max"), levels);
+
+    // A second from results of an earlier version: no late sends drawn for it, and its queue
+    // stands in for the backlog, as the page says.
+    d.rows[1].lateKnown = d.rows[1].backlogKnown = false;
+    d.rows[1].backlog = 40;
+    const std::string older = ReportHtml(d);
+    EXPECT_EQ(ChartPoints(older, "chart-late").size(), 2u);
+    EXPECT_NE(older.find("Seconds from results of an earlier version have no such reading"),
+              std::string::npos);
+    EXPECT_NE(older.find("Seconds from results of an earlier version do not carry them"),
+              std::string::npos);
+
+    // No order events with order statistics off: the page says why.
+    d.orderStatuses.clear();
+    d.settings.push_back({"calc-orders-stat", "0"});
+    d.rejectedSends = {{6, 2}};
+    const std::string off = ReportHtml(d);
+    EXPECT_NE(off.find("No order events (order statistics were off, calc-orders-stat=0"),
+              std::string::npos);
+    EXPECT_NE(off.find("<td>6 (terminal not connected to its server): 2"), std::string::npos);
 }
 
 TEST(ResultsFilesTest, AchievedRateIsOverTheTimeTheRunHadToSend) {

@@ -32,7 +32,10 @@ std::string RowJson(const SeriesRow& r) {
            "\", \"placed_count\": " + U64(r.placedCount) +
            ", \"placed_p50_us\": " + U64(r.placedP50Us) +
            ", \"placed_p99_us\": " + U64(r.placedP99Us) +
-           ", \"placed\": " + BucketRunsJson(r.placed) + "}";
+           ", \"placed\": " + BucketRunsJson(r.placed) +
+           ", \"backlog\": " + (r.backlogKnown ? Real(r.backlog, "%.2f") : "null") +
+           ", \"late_sends\": " + (r.lateKnown ? I64(r.lateSends) : "null") +
+           ", \"late_max_us\": " + (r.lateKnown ? U64(r.lateMaxUs) : "null") + "}";
 }
 
 std::string SourceJson(const ResultsSource& s) {

@@ -73,6 +73,9 @@ TEST(ResultsReadingTest, AResultReadBackIsTheResultWritten) {
     d.lateness.counts.Add(900000);
     d.lateness = TimeFigures::From(d.lateness.counts);
     d.rows[1].phase = SeriesPhase::kHold;
+    d.rows[1].backlog = 12.25;
+    d.rows[1].lateSends = 2;
+    d.rows[1].lateMaxUs = 900000;
     const ResultsData back = WrittenAndRead(d);
     EXPECT_EQ(back.label, d.label);
     EXPECT_EQ(back.host, d.host);
@@ -99,7 +102,60 @@ TEST(ResultsReadingTest, AResultReadBackIsTheResultWritten) {
         EXPECT_EQ(back.rows[i].placed.Buckets(), d.rows[i].placed.Buckets()) << i;
         EXPECT_EQ(back.rows[i].endS, d.rows[i].endS) << i;
         EXPECT_EQ(back.rows[i].phase, d.rows[i].phase) << i;
+        EXPECT_EQ(back.rows[i].backlog, d.rows[i].backlog) << i;
+        EXPECT_EQ(back.rows[i].lateSends, d.rows[i].lateSends) << i;
+        EXPECT_EQ(back.rows[i].lateMaxUs, d.rows[i].lateMaxUs) << i;
+        EXPECT_TRUE(back.rows[i].backlogKnown && back.rows[i].lateKnown) << i;
     }
+}
+
+// The text with every row's figures that came after results format 1 began taken out, as an
+// earlier version wrote it.
+std::string WithoutNewRowFigures(std::string text) {
+    for (size_t at; (at = text.find(", \"backlog\": ")) != std::string::npos;) {
+        text.erase(at, text.find('}', at) - at);
+    }
+    return text;
+}
+
+TEST(ResultsMergeTest, FilesOfAnEarlierVersionStillMergeWithoutTheNewFigures) {
+    ResultsData oldRun = SampleRun("old", kT0, 2, 100, 1000, 3);
+    for (SeriesRow& row : oldRun.rows) row.queue = 30;
+    const std::string oldText = WithoutNewRowFigures(ResultsJson(oldRun));
+    ASSERT_EQ(oldText.find("late_max_us"), std::string::npos);
+    ResultsData old;
+    std::string error;
+    ASSERT_TRUE(ParseResultsJson(oldText, old, error)) << error;
+    ASSERT_EQ(old.rows.size(), 2u);
+    EXPECT_FALSE(old.rows[0].backlogKnown || old.rows[0].lateKnown);
+    EXPECT_EQ(old.rows[0].backlog, 30);  // the only queue reading it has
+
+    // Alongside a new run: the seconds they share know neither figure; the new run's last
+    // second, alone, knows both.
+    ResultsData fresh = SampleRun("new", kT0, 3, 100, 1000, 3);
+    for (SeriesRow& row : fresh.rows) {
+        row.backlog = 5;
+        row.lateSends = 1;
+        row.lateMaxUs = 1500;
+    }
+    std::vector<std::string> warnings;
+    const ResultsData m =
+        MergeResults({{"old.json", old}, {"new.json", WrittenAndRead(fresh)}}, warnings);
+    ASSERT_EQ(m.rows.size(), 3u);
+    EXPECT_FALSE(m.rows[0].lateKnown);
+    EXPECT_FALSE(m.rows[1].backlogKnown);
+    EXPECT_EQ(m.rows[1].backlog, 35);
+    EXPECT_TRUE(m.rows[2].backlogKnown && m.rows[2].lateKnown);
+    EXPECT_EQ(m.rows[2].lateSends, 1);
+    // Written and read again, the unknown figures stay unknown rather than becoming 0.
+    const std::string merged = ResultsJson(m);
+    EXPECT_NE(merged.find("\"backlog\": null, \"late_sends\": null, \"late_max_us\": null"),
+              std::string::npos);
+    const ResultsData again = WrittenAndRead(m);
+    EXPECT_FALSE(again.rows[0].lateKnown);
+    EXPECT_TRUE(again.rows[2].lateKnown);
+    EXPECT_EQ(again.rows[2].lateMaxUs, 1500u);
+    EXPECT_NE(ReportHtml(again).find("do not carry them"), std::string::npos);
 }
 
 TEST(ResultsMergeTest, MergedPercentilesAreThoseOfTheMixtureAndCountsAdd) {
@@ -203,6 +259,8 @@ TEST(ResultsReadingTest, FilesThatCannotBeUsedSayWhy) {
          "\"label\" is given twice"},
         {replaced("\"phase\": \"run\"", "\"phase\": \"walk\""), "unknown phase \"walk\""},
         {replaced("\"sent\": 200", "\"sent\": -"), "expected a whole number"},
+        {replaced("\"backlog\": 0.00", "\"backlog\": -1"), "a row with a negative backlog"},
+        {replaced("\"late_sends\": 0", "\"late_sends\": -1"), "expected a whole number"},
     };
     for (const auto& c : cases) {
         ResultsData d;

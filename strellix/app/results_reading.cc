@@ -172,15 +172,19 @@ SeriesPhase PhaseNamed(JsonReader& r, const std::string& name) {
     r.Fail("an unknown phase \"" + name + "\"");
 }
 
-// The keys of a row of the series, in the order they are written.
+// The keys of a row of the series, in the order they are written. The first
+// kRequiredRowKeys are in every row of format 1; the later ones came with a later version
+// (older rows lack them) and may be null (a merged row whose sources lacked them).
 constexpr const char* kRowKeys[] = {
-    "end_s",  "span_s", "asked", "target_rate",  "sent",          "replies",       "order_events",
-    "errors", "queue",  "phase", "placed_count", "placed_p50_us", "placed_p99_us", "placed"};
+    "end_s",         "span_s", "asked",   "target_rate", "sent",         "replies",
+    "order_events",  "errors", "queue",   "phase",       "placed_count", "placed_p50_us",
+    "placed_p99_us", "placed", "backlog", "late_sends",  "late_max_us"};
 constexpr int kRowKeyCount = static_cast<int>(sizeof kRowKeys / sizeof kRowKeys[0]);
+constexpr int kRequiredRowKeys = 14;
 
 SeriesRow ReadRow(JsonReader& r) {
     SeriesRow row;
-    uint32_t seen = 0;
+    uint32_t seen = 0, nulls = 0;
     int expected = 0;  // the key that usually comes next: one comparison a key
     r.BeginObject();
     std::string key;
@@ -236,7 +240,7 @@ SeriesRow ReadRow(JsonReader& r) {
             case 12:
                 row.placedP99Us = r.Unsigned();
                 break;
-            default: {
+            case 13: {
                 // Gathered first, so that the row's histogram is allocated once, at its size.
                 static thread_local std::vector<BucketCount> buckets;
                 buckets.clear();
@@ -246,9 +250,40 @@ SeriesRow ReadRow(JsonReader& r) {
                 row.placed = SparseHistogram(buckets);
                 break;
             }
+            case 14:
+                if (r.Null()) {
+                    nulls |= 1u << k;
+                } else {
+                    row.backlog = r.Number();
+                    if (!(row.backlog >= 0)) r.Fail("a row with a negative backlog");
+                }
+                break;
+            case 15:
+                if (r.Null()) {
+                    nulls |= 1u << k;
+                } else {
+                    row.lateSends = static_cast<int64_t>(r.Unsigned());
+                }
+                break;
+            default:
+                if (r.Null()) {
+                    nulls |= 1u << k;
+                } else {
+                    row.lateMaxUs = r.Unsigned();
+                }
+                break;
         }
     }
-    if (seen != (1u << kRowKeyCount) - 1) r.Fail("a row of the series without all its keys");
+    constexpr uint32_t kRequired = (1u << kRequiredRowKeys) - 1;
+    if ((seen & kRequired) != kRequired) r.Fail("a row of the series without all its keys");
+    // Without the figures (an earlier version's row, or a merge of one): the backlog is the
+    // queue at the row's end, the only reading of the queue it has.
+    const uint32_t given = seen & ~nulls;
+    row.backlogKnown = (given & (1u << 14)) != 0;
+    if (!row.backlogKnown) row.backlog = static_cast<double>(row.queue);
+    row.lateKnown = (given & (3u << 15)) == (3u << 15);
+    if (!row.lateKnown) row.lateSends = 0, row.lateMaxUs = 0;
+    if (row.lateSends < 0) r.Fail("a row with a negative count of late sends");
     if (row.placed.Count() != row.placedCount) {
         r.Fail("a row whose placed histogram does not add up to its placed_count");
     }

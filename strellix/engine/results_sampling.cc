@@ -25,11 +25,13 @@ SeriesSample TakeSample(RunStatistics& stats, OrderRegistry& registry, SeriesPha
     sample.replies = stats.receivedCount.load(std::memory_order_relaxed);
     sample.errors = stats.errorCount.load(std::memory_order_relaxed);
     sample.orderEvents = results.OrderEvents();
+    sample.lateSends = results.LateSends();
     {
         ExclusiveLock lock(registry);
         sample.queue = static_cast<int64_t>(registry.SentCount());
     }
     sample.placed = results.FromSend(TimeKind::kPlaced).Snapshot();
+    sample.lateness = results.Lateness().Snapshot();
     return sample;
 }
 
@@ -45,6 +47,11 @@ void SampleRunSeries(RunStatistics& stats, OrderRegistry& registry, SeriesPhase 
     RunResults& results = stats.Results();
     if (!final && stats.NowUs() < results.series.NextDueUs()) return;
     results.series.Add(TakeSample(stats, registry, phase), final);
+}
+
+void NoteQueueBeforeBurst(RunStatistics& stats, OrderRegistry& registry) {
+    if (!RunResults::Recording()) return;
+    stats.Results().series.NoteQueueBeforeBurst(QueueSize(registry));
 }
 
 void FinishRunResults(RunStatistics& stats, OrderRegistry& registry) {
@@ -89,8 +96,10 @@ RunReading ReadFinishedRun(RunStatistics& stats, OrderRegistry& registry, int wa
         sample.replies = reading.counters.receivedCount;
         sample.errors = reading.counters.errorCount;
         sample.orderEvents = reading.orderEvents;
+        sample.lateSends = reading.lateSends;
         sample.queue = reading.outstanding;
         sample.placed = reading.fromSend[static_cast<int>(TimeKind::kPlaced)];
+        sample.lateness = reading.lateness;
         if (stats.Results().series.AddAfterEnd(sample))
             reading.rows = stats.Results().series.Rows();
     }

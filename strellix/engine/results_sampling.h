@@ -27,6 +27,10 @@ constexpr int kRepliesStallMs = 1000;
 // now. Does nothing while recording is off (RunResults::SetRecording).
 void SampleRunSeries(RunStatistics& stats, OrderRegistry& registry, SeriesPhase phase, bool final);
 
+// The orders queue just before a burst of the sending loop goes out, for the backlog of the
+// series' row (SeriesRow::backlog). Does nothing while recording is off.
+void NoteQueueBeforeBurst(RunStatistics& stats, OrderRegistry& registry);
+
 // The end of a run, right after Stop: the last part-second's row and the end time. Only the
 // first call after a Start counts.
 void FinishRunResults(RunStatistics& stats, OrderRegistry& registry);

@@ -363,6 +363,7 @@ struct Loop {
             return true;
         }
         SleepRestOfSlice();
+        NoteQueueBeforeBurst(stats, registry);
         if (s == 0 && engine.maxMode.On() && engine.maxMode.Searching()) beforeBurst = Point();
         sliceWatch.Start();
         schedule.BeginSlice(stats.NowUs(), share);

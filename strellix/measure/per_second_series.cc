@@ -29,6 +29,7 @@ void PerSecondSeries::Clear() {
     rows_.clear();
     last_ = SeriesSample();
     rowStart_ = SeriesSample();
+    readings_ = lastReadings_ = rowStartReadings_ = Readings();
     nextDueUs_.store(kSecondUs, std::memory_order_relaxed);
 }
 
@@ -45,6 +46,7 @@ bool PerSecondSeries::Add(const SeriesSample& sample, bool final) {
         // that no send or reply falls in no row and no short row looks like a dip.
         rows_.pop_back();
         last_ = rowStart_;
+        lastReadings_ = rowStartReadings_;
     }
     AddRowLocked(sample, phase);
     // Rows stay on whole seconds of the run clock even when a sample comes late.
@@ -61,6 +63,12 @@ bool PerSecondSeries::AddAfterEnd(const SeriesSample& sample) {
     }
     AddRowLocked(sample, SeriesPhase::kAfterEnd);
     return true;
+}
+
+void PerSecondSeries::NoteQueueBeforeBurst(int64_t queue) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readings_.sum += queue;
+    ++readings_.count;
 }
 
 void PerSecondSeries::AddRowLocked(const SeriesSample& sample, SeriesPhase phase) {
@@ -81,9 +89,16 @@ void PerSecondSeries::AddRowLocked(const SeriesSample& sample, SeriesPhase phase
     row.placedP99Us = placed.Percentile(99);
     row.placed = SparseHistogram::Of(placed);
     row.phase = phase;
+    const int64_t readings = readings_.count - lastReadings_.count;
+    row.backlog = readings > 0 ? static_cast<double>(readings_.sum - lastReadings_.sum) / readings
+                               : static_cast<double>(sample.queue);
+    row.lateSends = sample.lateSends - last_.lateSends;
+    row.lateMaxUs = row.lateSends > 0 ? sample.lateness.Since(last_.lateness).Max() : 0;
     rows_.push_back(row);
     rowStart_ = last_;
     last_ = sample;
+    rowStartReadings_ = lastReadings_;
+    lastReadings_ = readings_;
 }
 
 std::vector<SeriesRow> PerSecondSeries::Rows() const {

@@ -195,5 +195,67 @@ TEST(PerSecondSeriesTest, AShortLastPartSecondJoinsTheLastRow) {
     EXPECT_EQ(rows[2].placedCount, 2u);
 }
 
+TEST(PerSecondSeriesTest, BacklogIsTheQueueBeforeTheBurstsAndLateSendsAreCounted) {
+    PerSecondSeries series;
+    SeriesSample s;
+    // Second 1: five bursts of 100 into a queue that drains between them (before each burst
+    // it holds 0, 0, 2, 4, 4); the sample after the last burst sees the burst itself.
+    for (int64_t queue : {0, 0, 2, 4, 4}) series.NoteQueueBeforeBurst(queue);
+    s.runUs = 1000000;
+    s.sent = 500;
+    s.queue = 104;
+    s.lateSends = 3;
+    for (uint64_t us : {1500u, 2500u, 9000u}) s.lateness.Add(us);
+    EXPECT_TRUE(series.Add(s, false));
+    // Second 2: a backlog builds up; nothing went out late.
+    for (int64_t queue : {100, 200, 300, 400, 500}) series.NoteQueueBeforeBurst(queue);
+    s.runUs = 2000000;
+    s.sent = 1000;
+    s.queue = 600;
+    EXPECT_TRUE(series.Add(s, false));
+    // Second 3, without a burst (paused): the queue at its end.
+    s.runUs = 3000000;
+    s.queue = 250;
+    EXPECT_TRUE(series.Add(s, false));
+    // Stop 0.2 s later, after one burst: the part-second joins the third row, whose backlog is
+    // then that one reading, and one late send of 40 ms.
+    series.NoteQueueBeforeBurst(90);
+    s.runUs = 3200000;
+    s.lateSends = 4;
+    s.lateness.Add(40000);
+    EXPECT_TRUE(series.Add(s, true));
+
+    const std::vector<SeriesRow> rows = series.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        double backlog;
+        int64_t queue, late;
+        uint64_t lateMaxUs;
+    } expected[] = {{2.0, 104, 3, 9000}, {300.0, 600, 0, 0}, {90.0, 250, 1, 40000}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_DOUBLE_EQ(rows[i].backlog, expected[i].backlog) << i;
+        EXPECT_EQ(rows[i].queue, expected[i].queue) << i;
+        EXPECT_EQ(rows[i].lateSends, expected[i].late) << i;
+        // The bucket's upper bound: within 0.8% above the largest lateness.
+        EXPECT_GE(rows[i].lateMaxUs, expected[i].lateMaxUs) << i;
+        EXPECT_LE(static_cast<double>(rows[i].lateMaxUs), expected[i].lateMaxUs * 1.008) << i;
+        EXPECT_TRUE(rows[i].backlogKnown && rows[i].lateKnown) << i;
+    }
+    // After the end: no burst, the queue left then.
+    s.runUs = 3500000;
+    s.replies += 10;
+    s.queue = 7;
+    EXPECT_TRUE(series.AddAfterEnd(s));
+    EXPECT_DOUBLE_EQ(series.Rows().back().backlog, 7.0);
+    EXPECT_EQ(series.Rows().back().lateSends, 0);
+    // A new run starts without the readings of the last.
+    series.Clear();
+    s = SeriesSample();
+    s.runUs = 1000000;
+    s.queue = 5;
+    EXPECT_TRUE(series.Add(s, false));
+    EXPECT_DOUBLE_EQ(series.Rows().front().backlog, 5.0);
+}
+
 }  // namespace
 }  // namespace strellix

@@ -1,5 +1,6 @@
 #include "strellix/measure/series_merge.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace strellix {
@@ -34,6 +35,13 @@ void SeriesMerger::Add(int64_t startUtcUs, const std::vector<SeriesRow>& rows) {
         m.errors += r.errors;
         m.queue += r.queue;
         m.placed.Merge(r.placed);
+        // The runs' backlogs add up as their queues do; the latest send of the second is the
+        // latest of any run's.
+        m.backlog += r.backlog;
+        m.lateSends += r.lateSends;
+        m.lateMaxUs = std::max(m.lateMaxUs, r.lateMaxUs);
+        m.backlogKnown = m.backlogKnown && r.backlogKnown;
+        m.lateKnown = m.lateKnown && r.lateKnown;
     }
 }
 

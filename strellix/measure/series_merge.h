@@ -2,9 +2,11 @@
 // wall-clock second.
 //
 // Each row of each run goes to the UTC second that holds its middle, and the rows that meet
-// in one second are added: their counts, asked sends, target rates, queues and placed
-// histograms (whose percentiles are then read from the sum, so they are the percentiles of
-// every placed time of that second). A second keeps the phase its rows share, or kMixed.
+// in one second are added: their counts, asked sends, target rates, queues, backlogs, late
+// sends and placed histograms (whose percentiles are then read from the sum, so they are the
+// percentiles of every placed time of that second); the lateness of the latest send is the
+// largest of the rows'. A second keeps the phase its rows share, or kMixed, and knows its
+// backlog and late sends only when every row of it did.
 //
 // Thread safety: plain functions on plain values.
 #ifndef STRELLIX_MEASURE_SERIES_MERGE_H_

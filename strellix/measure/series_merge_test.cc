@@ -83,6 +83,9 @@ SeriesRow Row(double endS, int64_t sent, SeriesPhase phase, std::vector<uint64_t
     r.sent = sent;
     r.replies = sent;
     r.queue = 1;
+    r.backlog = static_cast<double>(sent) / 10;
+    r.lateSends = sent / 10;
+    r.lateMaxUs = static_cast<uint64_t>(sent) * 10;
     r.phase = phase;
     HistogramCounts placed;
     for (uint64_t us : placedUs) placed.Add(us);
@@ -133,6 +136,37 @@ TEST(SeriesMergeTest, RowsMeetInTheWallClockSecondOfTheirMiddle) {
         EXPECT_EQ(m.phase, expected[i].phase) << i;
     }
     EXPECT_EQ(merged[1].queue, 2);
+    // Backlogs and late sends add up; the most delayed send is the most delayed of either run.
+    const struct {
+        double backlog;
+        int64_t late;
+        uint64_t lateMaxUs;
+    } figures[] = {{1, 1, 100}, {12, 12, 1000}, {23, 23, 2000}};
+    for (size_t i = 0; i < merged.size(); ++i) {
+        EXPECT_DOUBLE_EQ(merged[i].backlog, figures[i].backlog) << i;
+        EXPECT_EQ(merged[i].lateSends, figures[i].late) << i;
+        EXPECT_EQ(merged[i].lateMaxUs, figures[i].lateMaxUs) << i;
+        EXPECT_TRUE(merged[i].backlogKnown && merged[i].lateKnown) << i;
+    }
+}
+
+TEST(SeriesMergeTest, ASecondWithARowOfAnEarlierVersionDoesNotKnowItsNewFigures) {
+    constexpr int64_t kSecond = 1000000;
+    const int64_t t0 = 1'800'000'000 * kSecond;
+    SeriesRow old = Row(1, 10, SeriesPhase::kRun, {});
+    old.backlogKnown = old.lateKnown = false;
+    old.lateSends = 0;
+    old.lateMaxUs = 0;
+    SeriesMerger merger;
+    merger.Add(t0, {Row(1, 50, SeriesPhase::kRun, {}), Row(2, 50, SeriesPhase::kRun, {})});
+    merger.Add(t0, {old});
+    const std::vector<SeriesRow> merged = merger.Rows(t0);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_FALSE(merged[0].backlogKnown);
+    EXPECT_FALSE(merged[0].lateKnown);
+    EXPECT_EQ(merged[0].sent, 60);
+    EXPECT_TRUE(merged[1].backlogKnown && merged[1].lateKnown);
+    EXPECT_EQ(merged[1].lateSends, 5);
 }
 
 }  // namespace
