@@ -232,7 +232,8 @@ std::string RefusalCodes(const std::map<int32_t, uint64_t>& counts) {
         if (!out.empty()) out += ", ";
         out += std::to_string(code);
         if (const char* name = ResultName(code)) out += std::string(" (") + name + ")";
-        out += ": " + std::to_string(n);
+        out += ": ";
+        out += std::to_string(n);
     }
     return out;
 }
@@ -270,8 +271,12 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
                     ? "executed: with an order number the order was placed, without one "
                       "the kill was done (not an error)"
                     : "the terminal library's code (without an order number: an error)";
-            h += "<tr><td>" + std::to_string(code) + "</td><td class=\"text\">" + meaning +
-                 "</td><td>" + std::to_string(n) + "</td></tr>\n";
+            // Appended piece by piece, as the results JSON's codes are (MinGW g++ -Wrestrict).
+            h += "<tr><td>";
+            h += std::to_string(code);
+            h += "</td><td class=\"text\">" + meaning + "</td><td>";
+            h += std::to_string(n);
+            h += "</td></tr>\n";
         }
         h += "</table>\n";
     }
@@ -300,8 +305,11 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
     h += "<table id=\"order-statuses\">\n<tr><th>status</th><th>name</th>"
          "<th>order events</th></tr>\n";
     for (const auto& [status, n] : statuses) {
-        h += "<tr><td>" + std::to_string(status) + "</td><td>" + StatusName(status) + "</td><td>" +
-             std::to_string(n) + "</td></tr>\n";
+        h += "<tr><td>";
+        h += std::to_string(status);
+        h += std::string("</td><td>") + StatusName(status) + "</td><td>";
+        h += std::to_string(n);
+        h += "</td></tr>\n";
     }
     h += "</table>\n<p>An order event's status is 1 (Active), 2 (Killed) or any other value "
          "(Filled), as the transaction log names them.</p>\n";
@@ -551,9 +559,9 @@ std::string ReportHtml(const ResultsData& d) {
                errorShare, {}, true, bands);
     h += Chart("chart-placed", "Reply with an order: p50 and p99 of each second", "run time, s",
                "ms", placed, {}, true, bands);
-    h += "<p id=\"late-note\">Behind schedule: the sends that went out more than " +
-         Fmt("%.0f", static_cast<double>(RunResults::kLateAfterUs) / 1000) +
-         " ms after they were due, a second, and how late the most delayed of them was; where "
+    h += "<p id=\"late-note\">Behind schedule: the sends that went out more than ";
+    h += Fmt("%.0f", static_cast<double>(RunResults::kLateAfterUs) / 1000);
+    h += " ms after they were due, a second, and how late the most delayed of them was; where "
          "they rise, the generator (or its machine) fell behind the rate asked for.";
     if (lateUnknown) {
         h += " Seconds from results of an earlier version do not carry them and are left out.";
