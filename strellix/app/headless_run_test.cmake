@@ -434,7 +434,7 @@ endforeach()
 expect_match("${report}" "<td>placed\\.p50&gt;1us</td><td class=\"fail\">failed</td>" "the failed condition on the page")
 # reject-percent 10: the refusals' code 4 beside the executed 3, and the order events by name.
 expect_match("${report}" "<tr><td>3</td><td class=\"text\">executed: [^<]*</td><td>[0-9]+</td></tr>\n<tr><td>4</td><td class=\"text\">the terminal library's code" "reply codes by name")
-expect_match("${report}" "<tr><td>1</td><td>Active</td><td>[1-9][0-9]*</td></tr>" "order statuses by name")
+expect_match("${report}" "<tr><td>1</td><td class=\"text\">Active</td><td>[1-9][0-9]*</td></tr>" "order statuses by name")
 expect_match("${report}" "<code id=\"command-line\">strellix-headless --settings settings\\.ini --seconds 3 --rate 300 " "the command line on the page")
 if(report MATCHES "<script|https?://[^\"]*\\.(js|css|woff)")
   fail("the report fetches something")

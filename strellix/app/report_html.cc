@@ -263,7 +263,7 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
     if (d.replyCodes.empty()) {
         h += "<p id=\"reply-codes\">No replies.</p>\n";
     } else {
-        h += "<table id=\"reply-codes\">\n<tr><th>reply code</th><th>meaning</th>"
+        h += "<table id=\"reply-codes\">\n<tr><th>reply code</th><th class=\"text\">meaning</th>"
              "<th>replies</th></tr>\n";
         for (const auto& [code, n] : d.replyCodes) {
             const std::string meaning =
@@ -302,12 +302,12 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
     for (const auto& entry : d.orderStatuses) {
         if (entry.first != 1 && entry.first != 2) statuses.push_back(entry);
     }
-    h += "<table id=\"order-statuses\">\n<tr><th>status</th><th>name</th>"
+    h += "<table id=\"order-statuses\">\n<tr><th>status</th><th class=\"text\">name</th>"
          "<th>order events</th></tr>\n";
     for (const auto& [status, n] : statuses) {
         h += "<tr><td>";
         h += std::to_string(status);
-        h += std::string("</td><td>") + StatusName(status) + "</td><td>";
+        h += std::string("</td><td class=\"text\">") + StatusName(status) + "</td><td>";
         h += std::to_string(n);
         h += "</td></tr>\n";
     }
@@ -422,7 +422,7 @@ std::string ReportHtml(const ResultsData& d) {
         "h1{font-size:22px}h2{font-size:17px;margin-top:28px}\n"
         "table{border-collapse:collapse;font-size:13px}\n"
         "td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}\n"
-        "td:first-child,th:first-child,td.text{text-align:left}\n"
+        "td:first-child,th:first-child,td.text,th.text{text-align:left}\n"
         "svg.chart{font-size:11px;font-family:sans-serif;display:block;margin:8px 0}\n"
         "svg .title{font-size:13px;font-weight:bold}\n"
         "td.fail{color:#b00;font-weight:bold}td.pass{color:#070}\n"
@@ -562,7 +562,7 @@ std::string ReportHtml(const ResultsData& d) {
     h += "<p id=\"late-note\">Behind schedule: the sends that went out more than ";
     h += Fmt("%.0f", static_cast<double>(RunResults::kLateAfterUs) / 1000);
     h += " ms after they were due, a second, and how late the most delayed of them was; where "
-         "they rise, the generator (or its machine) fell behind the rate asked for.";
+         "they rise, Strellix (or its machine) fell behind the rate asked for.";
     if (lateUnknown) {
         h += " Seconds from results of an earlier version do not carry them and are left out.";
     }

@@ -220,9 +220,10 @@ TEST(ResultsFilesTest, ReportNamesCodesAndStatusesAndDrawsBacklogAndLateSends) {
              "<tr><td>5</td><td class=\"text\">the terminal library's code",
              "see the documentation of the terminal's transaction library",
              // Active and Killed first, then what reads as Filled, each with its number.
-             "<tr><td>1</td><td>Active</td><td>10</td></tr>\n<tr><td>2</td><td>Killed</td>"
-             "<td>4</td></tr>\n<tr><td>0</td><td>Filled</td><td>3</td></tr>\n<tr><td>7</td>"
-             "<td>Filled</td><td>1</td></tr>",
+             "<tr><td>1</td><td class=\"text\">Active</td><td>10</td></tr>\n<tr><td>2</td>"
+             "<td class=\"text\">Killed</td><td>4</td></tr>\n<tr><td>0</td><td class=\"text\">"
+             "Filled</td><td>3</td></tr>\n<tr><td>7</td><td class=\"text\">Filled</td><td>1</td>"
+             "</tr>",
              "<td>refused sends by result code</td><td>-3: 4</td>",
              "id=\"backlog-note\"",
              "Orders queue before the bursts (backlog)",
