@@ -22,6 +22,7 @@
 #include "strellix/engine/run_context.h"
 #include "strellix/engine/sending_loop.h"
 #include "strellix/measure/event_journal.h"
+#include "strellix/measure/per_second_series.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/platform/memory_budget.h"
 #include "strellix/platform/profile.h"
@@ -272,6 +273,26 @@ TEST_F(RunControlTest, ARateOfZeroSendsNothingButStillCycles) {
     ASSERT_TRUE(WaitFor([&] { return model_.Text(control_id::kLastSecondRate) == "0"; }));
     control_->Stop();
     EXPECT_EQ(link_.SendCount(), 0u);
+}
+
+TEST_F(RunControlTest, ARowsBacklogIsTheQueueJustBeforeItsBursts) {
+    // The fake terminal never answers, so the queue grows by every burst of 10: before the
+    // k-th burst of a row it holds the row's starting queue plus 10 (k - 1), and the row ends
+    // just after its last burst. A reading taken after the bursts would be the row's queue.
+    UseSettings("trans-per-second=50\n");
+    control_->Start();
+    ASSERT_TRUE(WaitFor([&] { return run_->statistics.Results().series.Rows().size() >= 3; }));
+    control_->Stop();
+    const std::vector<SeriesRow> rows = run_->statistics.Results().series.Rows();
+    ASSERT_GE(rows.size(), 3u);
+    // The last row may end inside a burst that Stop cut short.
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        ASSERT_GT(rows[i].sent, 0) << i;
+        ASSERT_EQ(rows[i].sent % 10, 0) << i;
+        EXPECT_DOUBLE_EQ(rows[i].backlog, static_cast<double>(rows[i].queue) -
+                                              static_cast<double>(rows[i].sent + 10) / 2)
+            << i;
+    }
 }
 
 TEST_F(RunControlTest, WritesTheStartRateAndStopLinesAndKeepsTheNextTransId) {
