@@ -21,7 +21,8 @@ struct ResultsData;
 std::string ResultsJson(const ResultsData& data);
 
 // A header line, then one line per row of the series:
-// time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors
+// time_s,target_rate,sent,replies,order_events,queue,placed_p50_us,placed_p99_us,errors,phase,
+// backlog,late_sends,late_max_us (the last three empty where a merged row does not know them)
 std::string ResultsCsv(const ResultsData& data);
 
 // The report page: inline SVG charts and the summary table, nothing fetched from anywhere.
