@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -554,6 +555,61 @@ TEST_F(MainDialogControllerTest, ARunThatEndsByItselfGetsItsStopLinesAndTransIdS
     // The close has no run to end any more: no second Stop entry.
     controller_->Close();
     EXPECT_EQ(Journal().size(), 3u);
+}
+
+// The worker takes no series rows while it cancels the orders after max mode: the window's
+// timer 5 takes them, from command 1058 to 1059, so that the results cover those seconds.
+TEST_F(MainDialogControllerTest, TheCancellationAfterMaxModeHasItsSeriesRows) {
+    for (const char* file : {"results.json", "results.csv", "report.html"}) {
+        std::filesystem::remove(file);
+    }
+    // No reply ever comes: the queue reaches the limit at once, the hold ends after a second,
+    // and the cancellation waits for the replies of what was sent until Stop.
+    Open(
+        "trans-per-second=20\nmax-limit=10\nmax-duration=1\ncancel-orders-after-max=1\n"
+        "write-results=1\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    ClickBox(id::kMax, true);
+    const auto handleNotifications = [&] {
+        while (std::optional<Notification> n = model_.TakeNotification()) {
+            controller_->OnNotification(*n);
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        handleNotifications();
+        return host_.running.count(series_timer::kCancellation) == 1;
+    }));
+    EXPECT_EQ(host_.running[series_timer::kCancellation], series_timer::kPeriodMs);
+    EXPECT_EQ(Journal().back(), "Orders cancelation started.");
+    // Timer 5 fires, as the window's would, for three seconds of the run clock.
+    const int64_t until = run_->statistics.NowUs() + 3000000;
+    ASSERT_TRUE(WaitFor([&] {
+        controller_->OnTimer(series_timer::kCancellation);
+        return run_->statistics.NowUs() >= until;
+    }));
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_EQ(host_.running.count(series_timer::kCancellation), 0u);
+
+    std::istringstream csv(ReadFile("results.csv"));
+    std::vector<std::string> phases;
+    for (std::string line; std::getline(csv, line);) {
+        phases.push_back(line.substr(line.rfind(',') + 1));
+    }
+    ASSERT_GT(phases.size(), 1u);
+    EXPECT_EQ(phases[0], "phase");
+    // Whole seconds of cancellation, one row each (the end's part-second may add one more).
+    EXPECT_GE(std::count(phases.begin(), phases.end(), "cancel"), 2) << ReadFile("results.csv");
+    EXPECT_NE(ReadFile("results.json").find("\"cancel\""), std::string::npos);
+
+    // After Stop, a stale timer 5 adds nothing, and a 1058 that comes late starts nothing.
+    const std::string files = ReadFile("results.csv");
+    controller_->OnTimer(series_timer::kCancellation);
+    Notification late;
+    late.kind = Notification::Kind::kCommand;
+    late.code = command_id::kOrdersCancellationStarted;
+    controller_->OnNotification(late);
+    EXPECT_EQ(host_.running.count(series_timer::kCancellation), 0u);
+    EXPECT_EQ(ReadFile("results.csv"), files);
 }
 
 TEST_F(MainDialogControllerTest, CloseTakesWhatWasTypedBeforeTheCommitTimerFired) {
