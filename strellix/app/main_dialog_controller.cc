@@ -121,6 +121,9 @@ void MainDialogController::OnButton(int id) {
             if (control_.Stop()) RunEnded();
             break;
         case c::kMax:
+            // A rate typed less than half a second ago is the rate before max mode, as the
+            // edit shows it: taken (clamped) now, not by a commit in the middle of the search.
+            if (rateCommitDue_ && model_.Checked(c::kMax)) CommitEdit(edit_timer::kRateCommit);
             control_.OnMaxClicked();
             maxUsed_ = maxUsed_ || control_.MaxModeOn();
             break;

@@ -612,6 +612,107 @@ TEST_F(MainDialogControllerTest, TheCancellationAfterMaxModeHasItsSeriesRows) {
     EXPECT_EQ(ReadFile("results.csv"), files);
 }
 
+// However max mode ends (by itself after its hold, Stop during the cancellation after it, a
+// run that ends by itself while it searches), the rate from before it comes back: in 1026, in
+// settings.ini and in the next run, which starts at it without MAX.
+TEST_F(MainDialogControllerTest, EveryEndOfMaxModeGivesBackTheRateFromBeforeIt) {
+    enum class End { kByItself, kStopWhileCancelling, kRunEndsByItself };
+    struct Case {
+        End end;
+        const char* settings;
+    } cases[] = {
+        // No reply ever comes: the queue grows by the rate every cycle, and max-limit=300
+        // lets the search raise the rate a few times before the queue reaches it.
+        {End::kByItself, "max-limit=300\nmax-duration=1\ncancel-orders-after-max=0\n"},
+        // The cancellation waits for replies that never come, until Stop.
+        {End::kStopWhileCancelling, "max-limit=300\nmax-duration=1\ncancel-orders-after-max=1\n"},
+        {End::kRunEndsByItself, "max-limit=100000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        // A run context of its own: the transactions of the last case never had their reply.
+        controller_.reset();
+        run_ = std::make_unique<RunContext>(model_, link_, DefaultMemoryLimit());
+        link_.SetSendResult(0);
+        Open(std::string("trans-per-second=20\nmax-trans-count-increment=50\n"
+                         "max-trans-count-increment-interval=1\n") +
+             c.settings);
+        const auto handleNotifications = [&] {
+            while (std::optional<Notification> n = model_.TakeNotification()) {
+                if (n->kind != Notification::Kind::kMessageBox) controller_->OnNotification(*n);
+            }
+        };
+        controller_->OnCommand(id::kStart, kClicked);
+        ClickBox(id::kMax, true);
+        ASSERT_TRUE(WaitFor([&] { return run_->statistics.maxRate.load() > 20; }));
+        switch (c.end) {
+            case End::kByItself:
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return !controller_->runControl().MaxModeOn();
+                }));
+                EXPECT_EQ(model_.Text(id::kTransPerSecond), "20");
+                EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+                controller_->OnCommand(id::kStop, kClicked);
+                break;
+            case End::kStopWhileCancelling:
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return host_.running.count(series_timer::kCancellation) == 1;
+                }));
+                EXPECT_TRUE(controller_->runControl().MaxModeOn());
+                controller_->OnCommand(id::kStop, kClicked);
+                break;
+            case End::kRunEndsByItself:
+                link_.SetSendResult(6, "not connected");
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return !controller_->Running() && !controller_->runControl().MaxModeOn();
+                }));
+                break;
+        }
+        EXPECT_EQ(model_.Text(id::kTransPerSecond), "20");
+        EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+        EXPECT_EQ(Setting("trans-per-second"), "20");
+        EXPECT_FALSE(model_.Checked(id::kMax));
+
+        // The next run without MAX: its Start line and its sending rate are the rate set.
+        link_.SetSendResult(0);
+        controller_->OnCommand(id::kStart, kClicked);
+        ASSERT_TRUE(controller_->Running());
+        const std::vector<std::string> log = StampedTexts("transactions.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(StartsWith(log.back(), "Start transaction send: \t\t\tTransId="));
+        EXPECT_NE(log.back().find(", \t\t\tTransPerSec=20, "), std::string::npos) << log.back();
+        EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+        controller_->Close();
+        EXPECT_EQ(Setting("trans-per-second"), "20");
+    }
+}
+
+// MAX within half a second of typing a rate: the typed rate, clamped as its commit would
+// clamp it, is what the search starts from and what max mode gives back at its end.
+TEST_F(MainDialogControllerTest, MaxTakesARateTypedBeforeTheCommitTimerFired) {
+    Open("trans-per-second=100\nmax-limit=100000\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    struct Case {
+        const char* typed;
+        int32_t rate;
+    } cases[] = {{"150", 150}, {"40000", 30000}};
+    for (const Case& c : cases) {
+        model_.SetText(id::kTransPerSecond, c.typed);
+        controller_->OnCommand(id::kTransPerSecond, kEditChange);
+        ClickBox(id::kMax, true);
+        EXPECT_EQ(host_.running.count(edit_timer::kRateCommit), 0u) << c.typed;
+        EXPECT_EQ(controller_->runControl().maxMode().RateBeforeMax(), c.rate) << c.typed;
+        ClickBox(id::kMax, false);
+        EXPECT_EQ(run_->settings.transPerSecond.load(), c.rate) << c.typed;
+        EXPECT_EQ(model_.Text(id::kTransPerSecond), std::to_string(c.rate)) << c.typed;
+    }
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_EQ(Setting("trans-per-second"), "30000");
+}
+
 TEST_F(MainDialogControllerTest, CloseTakesWhatWasTypedBeforeTheCommitTimerFired) {
     Open("trans-per-second=5\ntrans-threshold=100\n");
     model_.SetText(id::kTransPerSecond, "40000");
