@@ -24,6 +24,9 @@ constexpr char kCloseQuestion[] =
     "\xC2\xFB \xF3\xE2\xE5\xF0\xE5\xED\xFB, \xF7\xF2\xEE \xF5\xEE\xF2\xE8\xF2\xE5 \xE7\xE0\xEA"
     "\xF0\xFB\xF2\xFC \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xF3?";
 
+// The window property of field 1054 that names the dialog painting it.
+constexpr wchar_t kQueueFieldOwner[] = L"StrellixQueueFieldOwner";
+
 // The open dialog's window: where the model's wake-ups and its boxes go.
 std::atomic<HWND> openWindow{nullptr};
 
@@ -126,8 +129,9 @@ bool BriskoDialog::OnInitDialog() {
     const std::string title = controller_.Title();
     if (!title.empty()) SetWindowTextW(hwnd(), win32::WideFromCp1251(title).c_str());
     if (HWND field = GetDlgItem(hwnd(), control_id::kOrdersQueue)) {
-        SetWindowSubclass(field, &BriskoDialog::QueueFieldProc, 0,
-                          reinterpret_cast<DWORD_PTR>(this));
+        SetPropW(field, kQueueFieldOwner, reinterpret_cast<HANDLE>(this));
+        queueFieldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BriskoDialog::QueueFieldProc)));
     }
     if (HMENU menu = GetSystemMenu(hwnd(), FALSE)) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -250,8 +254,10 @@ INT_PTR BriskoDialog::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK BriskoDialog::QueueFieldProc(HWND field, UINT message, WPARAM wParam,
-                                              LPARAM lParam, UINT_PTR, DWORD_PTR self) {
-    auto* dialog = reinterpret_cast<BriskoDialog*>(self);
+                                              LPARAM lParam) {
+    auto* dialog = static_cast<BriskoDialog*>(GetPropW(field, kQueueFieldOwner));
+    if (dialog == nullptr) return DefWindowProcW(field, message, wParam, lParam);
+    const WNDPROC own = dialog->queueFieldProc_;
     switch (message) {
         case WM_PAINT:
         case WM_PRINTCLIENT:
@@ -260,12 +266,13 @@ LRESULT CALLBACK BriskoDialog::QueueFieldProc(HWND field, UINT message, WPARAM w
                 field, message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
             return 0;
         case WM_NCDESTROY:
-            RemoveWindowSubclass(field, &BriskoDialog::QueueFieldProc, 0);
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+            RemovePropW(field, kQueueFieldOwner);
             break;
         default:
             break;
     }
-    return DefSubclassProc(field, message, wParam, lParam);
+    return CallWindowProcW(own, field, message, wParam, lParam);
 }
 
 void BriskoDialog::PaintQueueField(HWND field, HDC dc) {

@@ -73,8 +73,7 @@ private:
     // Field 1054 is a disabled edit, which draws its text grey whatever colour the dialog
     // asks for. While max mode colours it, the window paints the field itself (WM_PAINT and
     // WM_PRINTCLIENT) with the brush and text colours of OnCtlColorStatic.
-    static LRESULT CALLBACK QueueFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR subclassId, DWORD_PTR self);
+    static LRESULT CALLBACK QueueFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
     // Paints the field into `dc`, or between BeginPaint and EndPaint when `dc` is null.
     void PaintQueueField(HWND field, HDC dc);
     bool OnPaint();
@@ -96,6 +95,7 @@ private:
     bool mirroringControls_ = false;
     bool handlingNotifications_ = false;  // a notification's message box is open
     OrdersQueueColour shownColour_ = OrdersQueueColour::kDefault;
+    WNDPROC queueFieldProc_ = nullptr;  // the edit's own procedure, which QueueFieldProc calls
 };
 
 }  // namespace strellix
