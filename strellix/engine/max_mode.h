@@ -8,7 +8,8 @@
 // Locks: rateLock (rank kRate in strellix/measure/locks.h) guards every change of the state,
 // the rate samples and the run events. It is never held while the order registry is read (the
 // caller reads the queue first), and the dialog model and the journal, which never wait for
-// the window, are the only things called while it is held.
+// the window, and the transaction log (logLock, a later rank) are the only things called
+// while it is held.
 //
 // Thread safety: every member may be called from any thread; the notes say which thread calls
 // it in the program. On(), Searching() and RateBeforeMax() are lock-free reads.
