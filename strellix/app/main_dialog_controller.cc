@@ -111,14 +111,19 @@ void MainDialogController::OnButton(int id) {
     switch (id) {
         case c::kStart:
             maxUsed_ = false;
+            EndCancellationSeries();
             control_.Start();
             break;
         case c::kStop:
+            EndCancellationSeries();
             // Only a run has results: Stop before any Start, or pressed again, keeps the
             // files of the last run.
             if (control_.Stop()) RunEnded();
             break;
         case c::kMax:
+            // A rate typed less than half a second ago is the rate before max mode, as the
+            // edit shows it: taken (clamped) now, not by a commit in the middle of the search.
+            if (rateCommitDue_ && model_.Checked(c::kMax)) CommitEdit(edit_timer::kRateCommit);
             control_.OnMaxClicked();
             maxUsed_ = maxUsed_ || control_.MaxModeOn();
             break;
@@ -175,6 +180,14 @@ void MainDialogController::OnTimer(int id) {
                 journal_.WriteJournalEntry(c::kPause, notification_code::kClicked);
             }
             break;
+        case series_timer::kCancellation:
+            // A row only when a second of the run clock is complete, as the worker takes them.
+            if (cancelling_ && control_.Running()) {
+                SampleRunSeries(run_.statistics, run_.registry, SeriesPhase::kCancel, false);
+            } else {
+                EndCancellationSeries();
+            }
+            break;
         default:
             break;
     }
@@ -186,7 +199,26 @@ void MainDialogController::OnNotification(const Notification& notification) {
         if (control_.OnRunEnded(static_cast<uint64_t>(notification.wParam))) RunEnded();
         return;
     }
+    FollowCancellation(notification);
     journal_.HandleNotification(notification);
+}
+
+void MainDialogController::FollowCancellation(const Notification& notification) {
+    if (notification.kind != Notification::Kind::kCommand) return;
+    if (notification.code == command_id::kOrdersCancellationStarted) {
+        // A start that comes after the run was stopped has nothing to follow.
+        if (!control_.Running()) return;
+        cancelling_ = true;
+        host_.SetTimer(series_timer::kCancellation, series_timer::kPeriodMs);
+    } else if (notification.code == command_id::kOrdersCancellationFinished) {
+        EndCancellationSeries();
+    }
+}
+
+void MainDialogController::EndCancellationSeries() {
+    if (!cancelling_) return;
+    cancelling_ = false;
+    host_.KillTimer(series_timer::kCancellation);
 }
 
 void MainDialogController::CommitEdit(int timerId) {
@@ -219,6 +251,7 @@ OrdersQueueColour MainDialogController::QueueColour() const {
 }
 
 void MainDialogController::RunEnded() {
+    EndCancellationSeries();
     if (run_.settings.writeResults.load(std::memory_order_relaxed)) WriteResults();
 }
 

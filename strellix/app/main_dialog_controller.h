@@ -7,10 +7,10 @@
 //     the state the operator changed into the model (the check state of a clicked box, the
 //     text of an edit typed into); the controller runs the handler and then writes the
 //     command's journal entry, unless the dialog is still initialising;
-//   - OnSpinDelta for UDN_DELTAPOS of the two spin buttons, OnTimer for timers 1 to 4, and
+//   - OnSpinDelta for UDN_DELTAPOS of the two spin buttons, OnTimer for timers 1 to 5, and
 //     OnNotification for the commands and application messages it takes from the model;
 //   - Close() once the operator has confirmed the close question.
-// The controller sets and kills timers 1 to 4 through the RunControlHost the window gives it.
+// The controller sets and kills timers 1 to 5 through the RunControlHost the window gives it.
 //
 // Construction opens the process-wide event journal (strellix.log in the working directory,
 // which run control also writes; without it the program runs without a journal);
@@ -33,12 +33,18 @@ struct RunContext;
 struct Notification;
 
 // The window's timers besides those of run control (run_timer): the delayed commits of what
-// the operator typed into the rate and the threshold edits.
+// the operator typed into the rate and the threshold edits,
 namespace edit_timer {
 constexpr int kRateCommit = 2;
 constexpr int kThresholdCommit = 3;
 constexpr uint32_t kCommitDelayMs = 500;
 }  // namespace edit_timer
+// and the rows of the results' per-second series while the orders are cancelled after max
+// mode, when the worker, busy with the kills, takes none itself.
+namespace series_timer {
+constexpr int kCancellation = 5;
+constexpr uint32_t kPeriodMs = 100;
+}  // namespace series_timer
 
 // How the orders-queue field 1054 is coloured.
 enum class OrdersQueueColour {
@@ -102,6 +108,10 @@ private:
     void WriteReport();
     // Timer 2 or 3: the edit's text becomes its value (clamped), the timer stops.
     void CommitEdit(int timerId);
+    // Commands 1058 and 1059 around the cancellation after max mode start and stop timer 5,
+    // which adds the series rows of those seconds; a run's end stops it too.
+    void FollowCancellation(const Notification& notification);
+    void EndCancellationSeries();
 
     RunContext& run_;
     DialogModel& model_;
@@ -117,6 +127,7 @@ private:
     bool maxUsed_ = false;             // MAX was on during the current run (for the results files)
     bool rateCommitDue_ = false;       // timer 2 runs
     bool thresholdCommitDue_ = false;  // timer 3 runs
+    bool cancelling_ = false;          // timer 5 runs: the orders are cancelled after max mode
 };
 
 }  // namespace strellix

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -554,6 +555,162 @@ TEST_F(MainDialogControllerTest, ARunThatEndsByItselfGetsItsStopLinesAndTransIdS
     // The close has no run to end any more: no second Stop entry.
     controller_->Close();
     EXPECT_EQ(Journal().size(), 3u);
+}
+
+// The worker takes no series rows while it cancels the orders after max mode: the window's
+// timer 5 takes them, from command 1058 to 1059, so that the results cover those seconds.
+TEST_F(MainDialogControllerTest, TheCancellationAfterMaxModeHasItsSeriesRows) {
+    for (const char* file : {"results.json", "results.csv", "report.html"}) {
+        std::filesystem::remove(file);
+    }
+    // No reply ever comes: the queue reaches the limit at once, the hold ends after a second,
+    // and the cancellation waits for the replies of what was sent until Stop.
+    Open(
+        "trans-per-second=20\nmax-limit=10\nmax-duration=1\ncancel-orders-after-max=1\n"
+        "write-results=1\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    ClickBox(id::kMax, true);
+    const auto handleNotifications = [&] {
+        while (std::optional<Notification> n = model_.TakeNotification()) {
+            controller_->OnNotification(*n);
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        handleNotifications();
+        return host_.running.count(series_timer::kCancellation) == 1;
+    }));
+    EXPECT_EQ(host_.running[series_timer::kCancellation], series_timer::kPeriodMs);
+    EXPECT_EQ(Journal().back(), "Orders cancelation started.");
+    // Timer 5 fires, as the window's would, for three seconds of the run clock.
+    const int64_t until = run_->statistics.NowUs() + 3000000;
+    ASSERT_TRUE(WaitFor([&] {
+        controller_->OnTimer(series_timer::kCancellation);
+        return run_->statistics.NowUs() >= until;
+    }));
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_EQ(host_.running.count(series_timer::kCancellation), 0u);
+
+    std::istringstream csv(ReadFile("results.csv"));
+    std::vector<std::string> phases;
+    for (std::string line; std::getline(csv, line);) {
+        phases.push_back(line.substr(line.rfind(',') + 1));
+    }
+    ASSERT_GT(phases.size(), 1u);
+    EXPECT_EQ(phases[0], "phase");
+    // Whole seconds of cancellation, one row each (the end's part-second may add one more).
+    EXPECT_GE(std::count(phases.begin(), phases.end(), "cancel"), 2) << ReadFile("results.csv");
+    EXPECT_NE(ReadFile("results.json").find("\"cancel\""), std::string::npos);
+
+    // After Stop, a stale timer 5 adds nothing, and a 1058 that comes late starts nothing.
+    const std::string files = ReadFile("results.csv");
+    controller_->OnTimer(series_timer::kCancellation);
+    Notification late;
+    late.kind = Notification::Kind::kCommand;
+    late.code = command_id::kOrdersCancellationStarted;
+    controller_->OnNotification(late);
+    EXPECT_EQ(host_.running.count(series_timer::kCancellation), 0u);
+    EXPECT_EQ(ReadFile("results.csv"), files);
+}
+
+// However max mode ends (by itself after its hold, Stop during the cancellation after it, a
+// run that ends by itself while it searches), the rate from before it comes back: in 1026, in
+// settings.ini and in the next run, which starts at it without MAX.
+TEST_F(MainDialogControllerTest, EveryEndOfMaxModeGivesBackTheRateFromBeforeIt) {
+    enum class End { kByItself, kStopWhileCancelling, kRunEndsByItself };
+    struct Case {
+        End end;
+        const char* settings;
+    } cases[] = {
+        // No reply ever comes: the queue grows by the rate every cycle, and max-limit=300
+        // lets the search raise the rate a few times before the queue reaches it.
+        {End::kByItself, "max-limit=300\nmax-duration=1\ncancel-orders-after-max=0\n"},
+        // The cancellation waits for replies that never come, until Stop.
+        {End::kStopWhileCancelling, "max-limit=300\nmax-duration=1\ncancel-orders-after-max=1\n"},
+        {End::kRunEndsByItself, "max-limit=100000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        // A run context of its own: the transactions of the last case never had their reply.
+        controller_.reset();
+        run_ = std::make_unique<RunContext>(model_, link_, DefaultMemoryLimit());
+        link_.SetSendResult(0);
+        Open(std::string("trans-per-second=20\nmax-trans-count-increment=50\n"
+                         "max-trans-count-increment-interval=1\n") +
+             c.settings);
+        const auto handleNotifications = [&] {
+            while (std::optional<Notification> n = model_.TakeNotification()) {
+                if (n->kind != Notification::Kind::kMessageBox) controller_->OnNotification(*n);
+            }
+        };
+        controller_->OnCommand(id::kStart, kClicked);
+        ClickBox(id::kMax, true);
+        ASSERT_TRUE(WaitFor([&] { return run_->statistics.maxRate.load() > 20; }));
+        switch (c.end) {
+            case End::kByItself:
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return !controller_->runControl().MaxModeOn();
+                }));
+                EXPECT_EQ(model_.Text(id::kTransPerSecond), "20");
+                EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+                controller_->OnCommand(id::kStop, kClicked);
+                break;
+            case End::kStopWhileCancelling:
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return host_.running.count(series_timer::kCancellation) == 1;
+                }));
+                EXPECT_TRUE(controller_->runControl().MaxModeOn());
+                controller_->OnCommand(id::kStop, kClicked);
+                break;
+            case End::kRunEndsByItself:
+                link_.SetSendResult(6, "not connected");
+                ASSERT_TRUE(WaitFor([&] {
+                    handleNotifications();
+                    return !controller_->Running() && !controller_->runControl().MaxModeOn();
+                }));
+                break;
+        }
+        EXPECT_EQ(model_.Text(id::kTransPerSecond), "20");
+        EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+        EXPECT_EQ(Setting("trans-per-second"), "20");
+        EXPECT_FALSE(model_.Checked(id::kMax));
+
+        // The next run without MAX: its Start line and its sending rate are the rate set.
+        link_.SetSendResult(0);
+        controller_->OnCommand(id::kStart, kClicked);
+        ASSERT_TRUE(controller_->Running());
+        const std::vector<std::string> log = StampedTexts("transactions.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(StartsWith(log.back(), "Start transaction send: \t\t\tTransId="));
+        EXPECT_NE(log.back().find(", \t\t\tTransPerSec=20, "), std::string::npos) << log.back();
+        EXPECT_EQ(run_->settings.transPerSecond.load(), 20);
+        controller_->Close();
+        EXPECT_EQ(Setting("trans-per-second"), "20");
+    }
+}
+
+// MAX within half a second of typing a rate: the typed rate, clamped as its commit would
+// clamp it, is what the search starts from and what max mode gives back at its end.
+TEST_F(MainDialogControllerTest, MaxTakesARateTypedBeforeTheCommitTimerFired) {
+    Open("trans-per-second=100\nmax-limit=100000\n");
+    controller_->OnCommand(id::kStart, kClicked);
+    struct Case {
+        const char* typed;
+        int32_t rate;
+    } cases[] = {{"150", 150}, {"40000", 30000}};
+    for (const Case& c : cases) {
+        model_.SetText(id::kTransPerSecond, c.typed);
+        controller_->OnCommand(id::kTransPerSecond, kEditChange);
+        ClickBox(id::kMax, true);
+        EXPECT_EQ(host_.running.count(edit_timer::kRateCommit), 0u) << c.typed;
+        EXPECT_EQ(controller_->runControl().maxMode().RateBeforeMax(), c.rate) << c.typed;
+        ClickBox(id::kMax, false);
+        EXPECT_EQ(run_->settings.transPerSecond.load(), c.rate) << c.typed;
+        EXPECT_EQ(model_.Text(id::kTransPerSecond), std::to_string(c.rate)) << c.typed;
+    }
+    controller_->OnCommand(id::kStop, kClicked);
+    EXPECT_EQ(Setting("trans-per-second"), "30000");
 }
 
 TEST_F(MainDialogControllerTest, CloseTakesWhatWasTypedBeforeTheCommitTimerFired) {

@@ -132,6 +132,16 @@ MaxModeState::CheckResult MaxModeState::Check(size_t queue, int32_t rate, int32_
     return result;
 }
 
+bool MaxModeState::ApplyStep(uint64_t generation, int32_t rate,
+                             const std::function<void()>& beforeShown) {
+    MutexLock lock(rateLock_);
+    if (!on_.load(std::memory_order_relaxed) || generation != generation_) return false;
+    settings_.transPerSecond.store(rate, std::memory_order_relaxed);
+    if (beforeShown) beforeShown();
+    Model().SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(rate));
+    return true;
+}
+
 void MaxModeState::RecordRateSample(uint32_t queue, int32_t rate,
                                     std::optional<BurstPoint> beforeBurst) {
     RateSample sample;

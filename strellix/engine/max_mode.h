@@ -8,7 +8,8 @@
 // Locks: rateLock (rank kRate in strellix/measure/locks.h) guards every change of the state,
 // the rate samples and the run events. It is never held while the order registry is read (the
 // caller reads the queue first), and the dialog model and the journal, which never wait for
-// the window, are the only things called while it is held.
+// the window, and the transaction log (logLock, a later rank) are the only things called
+// while it is held.
 //
 // Thread safety: every member may be called from any thread; the notes say which thread calls
 // it in the program. On(), Searching() and RateBeforeMax() are lock-free reads.
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -87,6 +89,14 @@ public:
     // closes the last sample's cycle for the capacity report.
     CheckResult Check(size_t queue, int32_t rate, int32_t maxLimitPercent,
                       int32_t maxDurationSeconds, std::optional<BurstPoint> now = std::nullopt)
+        STRELLIX_EXCLUDES(rateLock_);
+
+    // A rate step of the search in max mode `generation` (a CheckResult's): trans-per-second
+    // = `rate`, then `beforeShown` (the transaction log's line), then control 1026 shows the
+    // rate, all under rateLock, so that an End on the window thread comes wholly before or
+    // after it. Returns false, and changes nothing, when that max mode has ended meanwhile
+    // (MAX unchecked): the rate from before max mode stands.
+    bool ApplyStep(uint64_t generation, int32_t rate, const std::function<void()>& beforeShown)
         STRELLIX_EXCLUDES(rateLock_);
 
     // Appends a sample (queue, rate, the current shifted time, the queue before the cycle's

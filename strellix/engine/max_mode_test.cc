@@ -58,6 +58,31 @@ protected:
     MaxModeState state_{settings_, model_, journal_, Stopwatch(&FakeCounter, 1000)};
 };
 
+// The loop computes a step, and MAX may be unchecked before it is stored: the step must not
+// replace the rate from before max mode, nor reach a max mode switched on since.
+TEST_F(MaxModeStateTest, AStepAppliesOnlyToTheMaxModeItWasComputedIn) {
+    const uint64_t first = state_.SwitchOn(120);
+    int lines = 0;
+    const auto line = [&] { ++lines; };
+    EXPECT_TRUE(state_.ApplyStep(first, 170, line));
+    EXPECT_EQ(settings_.transPerSecond.load(), 170);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "170");
+    EXPECT_EQ(lines, 1);
+
+    ASSERT_TRUE(state_.End(0, true));
+    EXPECT_FALSE(state_.ApplyStep(first, 220, line));
+    EXPECT_EQ(settings_.transPerSecond.load(), 120);
+    EXPECT_EQ(model_.Text(control_id::kTransPerSecond), "120");
+    EXPECT_EQ(lines, 1);
+
+    const uint64_t second = state_.SwitchOn(120);
+    EXPECT_FALSE(state_.ApplyStep(first, 220, line));
+    EXPECT_EQ(settings_.transPerSecond.load(), 120);
+    EXPECT_TRUE(state_.ApplyStep(second, 170, line));
+    EXPECT_EQ(settings_.transPerSecond.load(), 170);
+    EXPECT_EQ(lines, 2);
+}
+
 TEST_F(MaxModeStateTest, SearchEndsWhenTheQueueReachesTheLimitThenHoldsForTheDuration) {
     state_.SwitchOn(120);
     EXPECT_TRUE(state_.On());

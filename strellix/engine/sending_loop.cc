@@ -105,6 +105,7 @@ struct Loop {
         const MaxModeState::CheckResult check =
             engine.maxMode.Check(now.queue, rate, settings.maxLimit.load(std::memory_order_relaxed),
                                  settings.maxDuration.load(std::memory_order_relaxed), now);
+        checkedGeneration = check.generation;
         if (check.rateToHold) LogHeldRate(rate, *check.rateToHold);
         if (!check.holdComplete) return check.stepAllowed;
 
@@ -206,9 +207,10 @@ struct Loop {
         return true;
     }
 
-    bool cancelled = false;       // the orders were cancelled after max mode in this check
-    bool queueWarned = false;     // the ten-seconds warning was given
-    bool waitingForRoom = false;  // the max-orders-queue warning was given
+    bool cancelled = false;          // the orders were cancelled after max mode in this check
+    uint64_t checkedGeneration = 0;  // the max mode of this cycle's check
+    bool queueWarned = false;        // the ten-seconds warning was given
+    bool waitingForRoom = false;     // the max-orders-queue warning was given
 
     // The state of the run's cycles. Times are kept in fractions of a millisecond: cutting
     // the burst time and the oversleep to whole milliseconds at every slice would make every
@@ -241,10 +243,20 @@ struct Loop {
         if (!Sending() || !stepAllowed || increment == 0 || interval == 0) return;
         const std::optional<int32_t> next = engine.stepper.Step(rate, increment, interval);
         if (!next) return;
-        settings.transPerSecond.store(*next, std::memory_order_relaxed);
-        if (maxOn) stats.RaiseMaxRates(*next);
         // The log line first: a Stop that follows the window's new rate finds it written.
-        log.WriteSetTransPerSec(*next, increment, static_cast<uint32_t>(interval));
+        const auto logLine = [&] {
+            log.WriteSetTransPerSec(*next, increment, static_cast<uint32_t>(interval));
+        };
+        if (maxOn) {
+            // MAX unchecked since the check above has put back the rate from before max
+            // mode; a step stored after it would carry the search's rate into normal sending.
+            if (engine.maxMode.ApplyStep(checkedGeneration, *next, logLine)) {
+                stats.RaiseMaxRates(*next);
+            }
+            return;
+        }
+        settings.transPerSecond.store(*next, std::memory_order_relaxed);
+        logLine();
         model.SetNumber(control_id::kTransPerSecond, static_cast<uint32_t>(*next));
     }
 

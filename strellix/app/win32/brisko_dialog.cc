@@ -24,6 +24,9 @@ constexpr char kCloseQuestion[] =
     "\xC2\xFB \xF3\xE2\xE5\xF0\xE5\xED\xFB, \xF7\xF2\xEE \xF5\xEE\xF2\xE8\xF2\xE5 \xE7\xE0\xEA"
     "\xF0\xFB\xF2\xFC \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xF3?";
 
+// The window property of field 1054 that names the dialog painting it.
+constexpr wchar_t kQueueFieldOwner[] = L"StrellixQueueFieldOwner";
+
 // The open dialog's window: where the model's wake-ups and its boxes go.
 std::atomic<HWND> openWindow{nullptr};
 
@@ -125,6 +128,11 @@ bool BriskoDialog::OnInitDialog() {
     SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     const std::string title = controller_.Title();
     if (!title.empty()) SetWindowTextW(hwnd(), win32::WideFromCp1251(title).c_str());
+    if (HWND field = GetDlgItem(hwnd(), control_id::kOrdersQueue)) {
+        SetPropW(field, kQueueFieldOwner, reinterpret_cast<HANDLE>(this));
+        queueFieldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BriskoDialog::QueueFieldProc)));
+    }
     if (HMENU menu = GetSystemMenu(hwnd(), FALSE)) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, kAboutCommand, L"О программе...");
@@ -235,11 +243,59 @@ INT_PTR BriskoDialog::OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam) {
     const OrdersQueueColour colour = controller_.QueueColour();
     shownColour_ = colour;
     if (colour != OrdersQueueColour::kDefault) {
-        SetBkMode(dc, TRANSPARENT);
-        brush = reinterpret_cast<INT_PTR>(colour == OrdersQueueColour::kSearching ? greenBrush_
-                                                                                  : pinkBrush_);
+        const bool searching = colour == OrdersQueueColour::kSearching;
+        // Black on either colour, the text cells filled with the brush's colour: the field
+        // reads as well as the plain ones.
+        SetTextColor(dc, kColouredQueueTextColour);
+        SetBkColor(dc, searching ? kSearchingColour : kHoldingColour);
+        brush = reinterpret_cast<INT_PTR>(searching ? greenBrush_ : pinkBrush_);
     }
     return brush;
+}
+
+LRESULT CALLBACK BriskoDialog::QueueFieldProc(HWND field, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    auto* dialog = static_cast<BriskoDialog*>(GetPropW(field, kQueueFieldOwner));
+    if (dialog == nullptr) return DefWindowProcW(field, message, wParam, lParam);
+    const WNDPROC own = dialog->queueFieldProc_;
+    switch (message) {
+        case WM_PAINT:
+        case WM_PRINTCLIENT:
+            if (dialog->controller_.QueueColour() == OrdersQueueColour::kDefault) break;
+            dialog->PaintQueueField(
+                field, message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+            RemovePropW(field, kQueueFieldOwner);
+            break;
+        default:
+            break;
+    }
+    return CallWindowProcW(own, field, message, wParam, lParam);
+}
+
+void BriskoDialog::PaintQueueField(HWND field, HDC dc) {
+    PAINTSTRUCT paint{};
+    const bool painting = dc == nullptr;
+    if (painting) dc = BeginPaint(field, &paint);
+    // The colours come from the dialog as for any edit, so they are the ones the test of a
+    // control's colours reads.
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field)));
+    RECT client;
+    GetClientRect(field, &client);
+    FillRect(dc, &client, brush);
+    // Where the edit itself puts its line: its formatting rectangle, in its font.
+    RECT textRect = client;
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&textRect));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+    const std::wstring text = WindowText(field);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    if (oldFont != nullptr) SelectObject(dc, oldFont);
+    if (painting) EndPaint(field, &paint);
 }
 
 bool BriskoDialog::OnPaint() {

@@ -49,9 +49,10 @@ public:
     MainDialogController& controller() { return controller_; }
 
     // The brushes of the orders-queue field 1054 while max mode searches (green) and while it
-    // holds the rate found (pink).
+    // holds the rate found (pink), and the colour of its text on both.
     static constexpr COLORREF kSearchingColour = RGB(181, 230, 29);
     static constexpr COLORREF kHoldingColour = RGB(255, 174, 201);
+    static constexpr COLORREF kColouredQueueTextColour = RGB(0, 0, 0);
 
     // The About entry the dialog adds to its system menu: it shows the program's version in a
     // message box.
@@ -69,6 +70,12 @@ private:
     // Escape and the close box: asks whether to close; on Yes stops, saves and reports.
     void OnCancel();
     INT_PTR OnCtlColorStatic(HDC dc, WPARAM wParam, LPARAM lParam);
+    // Field 1054 is a disabled edit, which draws its text grey whatever colour the dialog
+    // asks for. While max mode colours it, the window paints the field itself (WM_PAINT and
+    // WM_PRINTCLIENT) with the brush and text colours of OnCtlColorStatic.
+    static LRESULT CALLBACK QueueFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+    // Paints the field into `dc`, or between BeginPaint and EndPaint when `dc` is null.
+    void PaintQueueField(HWND field, HDC dc);
     bool OnPaint();
 
     // Applies the controls changed in the model, then handles its queued notifications.
@@ -88,6 +95,7 @@ private:
     bool mirroringControls_ = false;
     bool handlingNotifications_ = false;  // a notification's message box is open
     OrdersQueueColour shownColour_ = OrdersQueueColour::kDefault;
+    WNDPROC queueFieldProc_ = nullptr;  // the edit's own procedure, which QueueFieldProc calls
 };
 
 }  // namespace strellix

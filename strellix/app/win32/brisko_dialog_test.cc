@@ -8,12 +8,15 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -48,6 +51,21 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 const wchar_t kTitle[] = L"Strellix dialog test";
+
+// The contrast ratio of two colours (1 to 21) from their relative luminance, as readability
+// guidelines measure it.
+double Contrast(COLORREF a, COLORREF b) {
+    const auto luminance = [](COLORREF c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) +
+               0.0722 * linear(GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // A terminal that processes `capacity` transactions a second (0: no limit).
 std::string TerminalIni(int capacity) {
@@ -202,15 +220,67 @@ protected:
     }
 
     // The background colour the dialog gives field 1054 (what the field is painted with).
-    COLORREF QueueFieldColour() {
+    COLORREF QueueFieldColour() { return QueueFieldColours().brush; }
+
+    // What the dialog sets for field 1054 when the field asks (WM_CTLCOLORSTATIC).
+    struct FieldColours {
+        COLORREF brush;
+        COLORREF text;
+        COLORREF textBackground;
+        int backgroundMode;
+    };
+    FieldColours QueueFieldColours() {
         HDC dc = GetDC(Item(id::kOrdersQueue));
         const auto brush = reinterpret_cast<HBRUSH>(
             SendMessageW(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                          reinterpret_cast<LPARAM>(Item(id::kOrdersQueue))));
-        ReleaseDC(Item(id::kOrdersQueue), dc);
         LOGBRUSH info{};
         GetObjectW(brush, sizeof info, &info);
-        return info.lbColor;
+        const FieldColours colours{info.lbColor, GetTextColor(dc), GetBkColor(dc), GetBkMode(dc)};
+        ReleaseDC(Item(id::kOrdersQueue), dc);
+        return colours;
+    }
+
+    // Field 1054 as it paints itself (WM_PRINTCLIENT into a bitmap): the colour of most of its
+    // pixels, and of the pixel that stands out most from it (the core of the text).
+    struct Painted {
+        COLORREF background;
+        COLORREF text;
+    };
+    Painted PaintedQueueField() {
+        HWND field = Item(id::kOrdersQueue);
+        RECT client;
+        GetClientRect(field, &client);
+        HDC fieldDc = GetDC(field);
+        HDC dc = CreateCompatibleDC(fieldDc);
+        HBITMAP bitmap = CreateCompatibleBitmap(fieldDc, client.right, client.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(field, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                     PRF_CLIENT | PRF_ERASEBKGND);
+        std::map<COLORREF, int> counts;
+        for (int y = 0; y < client.bottom; ++y) {
+            for (int x = 0; x < client.right; ++x) ++counts[GetPixel(dc, x, y)];
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(field, fieldDc);
+        Painted painted{};
+        int most = 0;
+        for (const auto& [colour, count] : counts) {
+            if (count > most) {
+                most = count;
+                painted.background = colour;
+            }
+        }
+        painted.text = painted.background;
+        for (const auto& entry : counts) {
+            if (Contrast(entry.first, painted.background) >
+                Contrast(painted.text, painted.background)) {
+                painted.text = entry.first;
+            }
+        }
+        return painted;
     }
 
     InMemoryDialogModel model_;
@@ -419,15 +489,39 @@ TEST_F(DialogTest, OrdersQueueIsGreenWhileSearchingPinkWhileHoldingThenPlain) {
     // its limit (half the rate) within a second or two.
     Open("trans-per-second=100\n", 20);
     const COLORREF plain = QueueFieldColour();
+    const Painted plainPainted = PaintedQueueField();
     Click(id::kStart);
     Click(id::kMax);
     const COLORREF searching = QueueFieldColour();
     EXPECT_EQ(searching, BriskoDialog::kSearchingColour);
+    // In both colours the field's text is black on the brush's colour, drawn as it says.
+    const auto expectReadable = [&](COLORREF background, const char* phase) {
+        SCOPED_TRACE(phase);
+        ASSERT_TRUE(WaitFor([&] { return !TextOf(id::kOrdersQueue).empty(); }));
+        const FieldColours colours = QueueFieldColours();
+        EXPECT_EQ(colours.brush, background);
+        EXPECT_EQ(colours.text, BriskoDialog::kColouredQueueTextColour);
+        EXPECT_EQ(colours.textBackground, background);
+        EXPECT_EQ(colours.backgroundMode, OPAQUE);
+        const Painted painted = PaintedQueueField();
+        EXPECT_EQ(painted.background, background);
+        EXPECT_EQ(painted.text, BriskoDialog::kColouredQueueTextColour);
+        // Black on these two has a contrast of 14:1 and 12:1; the system's grey text had 3:1.
+        EXPECT_GE(Contrast(painted.text, painted.background), 7.0);
+    };
+    expectReadable(BriskoDialog::kSearchingColour, "searching");
     EXPECT_TRUE(WaitFor([&] { return QueueFieldColour() == BriskoDialog::kHoldingColour; }));
+    expectReadable(BriskoDialog::kHoldingColour, "holding");
     Click(id::kMax);
     EXPECT_EQ(QueueFieldColour(), plain);
     EXPECT_NE(plain, BriskoDialog::kSearchingColour);
     EXPECT_NE(plain, BriskoDialog::kHoldingColour);
+    // Outside max mode the field is the system's again: its background, and its text as the
+    // other display fields have it.
+    const Painted after = PaintedQueueField();
+    EXPECT_EQ(after.background, plainPainted.background);
+    EXPECT_NE(after.text, after.background);
+    EXPECT_NE(after.text, BriskoDialog::kColouredQueueTextColour);
     Click(id::kStop);
 }
 

@@ -10,6 +10,10 @@
 //       Starts a run in max mode, waits until the dialog shows live figures, prints
 //       "READY left top right bottom" (the dialog's rectangle on the screen), holds for
 //       SECONDS and closes the program.
+//   strellix_drive --time-close idle|running|stopped|max PROGRAM
+//       Brings the dialog to the state named (no run yet; a run going; a run stopped; a run
+//       in max mode), closes it with Escape and Yes, and prints "CLOSE <state> window <ms>
+//       exit <ms>": the time from Yes until the dialog has gone and until the process ended.
 //
 // Exit codes: 0 everything passed (or the screenshot hold ended cleanly); 1 checks failed;
 // 2 bad command line; 3 the session broke off (the program did not start or open its dialog,
@@ -854,10 +858,45 @@ int ScreenshotMode(const std::wstring& program, int seconds) {
     return 0;
 }
 
+int TimeCloseMode(const std::wstring& program, const std::wstring& state) {
+    try {
+        ProgramWindow w(program);
+        w.WaitForDialog(60000);
+        if (state != L"idle") {
+            w.Click(id::kStart);
+            if (state == L"max") w.Click(id::kMax);
+            if (!WaitFor([&] { return w.Number(id::kReceivedCount) > 0; }, 30000)) {
+                throw SessionBroken("no reply came within 30 s");
+            }
+            if (state == L"stopped") w.Click(id::kStop);
+        }
+        w.PressKey(id::kTransPerSecond, VK_ESCAPE);
+        HWND box = w.WaitForMessageBox(5000);
+        if (box == nullptr) throw SessionBroken("no close question after Escape");
+        const HWND dialog = w.dialog();
+        const ULONGLONG yes = GetTickCount64();
+        w.Answer(box, IDYES);
+        if (!WaitFor([&] { return !IsWindow(dialog); }, 20000)) {
+            throw SessionBroken("the dialog stayed after Yes");
+        }
+        const ULONGLONG gone = GetTickCount64();
+        if (!w.WaitForExit(20000)) throw SessionBroken("the program did not end after Yes");
+        const ULONGLONG ended = GetTickCount64();
+        printf("CLOSE %s window %llu ms exit %llu ms\n", Utf8FromWide(state).c_str(), gone - yes,
+               ended - yes);
+        fflush(stdout);
+    } catch (const SessionBroken& e) {
+        fprintf(stderr, "BROKEN OFF: %s\n", e.what());
+        return 3;
+    }
+    return 0;
+}
+
 int Usage() {
     fprintf(stderr,
             "usage: strellix_drive PROGRAM\n"
-            "       strellix_drive --hold-for-screenshot SECONDS PROGRAM\n");
+            "       strellix_drive --hold-for-screenshot SECONDS PROGRAM\n"
+            "       strellix_drive --time-close idle|running|stopped|max PROGRAM\n");
     return 2;
 }
 
@@ -874,6 +913,11 @@ int main() {
         const int seconds = _wtoi(args[1].c_str());
         if (seconds < 1 || seconds > 600) return Usage();
         return ScreenshotMode(args[2], seconds);
+    }
+    if (args.size() == 3 && args[0] == L"--time-close" &&
+        (args[1] == L"idle" || args[1] == L"running" || args[1] == L"stopped" ||
+         args[1] == L"max")) {
+        return TimeCloseMode(args[2], args[1]);
     }
     return Usage();
 }
