@@ -1,6 +1,7 @@
 #include "morvane/driver/file_change.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "morvane/driver/unified_diff.h"
@@ -13,9 +14,36 @@ constexpr std::string_view kStampPrefix = "; The date and time to convert a sett
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPiece = std::size_t{256} << 10;
 constexpr std::size_t kContextLines = 3;
-// Lines kept from the end of each text beyond its first kept lines: enough for the common end
+// Bytes kept from the end of each text beyond its first kept lines: enough for the common end
 // after a change near the end; a longer one is found by other means.
-constexpr std::size_t kLastLines = 4096;
+constexpr std::size_t kLastBytes = std::size_t{512} << 10;
+
+// The number of line feeds in `text`.
+std::size_t CountLines(std::string_view text) {
+    std::size_t count = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (feed == nullptr) break;
+        ++count;
+        at = static_cast<const char*>(feed) + 1;
+    }
+    return count;
+}
+
+// The number of bytes at the start of `a` and `b` (both `size` long) that are equal.
+std::size_t CommonLength(const char* a, const char* b, std::size_t size) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t block = std::min(kBlock, size - at);
+        if (std::memcmp(a + at, b + at, block) != 0) break;
+        at += block;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -110,14 +138,20 @@ bool FileChange::OriginalLines::RawLine(std::string_view& line) {
             }
             return true;
         }
-        buffer_.erase(0, pos_);
-        pos_ = 0;
-        const std::size_t size = buffer_.size();
-        buffer_.resize(size + kPiece);
-        const std::size_t got = read_(buffer_.data() + size, kPiece);
-        buffer_.resize(size + got);
-        if (got == 0) end_ = true;
+        ReadMore();
     }
+}
+
+bool FileChange::OriginalLines::ReadMore() {
+    if (end_) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t size = buffer_.size();
+    buffer_.resize(size + kPiece);
+    const std::size_t got = read_(buffer_.data() + size, kPiece);
+    buffer_.resize(size + got);
+    if (got == 0) end_ = true;
+    return got > 0;
 }
 
 bool FileChange::OriginalLines::Next(std::string_view& line) {
@@ -214,8 +248,40 @@ std::size_t FileChange::ContextLines() const { return std::min(equalLines_, kCon
 
 namespace {
 
-// Keeps `line` of a text's rest: among the first ones while they fit in `keepBytes`, then in
-// the ring of the last ones.
+// Keeps the last bytes of a rest's lines beyond its first ones.
+template <typename Rest>
+void KeepLast(Rest& rest, std::string_view lines) {
+    rest.last.append(lines);
+    if (rest.last.size() > 2 * kLastBytes) {
+        rest.last.erase(0, rest.last.size() - kLastBytes);
+        rest.lastCut = true;
+    }
+}
+
+// Keeps `count` lines of a text's rest, each ending with "\n" in `lines`: among the first
+// ones while they fit in `keepBytes`, then among the last ones.
+template <typename Rest>
+void KeepLines(Rest& rest, std::string_view lines, std::size_t count, std::size_t keepBytes) {
+    rest.lines += count;
+    if (rest.whole) {
+        const std::size_t room = keepBytes - rest.kept.size();
+        if (lines.size() <= room) {
+            rest.kept.append(lines);
+            rest.keptLines += count;
+            return;
+        }
+        const std::size_t fit = room == 0 ? std::string_view::npos : lines.rfind('\n', room - 1);
+        if (fit != std::string_view::npos) {
+            const std::string_view kept = lines.substr(0, fit + 1);
+            rest.kept.append(kept);
+            rest.keptLines += CountLines(kept);
+            lines.remove_prefix(fit + 1);
+        }
+        rest.whole = false;
+    }
+    KeepLast(rest, lines);
+}
+
 template <typename Rest>
 void KeepLine(Rest& rest, std::string_view line, std::size_t keepBytes) {
     ++rest.lines;
@@ -226,19 +292,32 @@ void KeepLine(Rest& rest, std::string_view line, std::size_t keepBytes) {
             return;
         }
         rest.whole = false;
-        rest.last.resize(kLastLines);
     }
-    rest.last[rest.lastLines++ % kLastLines].assign(line);
+    KeepLast(rest, line);
+    KeepLast(rest, "\n");
+}
+
+// The lines of a rest's last bytes (without the first when lines before it were dropped: it
+// may be part of one).
+template <typename Rest>
+std::vector<std::string_view> LastLinesOf(const Rest& rest) {
+    std::string_view text = rest.last;
+    if (rest.lastCut) {
+        const std::size_t feed = text.find('\n');
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+    }
+    return SplitLines(text);
 }
 
 // The line `back` lines before the end of a rest (0: the last), when it was kept.
 template <typename Rest>
-bool LineFromEnd(const Rest& rest, const std::vector<std::string_view>& kept, std::size_t back,
+bool LineFromEnd(const Rest& rest, const std::vector<std::string_view>& kept,
+                 const std::vector<std::string_view>& last, std::size_t back,
                  std::string_view& line) {
     const std::size_t beyond = rest.lines - rest.keptLines;
     if (back < beyond) {
-        if (back >= rest.last.size()) return false;
-        line = rest.last[(rest.lastLines - 1 - back) % rest.last.size()];
+        if (back >= last.size()) return false;
+        line = last[last.size() - 1 - back];
         return true;
     }
     line = kept[rest.keptLines - 1 - (back - beyond)];
@@ -293,7 +372,64 @@ bool FileChange::Compare(std::string_view line) {
     return true;
 }
 
-bool FileChange::AddConverted(std::string_view piece) { return converted_.Add(piece); }
+// While the texts are equal (before the first difference, or, after it, lines set against
+// the lines of the same number), whole lines are compared as bytes, many at a time.
+bool FileChange::AddConverted(std::string_view piece) {
+    if (converted_.Carrying()) {
+        const std::size_t feed = piece.find('\n');
+        if (feed == std::string_view::npos) return converted_.Add(piece);
+        if (!converted_.Add(piece.substr(0, feed + 1))) return false;
+        piece.remove_prefix(feed + 1);
+    }
+    if (converted_.Steady() && original_.Steady() && (!differ_ || wantDiff_)) {
+        piece = CompareQuickly(piece);
+    }
+    return converted_.Add(piece);
+}
+
+// Takes the equal whole lines at the start of `piece` and returns the rest.
+std::string_view FileChange::CompareQuickly(std::string_view piece) {
+    while (!piece.empty()) {
+        const std::string_view ahead = original_.Ahead();
+        const std::size_t size = std::min(piece.size(), ahead.size());
+        const std::size_t same = CommonLength(piece.data(), ahead.data(), size);
+        const std::size_t feed = piece.substr(0, same).rfind('\n');
+        if (feed == std::string_view::npos) {
+            // Equal as far as the original was read: read more of it and look again.
+            if (same == ahead.size() && same < piece.size() && original_.ReadMore()) continue;
+            break;
+        }
+        const std::string_view lines = piece.substr(0, feed + 1);
+        TakeEqualLines(lines, CountLines(lines));
+        original_.Skip(lines.size());
+        piece.remove_prefix(lines.size());
+    }
+    return piece;
+}
+
+// `count` lines, each ending with "\n" in `lines`, equal in both texts.
+void FileChange::TakeEqualLines(std::string_view lines, std::size_t count) {
+    if (differ_) {
+        equalRun_ += count;
+        KeepLines(originalRest_, lines, count, keepBytes_);
+        KeepLines(convertedRest_, lines, count, keepBytes_);
+        return;
+    }
+    if (wantDiff_) {
+        // The last lines of them are the context of a difference that may follow.
+        std::size_t end = lines.size() - 1;  // the "\n" of the last line
+        const std::size_t take = std::min(count, kContextLines);
+        for (std::size_t i = 0; i < take; ++i) {
+            const std::size_t feed = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
+            const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+            context_[(equalLines_ + count - 1 - i) % kContextLines].assign(
+                lines.substr(start, end - start));
+            if (start == 0) break;
+            end = start - 1;
+        }
+    }
+    equalLines_ += count;
+}
 
 bool FileChange::Finish() {
     converted_.Finish();
@@ -319,13 +455,15 @@ void FileChange::DecidePlan() {
     const Rest& b = convertedRest_;
     const std::vector<std::string_view> keptA = SplitLines(a.kept);
     const std::vector<std::string_view> keptB = SplitLines(b.kept);
+    const std::vector<std::string_view> lastA = LastLinesOf(a);
+    const std::vector<std::string_view> lastB = LastLinesOf(b);
     const std::size_t most = std::min(a.lines, b.lines);
     std::size_t tail = 0;
     bool known = true;
     for (; tail < most; ++tail) {
         std::string_view x;
         std::string_view y;
-        if (!LineFromEnd(a, keptA, tail, x) || !LineFromEnd(b, keptB, tail, y)) {
+        if (!LineFromEnd(a, keptA, lastA, tail, x) || !LineFromEnd(b, keptB, lastB, tail, y)) {
             known = false;
             break;
         }

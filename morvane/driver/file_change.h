@@ -46,7 +46,7 @@ public:
         Writer converted;
     };
     // Bytes of each text kept for a diff when the texts can be had again.
-    static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
 
     // With `wantDiff`, the lines from the first difference on are kept for Diff, all of them.
     FileChange(Reader readOriginal, bool wantDiff);
@@ -83,6 +83,15 @@ private:
         explicit OriginalLines(Reader read) : read_(std::move(read)) {}
         // The next line, valid until the next call; false at the end.
         bool Next(std::string_view& line);
+        // Past the byte-order mark and the stamp: what Next gives are the bytes ahead, line by
+        // line.
+        bool Steady() const { return started_ && head_.empty() && !firstLine_; }
+        // The bytes read and not yet given; Skip gives up the first `size` of them, which
+        // must be whole lines.
+        std::string_view Ahead() const { return std::string_view(buffer_).substr(pos_); }
+        void Skip(std::size_t size) { pos_ += size; }
+        // Reads more bytes ahead; false at the end.
+        bool ReadMore();
 
     private:
         bool RawLine(std::string_view& line);
@@ -105,6 +114,10 @@ private:
         bool Add(std::string_view piece);
         // The line after the last line feed, and lines held to decide the stamp.
         void Finish();
+        // Past the byte-order mark and the stamp, not stopped, and with no line cut by a
+        // piece's end: the lines of a piece are what goes to `take`.
+        bool Steady() const { return started_ && decided_ && !stopped_ && carry_.empty(); }
+        bool Carrying() const { return !carry_.empty(); }
 
     private:
         bool Take(std::string_view line);
@@ -124,6 +137,8 @@ private:
     };
 
     bool Compare(std::string_view line);
+    std::string_view CompareQuickly(std::string_view piece);
+    void TakeEqualLines(std::string_view lines, std::size_t count);
     void StartDiff(const std::string_view* original, const std::string_view* converted);
     void KeepOriginal(std::string_view line);
     void KeepConverted(std::string_view line);
@@ -154,9 +169,11 @@ private:
         std::size_t lines = 0;
         std::string kept;
         std::size_t keptLines = 0;
-        bool whole = true;              // every line is in `kept`
-        std::vector<std::string> last;  // a ring of the last lines beyond `kept`
-        std::size_t lastLines = 0;      // lines put into the ring
+        bool whole = true;  // every line is in `kept`
+        // The last bytes of the lines beyond `kept` (between kLastBytes and twice that), and
+        // whether lines before them were dropped.
+        std::string last;
+        bool lastCut = false;
     };
     Rest originalRest_;
     Rest convertedRest_;
