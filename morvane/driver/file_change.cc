@@ -345,6 +345,10 @@ void FileChange::StartDiff(const std::string_view* original, const std::string_v
 }
 
 bool FileChange::Compare(std::string_view line) {
+    if (counting_) {
+        KeepConverted(line);
+        return true;
+    }
     if (differ_) {
         if (!wantDiff_) return false;
         // Line i of the converted rest is set against line i of the original's.
@@ -381,10 +385,56 @@ bool FileChange::AddConverted(std::string_view piece) {
         if (!converted_.Add(piece.substr(0, feed + 1))) return false;
         piece.remove_prefix(feed + 1);
     }
+    if (differ_ && wantDiff_ && !probed_ && !originalRest_.whole && !convertedRest_.whole) {
+        ProbeEarly();
+    }
+    if (counting_ && converted_.Steady()) {
+        CountConverted(piece);
+        return true;
+    }
     if (converted_.Steady() && original_.Steady() && (!differ_ || wantDiff_)) {
         piece = CompareQuickly(piece);
     }
     return converted_.Add(piece);
+}
+
+// The search on the first kept lines, as if the changed middle went on beyond them: when it
+// needs more differences than UnifiedDiff searches, so does the search on the whole middle
+// if it does go on beyond them (DecidePlan checks that), and the rest need not be compared.
+void FileChange::ProbeEarly() {
+    probed_ = true;
+    if (!again_.converted) return;
+    const std::vector<std::string_view> keptA = SplitLines(originalRest_.kept);
+    const std::vector<std::string_view> keptB = SplitLines(convertedRest_.kept);
+    counting_ = ProbeDiffSearch(keptA.data(), keptA.size(), keptA.size() + kMostDiffDifferences + 2,
+                                keptB.data(), keptB.size(),
+                                keptB.size() + kMostDiffDifferences + 2) == DiffSearch::kBeyond;
+}
+
+// A piece of the converted text in counting mode: its lines counted, its bytes kept as the
+// rest's end.
+void FileChange::CountConverted(std::string_view piece) {
+    if (piece.empty()) return;
+    convertedRest_.lines += CountLines(piece);
+    KeepLast(convertedRest_, piece);
+    convertedOpen_ = piece.back() != '\n';
+}
+
+// The original's lines after those set against converted lines, in counting mode.
+void FileChange::CountOriginalRest() {
+    std::string_view line;
+    while (!original_.Steady() && original_.Next(line)) KeepOriginal(line);
+    if (!original_.Steady()) return;
+    bool open = false;
+    do {
+        const std::string_view ahead = original_.Ahead();
+        if (ahead.empty()) continue;
+        originalRest_.lines += CountLines(ahead);
+        KeepLast(originalRest_, ahead);
+        open = ahead.back() != '\n';
+        original_.Skip(ahead.size());
+    } while (original_.ReadMore());
+    if (open) ++originalRest_.lines;
 }
 
 // Takes the equal whole lines at the start of `piece` and returns the rest.
@@ -437,9 +487,14 @@ bool FileChange::Finish() {
     std::string_view original;
     if (!differ_ && original_.Next(original)) StartDiff(&original, nullptr);
     if (!differ_) return false;
-    while (original_.Next(original)) {
-        KeepOriginal(original);
-        equalRun_ = 0;
+    if (counting_) {
+        if (convertedOpen_) ++convertedRest_.lines;
+        CountOriginalRest();
+    } else {
+        while (original_.Next(original)) {
+            KeepOriginal(original);
+            equalRun_ = 0;
+        }
     }
     DecidePlan();
     return true;
@@ -469,7 +524,7 @@ void FileChange::DecidePlan() {
         }
         if (x != y) break;
     }
-    if (!known) tail = a.lines == b.lines ? equalRun_ : CommonTailAgain();
+    if (!known) tail = a.lines == b.lines && !counting_ ? equalRun_ : CommonTailAgain();
     tail_ = tail;
     middleOld_ = a.lines - tail;
     middleNew_ = b.lines - tail;
@@ -478,8 +533,12 @@ void FileChange::DecidePlan() {
         plan_ = Plan::kKept;
         return;
     }
-    plan_ = ProbeDiffSearch(keptA.data(), keptA.size(), middleOld_, keptB.data(), keptB.size(),
-                            middleNew_) == DiffSearch::kBeyond
+    // The early search holds if the middle goes on beyond the lines it looked at (at most one
+    // past the kept ones).
+    const bool beyond = counting_ && middleOld_ > a.keptLines + 1 && middleNew_ > b.keptLines + 1 &&
+                        middleOld_ + middleNew_ >= static_cast<std::size_t>(kMostDiffDifferences);
+    plan_ = beyond || ProbeDiffSearch(keptA.data(), keptA.size(), middleOld_, keptB.data(),
+                                      keptB.size(), middleNew_) == DiffSearch::kBeyond
                 ? Plan::kStreamMiddle
                 : Plan::kKeepMiddle;
     // Nothing kept is needed any more: the diff reads the texts again.

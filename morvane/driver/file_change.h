@@ -138,6 +138,9 @@ private:
 
     bool Compare(std::string_view line);
     std::string_view CompareQuickly(std::string_view piece);
+    void ProbeEarly();
+    void CountConverted(std::string_view piece);
+    void CountOriginalRest();
     void TakeEqualLines(std::string_view lines, std::size_t count);
     void StartDiff(const std::string_view* original, const std::string_view* converted);
     void KeepOriginal(std::string_view line);
@@ -178,6 +181,12 @@ private:
     Rest originalRest_;
     Rest convertedRest_;
     std::size_t equalRun_ = 0;
+    // Once the first kept lines show more differences than the diff searches, whatever the
+    // rest holds, the rest is only counted (and its end kept): `counting_`. `open` tells that
+    // a text's last line has no "\n" yet.
+    bool probed_ = false;
+    bool counting_ = false;
+    bool convertedOpen_ = false;
     // After Finish: what Diff does, the common end of the rests and the changed middle.
     Plan plan_ = Plan::kNone;
     std::size_t tail_ = 0;

@@ -218,6 +218,8 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
                             return i < 3000 && i % 3 == 1 ? "c" + l : i == 3001 ? l + "n\r\n" : l;
                         }),
          true},
+        {"many changes on top, as many lines, an equal end longer than the end kept",
+         Lines(100000, Same), kStamp + Lines(100000, every(3, 0, 6000)), true},
         {"a change at each end", Lines(6000, Same), kStamp + Lines(6000, changedAt({2, 5990})),
          true},
         {"as many differences as the search takes", Lines(3000, Same),
