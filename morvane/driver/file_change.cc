@@ -16,7 +16,10 @@ constexpr std::size_t kPiece = std::size_t{256} << 10;
 constexpr std::size_t kContextLines = 3;
 // Bytes kept from the end of each text beyond its first kept lines: enough for the common end
 // after a change near the end; a longer one is found by other means.
-constexpr std::size_t kLastBytes = std::size_t{512} << 10;
+constexpr std::size_t kLastBytes = std::size_t{256} << 10;
+
+// Lines of the rests that pair up equal, beyond which the early search is not tried.
+constexpr std::size_t kEqualRunEnds = 10000;
 
 // The number of line feeds in `text`.
 std::size_t CountLines(std::string_view text) {
@@ -251,6 +254,7 @@ namespace {
 // Keeps the last bytes of a rest's lines beyond its first ones.
 template <typename Rest>
 void KeepLast(Rest& rest, std::string_view lines) {
+    if (rest.last.capacity() < 2 * kLastBytes) rest.last.reserve(2 * kLastBytes + kPiece);
     rest.last.append(lines);
     if (rest.last.size() > 2 * kLastBytes) {
         rest.last.erase(0, rest.last.size() - kLastBytes);
@@ -309,9 +313,10 @@ std::vector<std::string_view> LastLinesOf(const Rest& rest) {
     return SplitLines(text);
 }
 
-// The line `back` lines before the end of a rest (0: the last), when it was kept.
+// The line `back` lines before the end of a rest (0: the last), when it was kept. `kept` gets
+// the first kept lines when they are first needed.
 template <typename Rest>
-bool LineFromEnd(const Rest& rest, const std::vector<std::string_view>& kept,
+bool LineFromEnd(const Rest& rest, std::vector<std::string_view>& kept,
                  const std::vector<std::string_view>& last, std::size_t back,
                  std::string_view& line) {
     const std::size_t beyond = rest.lines - rest.keptLines;
@@ -320,6 +325,7 @@ bool LineFromEnd(const Rest& rest, const std::vector<std::string_view>& kept,
         line = last[last.size() - 1 - back];
         return true;
     }
+    if (kept.empty()) kept = SplitLines(rest.kept);
     line = kept[rest.keptLines - 1 - (back - beyond)];
     return true;
 }
@@ -403,7 +409,9 @@ bool FileChange::AddConverted(std::string_view piece) {
 // if it does go on beyond them (DecidePlan checks that), and the rest need not be compared.
 void FileChange::ProbeEarly() {
     probed_ = true;
-    if (!again_.converted) return;
+    // Texts that agree again line for line over many lines have most likely reached their
+    // common end: the search would only confirm a few differences.
+    if (!again_.converted || equalRun_ >= kEqualRunEnds) return;
     const std::vector<std::string_view> keptA = SplitLines(originalRest_.kept);
     const std::vector<std::string_view> keptB = SplitLines(convertedRest_.kept);
     counting_ = ProbeDiffSearch(keptA.data(), keptA.size(), keptA.size() + kMostDiffDifferences + 2,
@@ -508,21 +516,22 @@ bool FileChange::Finish() {
 void FileChange::DecidePlan() {
     const Rest& a = originalRest_;
     const Rest& b = convertedRest_;
-    const std::vector<std::string_view> keptA = SplitLines(a.kept);
-    const std::vector<std::string_view> keptB = SplitLines(b.kept);
-    const std::vector<std::string_view> lastA = LastLinesOf(a);
-    const std::vector<std::string_view> lastB = LastLinesOf(b);
-    const std::size_t most = std::min(a.lines, b.lines);
+    std::vector<std::string_view> keptA;
+    std::vector<std::string_view> keptB;
     std::size_t tail = 0;
     bool known = true;
-    for (; tail < most; ++tail) {
-        std::string_view x;
-        std::string_view y;
-        if (!LineFromEnd(a, keptA, lastA, tail, x) || !LineFromEnd(b, keptB, lastB, tail, y)) {
-            known = false;
-            break;
+    {
+        const std::vector<std::string_view> lastA = LastLinesOf(a);
+        const std::vector<std::string_view> lastB = LastLinesOf(b);
+        for (const std::size_t most = std::min(a.lines, b.lines); tail < most; ++tail) {
+            std::string_view x;
+            std::string_view y;
+            if (!LineFromEnd(a, keptA, lastA, tail, x) || !LineFromEnd(b, keptB, lastB, tail, y)) {
+                known = false;
+                break;
+            }
+            if (x != y) break;
         }
-        if (x != y) break;
     }
     if (!known) tail = a.lines == b.lines && !counting_ ? equalRun_ : CommonTailAgain();
     tail_ = tail;
@@ -537,6 +546,10 @@ void FileChange::DecidePlan() {
     // past the kept ones).
     const bool beyond = counting_ && middleOld_ > a.keptLines + 1 && middleNew_ > b.keptLines + 1 &&
                         middleOld_ + middleNew_ >= static_cast<std::size_t>(kMostDiffDifferences);
+    if (!beyond) {
+        if (keptA.empty()) keptA = SplitLines(a.kept);
+        if (keptB.empty()) keptB = SplitLines(b.kept);
+    }
     plan_ = beyond || ProbeDiffSearch(keptA.data(), keptA.size(), middleOld_, keptB.data(),
                                       keptB.size(), middleNew_) == DiffSearch::kBeyond
                 ? Plan::kStreamMiddle
