@@ -87,16 +87,19 @@ struct JobChange {
 
 // Finishes a comparison once the whole converted text went to `change`. With `dropImage`
 // (check mode: nothing will be written) the image is released before the diff is made, so
-// that the two never take memory at the same time, unless the diff is to be read from the
-// image again. With `wholeDiff` (a report holds the diff) the diff is made as text in any case.
+// that the two never take memory at the same time, unless the diff is made from the image
+// again: then the image stays until the diff is printed. With `wholeDiff` (a report holds the
+// diff) the diff is made as text in any case.
 JobChange Conclude(ConversionJob& job, std::unique_ptr<FileChange> change, bool dropImage,
                    bool wholeDiff) {
     JobChange result;
     result.changed = change->Finish();
-    if (change->DiffReadsSources() && !wholeDiff) {
+    const bool readsImage = change->DiffReadsSources();
+    if (readsImage && !wholeDiff) {
         result.largeDiff = std::move(change);
         return result;
     }
+    if (dropImage && !readsImage) job.image = std::make_unique<IniFileImage>();
     result.diff = change->Diff(job.inputPath, job.outputPath);
     change.reset();
     if (dropImage) job.image = std::make_unique<IniFileImage>();

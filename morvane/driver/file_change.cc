@@ -101,13 +101,16 @@ public:
         buffer_.reserve(kPiece + 256);
     }
     void Text(std::string_view text) { buffer_.append(text); }
-    void Line(char marker, std::string_view line) {
+    void LineStart(char marker) {
         buffer_ += '\n';
         if (buffer_.size() >= kPiece) {
             out_(buffer_);
             buffer_.clear();
         }
         buffer_ += marker;
+    }
+    void Line(char marker, std::string_view line) {
+        LineStart(marker);
         buffer_.append(line);
     }
     void Finish() {
@@ -118,6 +121,64 @@ public:
 private:
     const std::function<void(std::string_view)>& out_;
     std::string buffer_;
+};
+
+// Lines [from, to) of a text to a PieceWriter, those before `switchAt` after `before`, the
+// others after `after`; the lines come one by one (Line) or as bytes (Raw: from the start
+// of a line on, the text's own line feeds).
+class LineCopier {
+public:
+    LineCopier(PieceWriter& writer, std::size_t from, std::size_t switchAt, std::size_t to,
+               char before, char after)
+        : writer_(writer),
+          from_(from),
+          switchAt_(switchAt),
+          to_(to),
+          before_(before),
+          after_(after) {}
+    bool Done() const { return seen_ >= to_; }
+    // False once the last line wanted is out.
+    bool Line(std::string_view line) {
+        if (seen_ >= from_) writer_.Line(Marker(), line);
+        return ++seen_ < to_;
+    }
+    bool Raw(std::string_view bytes) {
+        while (!bytes.empty() && seen_ < to_) {
+            const void* feed = std::memchr(bytes.data(), '\n', bytes.size());
+            const std::size_t size =
+                feed == nullptr
+                    ? bytes.size()
+                    : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data());
+            if (seen_ >= from_) {
+                if (!inLine_) writer_.LineStart(Marker());
+                writer_.Text(bytes.substr(0, size));
+            }
+            if (feed == nullptr) {
+                inLine_ = true;
+                break;
+            }
+            inLine_ = false;
+            ++seen_;
+            bytes.remove_prefix(size + 1);
+        }
+        return seen_ < to_;
+    }
+    // The text ended: a last line without its "\n" is a line too.
+    void Finish() {
+        if (inLine_) ++seen_;
+        inLine_ = false;
+    }
+
+private:
+    char Marker() const { return seen_ < switchAt_ ? before_ : after_; }
+    PieceWriter& writer_;
+    std::size_t from_;
+    std::size_t switchAt_;
+    std::size_t to_;
+    char before_;
+    char after_;
+    std::size_t seen_ = 0;
+    bool inLine_ = false;  // Raw is within a line it has begun
 };
 
 }  // namespace
@@ -631,22 +692,45 @@ void FileChange::StreamMiddle(std::string_view oldName, std::string_view newName
     writer.Text("\n@@ -" + DiffRange(first, context + middleOld_ + after) + " +" +
                 DiffRange(first, context + middleNew_ + after) + " @@");
     for (std::size_t i = first; i < equalLines_; ++i) writer.Line(' ', context_[i % kContextLines]);
-    OriginalLines original(again_.original());
-    std::string_view line;
-    for (std::size_t i = 0; i < equalLines_ + middleOld_ && original.Next(line); ++i) {
-        if (i >= equalLines_) writer.Line('-', line);
-    }
-    const std::size_t end = equalLines_ + middleNew_ + after;
-    std::size_t seen = 0;
-    ConvertedLines converted([&](std::string_view convertedLine) {
-        if (seen >= equalLines_) {
-            writer.Line(seen < equalLines_ + middleNew_ ? '+' : ' ', convertedLine);
+    // Both texts line by line up to their byte-order mark and stamp, then as bytes.
+    const std::size_t removedEnd = equalLines_ + middleOld_;
+    LineCopier removed(writer, equalLines_, removedEnd, removedEnd, '-', '-');
+    if (middleOld_ > 0) {
+        OriginalLines original(again_.original());
+        std::string_view line;
+        while (!removed.Done() && !original.Steady() && original.Next(line)) removed.Line(line);
+        if (!removed.Done() && original.Steady()) {
+            do {
+                const std::string_view ahead = original.Ahead();
+                removed.Raw(ahead);
+                original.Skip(ahead.size());
+            } while (!removed.Done() && original.ReadMore());
+            removed.Finish();
         }
-        return ++seen < end;
-    });
+    }
+    const std::size_t addedEnd = equalLines_ + middleNew_;
+    LineCopier added(writer, equalLines_, addedEnd, addedEnd + after, '+', ' ');
     if (middleNew_ + after > 0) {
-        again_.converted([&converted](std::string_view piece) { return converted.Add(piece); });
-        converted.Finish();
+        ConvertedLines converted([&added](std::string_view line) { return added.Line(line); });
+        bool raw = false;
+        again_.converted([&](std::string_view piece) {
+            if (!raw) {
+                if (converted.Carrying()) {
+                    const std::size_t feed = piece.find('\n');
+                    if (feed == std::string_view::npos) return converted.Add(piece);
+                    if (!converted.Add(piece.substr(0, feed + 1))) return false;
+                    piece.remove_prefix(feed + 1);
+                }
+                if (!converted.Steady()) return converted.Add(piece);
+                raw = true;
+            }
+            return added.Raw(piece);
+        });
+        if (raw) {
+            added.Finish();
+        } else {
+            converted.Finish();
+        }
     }
     writer.Finish();
 }
