@@ -165,8 +165,8 @@ private:
     std::size_t equalLines_ = 0;
     std::string context_[3];  // the last equal lines, for the diff's first hunk: a ring
     // From the first difference on: the number of lines of each text, the first of them (as
-    // text, each line with its "\n") up to keepBytes_, the last kLastLines beyond those, and
-    // how many lines at the end pair up equal when line i of one is set against line i of the
+    // text, each line with its "\n") up to keepBytes_, the last bytes beyond those, and how
+    // many lines at the end pair up equal when line i of one is set against line i of the
     // other.
     struct Rest {
         std::size_t lines = 0;
@@ -182,8 +182,8 @@ private:
     Rest convertedRest_;
     std::size_t equalRun_ = 0;
     // Once the first kept lines show more differences than the diff searches, whatever the
-    // rest holds, the rest is only counted (and its end kept): `counting_`. `open` tells that
-    // a text's last line has no "\n" yet.
+    // rest holds, the rest is only counted (and its end kept): `counting_`.
+    // `convertedOpen_`: the converted text's last line has no "\n" yet.
     bool probed_ = false;
     bool counting_ = false;
     bool convertedOpen_ = false;
