@@ -80,16 +80,29 @@ std::string JobContext(const ConversionJob& job) {
 struct JobChange {
     bool changed = false;
     std::string diff;  // the unified diff, when asked for
+    // A diff too large to hold, made again from the texts when it is printed (the job's image
+    // stays until then).
+    std::unique_ptr<FileChange> largeDiff;
 };
 
 // Finishes a comparison once the whole converted text went to `change`. With `dropImage`
 // (check mode: nothing will be written) the image is released before the diff is made, so
-// that the two never take memory at the same time.
-JobChange Conclude(ConversionJob& job, FileChange& change, bool dropImage) {
+// that the two never take memory at the same time, unless the diff is made from the image
+// again: then the image stays until the diff is printed. With `wholeDiff` (a report holds the
+// diff) the diff is made as text in any case.
+JobChange Conclude(ConversionJob& job, std::unique_ptr<FileChange> change, bool dropImage,
+                   bool wholeDiff) {
     JobChange result;
-    result.changed = change.Finish();
+    result.changed = change->Finish();
+    const bool readsImage = change->DiffReadsSources();
+    if (readsImage && !wholeDiff) {
+        result.largeDiff = std::move(change);
+        return result;
+    }
+    if (dropImage && !readsImage) job.image = std::make_unique<IniFileImage>();
+    result.diff = change->Diff(job.inputPath, job.outputPath);
+    change.reset();
     if (dropImage) job.image = std::make_unique<IniFileImage>();
-    result.diff = change.Diff(job.inputPath, job.outputPath);
     return result;
 }
 
@@ -111,7 +124,7 @@ JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage
     const bool bigEndian = job.image->Encoding().form == TextForm::kUtf16Be;
     const std::string original = Utf16AsUtf8(bytes, bigEndian);
     std::size_t at = 0;
-    FileChange change(
+    auto change = std::make_unique<FileChange>(
         [&original, &at](char* buffer, std::size_t size) {
             const std::size_t got = std::min(size, original.size() - at);
             original.copy(buffer, got, at);
@@ -119,15 +132,26 @@ JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage
             return got;
         },
         wantDiff);
-    change.AddConverted(Utf16AsUtf8(FormatIniText(*job.image, LocalTimeNow()), bigEndian));
-    return Conclude(job, change, dropImage);
+    change->AddConverted(Utf16AsUtf8(FormatIniText(*job.image, LocalTimeNow()), bigEndian));
+    return Conclude(job, std::move(change), dropImage, true);
+}
+
+// A reader of `text` from its beginning.
+FileChange::Reader TextReader(std::string_view text) {
+    return [text](char* buffer, std::size_t size) mutable {
+        const std::size_t got = text.copy(buffer, size);
+        text.remove_prefix(got);
+        return got;
+    };
 }
 
 // Compares the converted image with the job's input as the writer would write it, without
 // writing anything: the input is read piece by piece beside the text the writer makes, so a
 // file that does not change costs no more memory than its image. Without `wantDiff` the
-// writer stops at the first difference.
-JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
+// writer stops at the first difference. A diff larger than FileChange keeps reads the texts
+// again: the input's bytes from the image (the file may have left its place by the time the
+// diff is printed) and the text the writer makes of the image, with the same stamp.
+JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bool wholeDiff) {
     const TextForm form = job.image->Encoding().form;
     if (form == TextForm::kUtf16Le || form == TextForm::kUtf16Be) {
         return CompareWideWithInput(job, wantDiff, dropImage);
@@ -136,19 +160,31 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage) {
     if (input.Open(job.inputPath) != FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
-    FileChange change(
-        [&](char* buffer, std::size_t size) {
-            std::size_t got = 0;
-            if (!input.Read(buffer, size, got)) {
-                throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
-            }
-            return got;
-        },
-        wantDiff);
-    EmitIniText(*job.image, LocalTimeNow(),
-                [&change](std::string_view piece) { return change.AddConverted(piece); });
-    return Conclude(job, change, dropImage);
+    FileChange::Reader readInput = [&input, &job](char* buffer, std::size_t size) {
+        std::size_t got = 0;
+        if (!input.Read(buffer, size, got)) {
+            throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
+        }
+        return got;
+    };
+    const LocalTime time = LocalTimeNow();
+    std::unique_ptr<FileChange> change;
+    if (wantDiff) {
+        const IniFileImage* image = job.image.get();
+        FileChange::Sources again;
+        again.original = [image] { return TextReader(image->SourceText()); };
+        again.converted = [image, time](const std::function<bool(std::string_view)>& piece) {
+            EmitIniText(*image, time, piece);
+        };
+        change = std::make_unique<FileChange>(std::move(readInput), std::move(again));
+    } else {
+        change = std::make_unique<FileChange>(std::move(readInput), false);
+    }
+    EmitIniText(*job.image, time,
+                [&change](std::string_view piece) { return change->AddConverted(piece); });
+    return Conclude(job, std::move(change), dropImage, wholeDiff);
 }
+
 // Writes the job's output to its temporary file (StagedWrites), with the stamp of `time`.
 // `sourceChanged` is set when the input changed while it was converted; it must outlive the
 // staged write.
@@ -320,7 +356,7 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
                 if (report != nullptr) takeWarnings(report->files[i].warnings);
                 if (strict && warnings.Count() > 0) return;  // the run fails below; create nothing
                 if (compare) {
-                    changes[i] = CompareWithInput(job, showDiff, checkOnly);
+                    changes[i] = CompareWithInput(job, showDiff, checkOnly, report != nullptr);
                     if (report != nullptr) {
                         report->files[i].changed = changes[i].changed;
                         if (showDiff) report->files[i].diff = DiffText(changes[i].diff);
@@ -355,6 +391,14 @@ int Run(int argc, const char* const argv[], const DriverContext& context, RunRep
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConversionJob& job = jobs[i];
         if (!changes[i].diff.empty()) ConsoleWrite("%s", {changes[i].diff});
+        if (changes[i].largeDiff) {
+            // Written as it is made, piece by piece; the image it is made from goes after it.
+            changes[i].largeDiff->WriteDiff(
+                job.inputPath, job.outputPath,
+                [](std::string_view piece) { ConsoleWrite("%s", {piece}); });
+            changes[i].largeDiff.reset();
+            if (checkOnly) jobs[i].image = std::make_unique<IniFileImage>();
+        }
         if (checkOnly) {
             if (changes[i].changed) ++changed;
             ConsoleWrite(changes[i].changed

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/driver/file_change.h"
 #include "morvane/driver/run_folder_test.h"
 #include "morvane/platform/cp1251.h"
 #include "morvane/platform/unicode_text.h"
@@ -232,6 +233,38 @@ TEST_F(ConverterTest, JsonReportOfACheckAConversionAndAFailure) {
         << failure;
     const std::string tail = "\", \"warnings\": [], \"files\": []}\n";
     EXPECT_EQ(failure.substr(failure.size() - tail.size()), tail) << failure;
+}
+
+// A diff larger than what a comparison keeps is written out as it is made from the texts again,
+// and is still the diff of the whole texts: in check mode, and in a conversion where the
+// input has left its place (moved into the backup folder by the first of two jobs reading it)
+// by the time the second job's diff is printed.
+TEST_F(ConverterTest, LargeDiffsAreTheWholeTextsDiffs) {
+    std::string original;
+    for (int i = 0; original.size() <= FileChange::kKeptBytes + (1 << 20); ++i) {
+        original += "[S" + std::to_string(i) + "]\r\nv=" + std::to_string(i) +
+                    "\r\nw=1\r\nname=a longer value to fill the file\r\n";
+    }
+    Write("big.ini", original);
+    Write("s.xml",
+          "<Convert><File name='big.ini' output_file='a.ini'><Section section_name='S*'>"
+          "<Setting setting_name='v' setting_value='x'/></Section></File>"
+          "<File name='big.ini' output_file='b.ini'><Section section_name='S1*'>"
+          "<Setting setting_name='w' setting_to='-'/></Section></File></Convert>");
+    EXPECT_EQ(Run({"s.xml", "-check", "-diff"}), 2);
+    const std::string check = console_;
+    EXPECT_EQ(Run({"s.xml", "-diff"}), 0) << console_.substr(0, 1000);
+    const std::string in = Path("big.ini");
+    const std::string diffA = ChangeOf(original, Read("a.ini"), in, Path("a.ini"));
+    const std::string diffB = ChangeOf(original, Read("b.ini"), in, Path("b.ini"));
+    ASSERT_GT(diffA.size(), 2 * original.size());
+    EXPECT_TRUE(check.starts_with(diffA + "\nFile '" + in + "' would be converted to file '" +
+                                  Path("a.ini") + "': changed" + diffB + "\nFile '" + in +
+                                  "' would be converted to file '" + Path("b.ini") +
+                                  "': changed\nCheck by"));
+    EXPECT_TRUE(console_.starts_with(
+        diffA + "\nFile '" + in + "' successfully converted to file '" + Path("a.ini") + "'" +
+        diffB + "\nFile '" + in + "' successfully converted to file '" + Path("b.ini") + "'"));
 }
 
 // With -files every matching file is a job of the first; one unreadable file among them

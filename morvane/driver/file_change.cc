@@ -1,5 +1,7 @@
 #include "morvane/driver/file_change.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "morvane/driver/unified_diff.h"
@@ -12,6 +14,39 @@ constexpr std::string_view kStampPrefix = "; The date and time to convert a sett
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPiece = std::size_t{256} << 10;
 constexpr std::size_t kContextLines = 3;
+// Bytes kept from the end of each text beyond its first kept lines: enough for the common end
+// after a change near the end; a longer one is found by other means.
+constexpr std::size_t kLastBytes = std::size_t{256} << 10;
+
+// Lines of the rests that pair up equal, beyond which the early search is not tried.
+constexpr std::size_t kEqualRunEnds = 10000;
+
+// The number of line feeds in `text`.
+std::size_t CountLines(std::string_view text) {
+    std::size_t count = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (feed == nullptr) break;
+        ++count;
+        at = static_cast<const char*>(feed) + 1;
+    }
+    return count;
+}
+
+// The number of bytes at the start of `a` and `b` (both `size` long) that are equal.
+std::size_t CommonLength(const char* a, const char* b, std::size_t size) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t block = std::min(kBlock, size - at);
+        if (std::memcmp(a + at, b + at, block) != 0) break;
+        at += block;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -46,45 +81,119 @@ void AppendLine(std::string& text, std::string_view line) {
     text += '\n';
 }
 
-// The start of the last line of text[0, end) (SplitLines' lines: a "\n" ends a line and is
-// not part of it; text after the last "\n" is a line of its own). `end` > 0.
-std::size_t LineStart(std::string_view text, std::size_t end) {
-    const std::size_t stop = text[end - 1] == '\n' ? end - 1 : end;
-    const std::size_t feed = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
-    return feed == std::string_view::npos ? 0 : feed + 1;
+// The first `count` lines of `text`, whose every line ends with "\n" (all of it if it has
+// fewer).
+std::string_view FirstLines(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (; count > 0 && end < text.size(); --count) {
+        const std::size_t feed = text.find('\n', end);
+        if (feed == std::string_view::npos) return text;
+        end = feed + 1;
+    }
+    return text.substr(0, end);
 }
 
-// The line of text[start, end) without its "\n".
-std::string_view LineAt(std::string_view text, std::size_t start, std::size_t end) {
-    if (text[end - 1] == '\n') --end;
-    return text.substr(start, end - start);
-}
+// A diff handed on in pieces of about kPiece bytes, each cut after the line feed that starts
+// a line, so that the "\r" ending the line before stays with it.
+class PieceWriter {
+public:
+    explicit PieceWriter(const std::function<void(std::string_view)>& out) : out_(out) {
+        buffer_.reserve(kPiece + 256);
+    }
+    void Text(std::string_view text) { buffer_.append(text); }
+    void LineStart(char marker) {
+        buffer_ += '\n';
+        if (buffer_.size() >= kPiece) {
+            out_(buffer_);
+            buffer_.clear();
+        }
+        buffer_ += marker;
+    }
+    void Line(char marker, std::string_view line) {
+        LineStart(marker);
+        buffer_.append(line);
+    }
+    void Finish() {
+        if (!buffer_.empty()) out_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& out_;
+    std::string buffer_;
+};
+
+// Lines [from, to) of a text to a PieceWriter, those before `switchAt` after `before`, the
+// others after `after`; the lines come one by one (Line) or as bytes (Raw: from the start
+// of a line on, the text's own line feeds).
+class LineCopier {
+public:
+    LineCopier(PieceWriter& writer, std::size_t from, std::size_t switchAt, std::size_t to,
+               char before, char after)
+        : writer_(writer),
+          from_(from),
+          switchAt_(switchAt),
+          to_(to),
+          before_(before),
+          after_(after) {}
+    bool Done() const { return seen_ >= to_; }
+    // False once the last line wanted is out.
+    bool Line(std::string_view line) {
+        if (seen_ >= from_) writer_.Line(Marker(), line);
+        return ++seen_ < to_;
+    }
+    bool Raw(std::string_view bytes) {
+        while (!bytes.empty() && seen_ < to_) {
+            const void* feed = std::memchr(bytes.data(), '\n', bytes.size());
+            const std::size_t size =
+                feed == nullptr
+                    ? bytes.size()
+                    : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data());
+            if (seen_ >= from_) {
+                if (!inLine_) writer_.LineStart(Marker());
+                writer_.Text(bytes.substr(0, size));
+            }
+            if (feed == nullptr) {
+                inLine_ = true;
+                break;
+            }
+            inLine_ = false;
+            ++seen_;
+            bytes.remove_prefix(size + 1);
+        }
+        return seen_ < to_;
+    }
+    // The text ended: a last line without its "\n" is a line too.
+    void Finish() {
+        if (inLine_) ++seen_;
+        inLine_ = false;
+    }
+
+private:
+    char Marker() const { return seen_ < switchAt_ ? before_ : after_; }
+    PieceWriter& writer_;
+    std::size_t from_;
+    std::size_t switchAt_;
+    std::size_t to_;
+    char before_;
+    char after_;
+    std::size_t seen_ = 0;
+    bool inLine_ = false;  // Raw is within a line it has begun
+};
 
 }  // namespace
 
-FileChange::FileChange(Reader readOriginal, bool wantDiff)
-    : read_(std::move(readOriginal)), wantDiff_(wantDiff) {}
-
-std::size_t FileChange::ReadOriginal(std::string& into) {
-    const std::size_t size = into.size();
-    into.resize(size + kPiece);
-    const std::size_t got = read_(into.data() + size, kPiece);
-    into.resize(size + got);
-    if (got == 0) originalEnd_ = true;
-    return got;
-}
-
-bool FileChange::RawOriginalLine(std::string_view& line) {
+bool FileChange::OriginalLines::RawLine(std::string_view& line) {
     for (;;) {
         const std::size_t end = buffer_.find('\n', pos_);
-        bool complete = end != std::string::npos;
-        if (complete || originalEnd_) {
+        const bool complete = end != std::string::npos;
+        if (complete || end_) {
             if (!complete && pos_ == buffer_.size()) return false;
             const std::size_t stop = complete ? end : buffer_.size();
             line = std::string_view(buffer_).substr(pos_, stop - pos_);
             pos_ = complete ? end + 1 : stop;
-            if (originalFirstLine_) {
-                originalFirstLine_ = false;
+            if (firstLine_) {
+                firstLine_ = false;
                 if (line.starts_with(kUtf8ByteOrderMark)) {
                     line.remove_prefix(kUtf8ByteOrderMark.size());
                     // A mark alone is an empty text, not an empty line.
@@ -93,140 +202,566 @@ bool FileChange::RawOriginalLine(std::string_view& line) {
             }
             return true;
         }
-        buffer_.erase(0, pos_);
-        pos_ = 0;
-        ReadOriginal(buffer_);
+        ReadMore();
     }
 }
 
-bool FileChange::NextOriginal(std::string_view& line) {
-    if (!originalStarted_) {
-        originalStarted_ = true;
+bool FileChange::OriginalLines::ReadMore() {
+    if (end_) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t size = buffer_.size();
+    buffer_.resize(size + kPiece);
+    const std::size_t got = read_(buffer_.data() + size, kPiece);
+    buffer_.resize(size + got);
+    if (got == 0) end_ = true;
+    return got > 0;
+}
+
+bool FileChange::OriginalLines::Next(std::string_view& line) {
+    if (!started_) {
+        started_ = true;
         std::string_view first;
-        while (originalHead_.size() < 3 && RawOriginalLine(first))
-            originalHead_.emplace_back(first);
-        if (IsStamp(originalHead_)) originalHead_.clear();
+        while (head_.size() < 3 && RawLine(first)) head_.emplace_back(first);
+        if (IsStamp(head_)) head_.clear();
     }
-    if (!originalHead_.empty()) {
-        originalLine_ = std::move(originalHead_.front());
-        originalHead_.pop_front();
-        line = originalLine_;
+    if (!head_.empty()) {
+        line_ = std::move(head_.front());
+        head_.pop_front();
+        line = line_;
         return true;
     }
-    return RawOriginalLine(line);
+    return RawLine(line);
 }
 
-void FileChange::StartDiff(const std::string_view* original, const std::string_view* converted) {
-    differ_ = true;
-    if (!wantDiff_) return;
-    if (original != nullptr) AppendLine(originalRest_, *original);
-    for (const std::string& line : originalHead_) AppendLine(originalRest_, line);
-    originalHead_.clear();
-    originalRest_.append(buffer_, pos_);
-    buffer_ = std::string();
-    pos_ = 0;
-    while (!originalEnd_) ReadOriginal(originalRest_);
-    if (converted != nullptr) AppendLine(convertedRest_, *converted);
-}
-
-void FileChange::Compare(std::string_view line) {
-    if (differ_) {
-        if (wantDiff_) AppendLine(convertedRest_, line);
-        return;
-    }
-    std::string_view original;
-    if (!NextOriginal(original)) {
-        StartDiff(nullptr, &line);
-        return;
-    }
-    if (original != line) {
-        StartDiff(&original, &line);
-        return;
-    }
-    ++equalLines_;
-    if (!wantDiff_) return;
-    context_.emplace_back(line);
-    if (context_.size() > kContextLines) context_.pop_front();
-}
-
-void FileChange::TakeConvertedLine(std::string_view line) {
-    if (!convertedStarted_) {
-        convertedStarted_ = true;
+bool FileChange::ConvertedLines::Take(std::string_view line) {
+    if (!started_) {
+        started_ = true;
         if (line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    if (convertedDecided_) {
-        Compare(line);
-        return;
+    if (decided_) {
+        stopped_ = !take_(line);
+        return !stopped_;
     }
-    convertedHead_.emplace_back(line);
-    if (convertedHead_.size() < 3) return;
-    convertedDecided_ = true;
-    if (!IsStamp(convertedHead_)) {
-        for (const std::string& head : convertedHead_) Compare(head);
+    head_.emplace_back(line);
+    if (head_.size() < 3) return true;
+    decided_ = true;
+    if (!IsStamp(head_)) {
+        for (const std::string& head : head_) {
+            if (!take_(head)) {
+                stopped_ = true;
+                break;
+            }
+        }
     }
-    convertedHead_.clear();
+    head_.clear();
+    return !stopped_;
 }
 
-bool FileChange::AddConverted(std::string_view piece) {
-    while (!(differ_ && !wantDiff_)) {
+bool FileChange::ConvertedLines::Add(std::string_view piece) {
+    while (!stopped_) {
         const std::size_t end = piece.find('\n');
         if (end == std::string_view::npos) {
             carry_.append(piece);
             break;
         }
         if (carry_.empty()) {
-            TakeConvertedLine(piece.substr(0, end));
+            Take(piece.substr(0, end));
         } else {
             carry_.append(piece.substr(0, end));
-            TakeConvertedLine(carry_);
+            Take(carry_);
             carry_.clear();
         }
         piece.remove_prefix(end + 1);
     }
-    return !(differ_ && !wantDiff_);
+    return !stopped_;
+}
+
+void FileChange::ConvertedLines::Finish() {
+    if (stopped_) return;
+    if (!carry_.empty()) {
+        // A mark alone is an empty text, not an empty line.
+        if (started_ || carry_ != kUtf8ByteOrderMark) Take(carry_);
+        carry_.clear();
+    }
+    if (!decided_) {
+        decided_ = true;
+        for (const std::string& head : head_) {
+            if (stopped_ || !take_(head)) {
+                stopped_ = true;
+                break;
+            }
+        }
+        head_.clear();
+    }
+}
+
+FileChange::FileChange(Reader readOriginal, bool wantDiff)
+    : wantDiff_(wantDiff),
+      original_(std::move(readOriginal)),
+      converted_([this](std::string_view line) { return Compare(line); }) {}
+
+FileChange::FileChange(Reader readOriginal, Sources again, std::size_t keepBytes)
+    : wantDiff_(true),
+      again_(std::move(again)),
+      keepBytes_(keepBytes),
+      original_(std::move(readOriginal)),
+      converted_([this](std::string_view line) { return Compare(line); }) {}
+
+std::size_t FileChange::ContextLines() const { return std::min(equalLines_, kContextLines); }
+
+namespace {
+
+// Keeps the last bytes of a rest's lines beyond its first ones.
+template <typename Rest>
+void KeepLast(Rest& rest, std::string_view lines) {
+    if (rest.last.capacity() < 2 * kLastBytes) rest.last.reserve(2 * kLastBytes + kPiece);
+    rest.last.append(lines);
+    if (rest.last.size() > 2 * kLastBytes) {
+        rest.last.erase(0, rest.last.size() - kLastBytes);
+        rest.lastCut = true;
+    }
+}
+
+// Keeps `count` lines of a text's rest, each ending with "\n" in `lines`: among the first
+// ones while they fit in `keepBytes`, then among the last ones.
+template <typename Rest>
+void KeepLines(Rest& rest, std::string_view lines, std::size_t count, std::size_t keepBytes) {
+    rest.lines += count;
+    if (rest.whole) {
+        const std::size_t room = keepBytes - rest.kept.size();
+        if (lines.size() <= room) {
+            rest.kept.append(lines);
+            rest.keptLines += count;
+            return;
+        }
+        const std::size_t fit = room == 0 ? std::string_view::npos : lines.rfind('\n', room - 1);
+        if (fit != std::string_view::npos) {
+            const std::string_view kept = lines.substr(0, fit + 1);
+            rest.kept.append(kept);
+            rest.keptLines += CountLines(kept);
+            lines.remove_prefix(fit + 1);
+        }
+        rest.whole = false;
+    }
+    KeepLast(rest, lines);
+}
+
+template <typename Rest>
+void KeepLine(Rest& rest, std::string_view line, std::size_t keepBytes) {
+    ++rest.lines;
+    if (rest.whole) {
+        if (line.size() < keepBytes - rest.kept.size()) {
+            AppendLine(rest.kept, line);
+            ++rest.keptLines;
+            return;
+        }
+        rest.whole = false;
+    }
+    KeepLast(rest, line);
+    KeepLast(rest, "\n");
+}
+
+// The lines of a rest's last bytes (without the first when lines before it were dropped: it
+// may be part of one).
+template <typename Rest>
+std::vector<std::string_view> LastLinesOf(const Rest& rest) {
+    std::string_view text = rest.last;
+    if (rest.lastCut) {
+        const std::size_t feed = text.find('\n');
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+    }
+    return SplitLines(text);
+}
+
+// The line `back` lines before the end of a rest (0: the last), when it was kept. `kept` gets
+// the first kept lines when they are first needed.
+template <typename Rest>
+bool LineFromEnd(const Rest& rest, std::vector<std::string_view>& kept,
+                 const std::vector<std::string_view>& last, std::size_t back,
+                 std::string_view& line) {
+    const std::size_t beyond = rest.lines - rest.keptLines;
+    if (back < beyond) {
+        if (back >= last.size()) return false;
+        line = last[last.size() - 1 - back];
+        return true;
+    }
+    if (kept.empty()) kept = SplitLines(rest.kept);
+    line = kept[rest.keptLines - 1 - (back - beyond)];
+    return true;
+}
+
+}  // namespace
+
+void FileChange::KeepOriginal(std::string_view line) { KeepLine(originalRest_, line, keepBytes_); }
+
+void FileChange::KeepConverted(std::string_view line) {
+    KeepLine(convertedRest_, line, keepBytes_);
+}
+
+void FileChange::StartDiff(const std::string_view* original, const std::string_view* converted) {
+    differ_ = true;
+    if (!wantDiff_) return;
+    if (keepBytes_ != std::numeric_limits<std::size_t>::max()) {
+        originalRest_.kept.reserve(keepBytes_);
+        convertedRest_.kept.reserve(keepBytes_);
+    }
+    if (original != nullptr) KeepOriginal(*original);
+    if (converted != nullptr) KeepConverted(*converted);
+    equalRun_ = 0;
+}
+
+bool FileChange::Compare(std::string_view line) {
+    if (counting_) {
+        KeepConverted(line);
+        return true;
+    }
+    if (differ_) {
+        if (!wantDiff_) return false;
+        // Line i of the converted rest is set against line i of the original's.
+        KeepConverted(line);
+        std::string_view original;
+        if (original_.Next(original)) {
+            equalRun_ = original == line ? equalRun_ + 1 : 0;
+            KeepOriginal(original);
+        } else {
+            equalRun_ = 0;
+        }
+        return true;
+    }
+    std::string_view original;
+    if (!original_.Next(original)) {
+        StartDiff(nullptr, &line);
+        return wantDiff_;
+    }
+    if (original != line) {
+        StartDiff(&original, &line);
+        return wantDiff_;
+    }
+    if (wantDiff_) context_[equalLines_ % kContextLines].assign(line);
+    ++equalLines_;
+    return true;
+}
+
+// While the texts are equal (before the first difference, or, after it, lines set against
+// the lines of the same number), whole lines are compared as bytes, many at a time.
+bool FileChange::AddConverted(std::string_view piece) {
+    if (converted_.Carrying()) {
+        const std::size_t feed = piece.find('\n');
+        if (feed == std::string_view::npos) return converted_.Add(piece);
+        if (!converted_.Add(piece.substr(0, feed + 1))) return false;
+        piece.remove_prefix(feed + 1);
+    }
+    if (differ_ && wantDiff_ && !probed_ && !originalRest_.whole && !convertedRest_.whole) {
+        ProbeEarly();
+    }
+    if (counting_ && converted_.Steady()) {
+        CountConverted(piece);
+        return true;
+    }
+    if (converted_.Steady() && original_.Steady() && (!differ_ || wantDiff_)) {
+        piece = CompareQuickly(piece);
+    }
+    return converted_.Add(piece);
+}
+
+// The search on the first kept lines, as if the changed middle went on beyond them: when it
+// needs more differences than UnifiedDiff searches, so does the search on the whole middle
+// if it does go on beyond them (DecidePlan checks that), and the rest need not be compared.
+void FileChange::ProbeEarly() {
+    probed_ = true;
+    // Texts that agree again line for line over many lines have most likely reached their
+    // common end: the search would only confirm a few differences.
+    if (!again_.converted || equalRun_ >= kEqualRunEnds) return;
+    const std::vector<std::string_view> keptA = SplitLines(originalRest_.kept);
+    const std::vector<std::string_view> keptB = SplitLines(convertedRest_.kept);
+    counting_ = ProbeDiffSearch(keptA.data(), keptA.size(), keptA.size() + kMostDiffDifferences + 2,
+                                keptB.data(), keptB.size(),
+                                keptB.size() + kMostDiffDifferences + 2) == DiffSearch::kBeyond;
+}
+
+// A piece of the converted text in counting mode: its lines counted, its bytes kept as the
+// rest's end.
+void FileChange::CountConverted(std::string_view piece) {
+    if (piece.empty()) return;
+    convertedRest_.lines += CountLines(piece);
+    KeepLast(convertedRest_, piece);
+    convertedOpen_ = piece.back() != '\n';
+}
+
+// The original's lines after those set against converted lines, in counting mode.
+void FileChange::CountOriginalRest() {
+    std::string_view line;
+    while (!original_.Steady() && original_.Next(line)) KeepOriginal(line);
+    if (!original_.Steady()) return;
+    bool open = false;
+    do {
+        const std::string_view ahead = original_.Ahead();
+        if (ahead.empty()) continue;
+        originalRest_.lines += CountLines(ahead);
+        KeepLast(originalRest_, ahead);
+        open = ahead.back() != '\n';
+        original_.Skip(ahead.size());
+    } while (original_.ReadMore());
+    if (open) ++originalRest_.lines;
+}
+
+// Takes the equal whole lines at the start of `piece` and returns the rest.
+std::string_view FileChange::CompareQuickly(std::string_view piece) {
+    while (!piece.empty()) {
+        const std::string_view ahead = original_.Ahead();
+        const std::size_t size = std::min(piece.size(), ahead.size());
+        const std::size_t same = CommonLength(piece.data(), ahead.data(), size);
+        const std::size_t feed = piece.substr(0, same).rfind('\n');
+        if (feed == std::string_view::npos) {
+            // Equal as far as the original was read: read more of it and look again.
+            if (same == ahead.size() && same < piece.size() && original_.ReadMore()) continue;
+            break;
+        }
+        const std::string_view lines = piece.substr(0, feed + 1);
+        TakeEqualLines(lines, CountLines(lines));
+        original_.Skip(lines.size());
+        piece.remove_prefix(lines.size());
+    }
+    return piece;
+}
+
+// `count` lines, each ending with "\n" in `lines`, equal in both texts.
+void FileChange::TakeEqualLines(std::string_view lines, std::size_t count) {
+    if (differ_) {
+        equalRun_ += count;
+        KeepLines(originalRest_, lines, count, keepBytes_);
+        KeepLines(convertedRest_, lines, count, keepBytes_);
+        return;
+    }
+    if (wantDiff_) {
+        // The last lines of them are the context of a difference that may follow.
+        std::size_t end = lines.size() - 1;  // the "\n" of the last line
+        const std::size_t take = std::min(count, kContextLines);
+        for (std::size_t i = 0; i < take; ++i) {
+            const std::size_t feed = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
+            const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+            context_[(equalLines_ + count - 1 - i) % kContextLines].assign(
+                lines.substr(start, end - start));
+            if (start == 0) break;
+            end = start - 1;
+        }
+    }
+    equalLines_ += count;
 }
 
 bool FileChange::Finish() {
+    converted_.Finish();
     if (differ_ && !wantDiff_) return true;
-    if (!carry_.empty()) {
-        // A mark alone is an empty text, not an empty line.
-        if (convertedStarted_ || carry_ != kUtf8ByteOrderMark) TakeConvertedLine(carry_);
-        carry_.clear();
-    }
-    if (!convertedDecided_) {
-        convertedDecided_ = true;
-        for (const std::string& head : convertedHead_) Compare(head);
-        convertedHead_.clear();
-    }
     std::string_view original;
-    if (!differ_ && NextOriginal(original)) StartDiff(&original, nullptr);
-    return differ_;
+    if (!differ_ && original_.Next(original)) StartDiff(&original, nullptr);
+    if (!differ_) return false;
+    if (counting_) {
+        if (convertedOpen_) ++convertedRest_.lines;
+        CountOriginalRest();
+    } else {
+        while (original_.Next(original)) {
+            KeepOriginal(original);
+            equalRun_ = 0;
+        }
+    }
+    DecidePlan();
+    return true;
+}
+
+// The common end of the rests is found among their kept lines, or, when it is longer than
+// those, from the run of equal lines at the end (texts of as many lines pair up line by line)
+// or by reading both again. Then the changed middle between the first difference and the
+// common end is either among the kept lines, or known (from its first lines) to need more
+// differences than the diff searches, or read again whole.
+void FileChange::DecidePlan() {
+    const Rest& a = originalRest_;
+    const Rest& b = convertedRest_;
+    std::vector<std::string_view> keptA;
+    std::vector<std::string_view> keptB;
+    std::size_t tail = 0;
+    bool known = true;
+    {
+        const std::vector<std::string_view> lastA = LastLinesOf(a);
+        const std::vector<std::string_view> lastB = LastLinesOf(b);
+        for (const std::size_t most = std::min(a.lines, b.lines); tail < most; ++tail) {
+            std::string_view x;
+            std::string_view y;
+            if (!LineFromEnd(a, keptA, lastA, tail, x) || !LineFromEnd(b, keptB, lastB, tail, y)) {
+                known = false;
+                break;
+            }
+            if (x != y) break;
+        }
+    }
+    if (!known) tail = a.lines == b.lines && !counting_ ? equalRun_ : CommonTailAgain();
+    tail_ = tail;
+    middleOld_ = a.lines - tail;
+    middleNew_ = b.lines - tail;
+    const std::size_t after = std::min(tail, kContextLines);
+    if (middleOld_ + after <= a.keptLines && middleNew_ + after <= b.keptLines) {
+        plan_ = Plan::kKept;
+        return;
+    }
+    // The early search holds if the middle goes on beyond the lines it looked at (at most one
+    // past the kept ones).
+    const bool beyond = counting_ && middleOld_ > a.keptLines + 1 && middleNew_ > b.keptLines + 1 &&
+                        middleOld_ + middleNew_ >= static_cast<std::size_t>(kMostDiffDifferences);
+    if (!beyond) {
+        if (keptA.empty()) keptA = SplitLines(a.kept);
+        if (keptB.empty()) keptB = SplitLines(b.kept);
+    }
+    plan_ = beyond || ProbeDiffSearch(keptA.data(), keptA.size(), middleOld_, keptB.data(),
+                                      keptB.size(), middleNew_) == DiffSearch::kBeyond
+                ? Plan::kStreamMiddle
+                : Plan::kKeepMiddle;
+    // Nothing kept is needed any more: the diff reads the texts again.
+    originalRest_ = Rest();
+    convertedRest_ = Rest();
+}
+
+std::size_t FileChange::CommonTailAgain() const {
+    const std::size_t n = originalRest_.lines;
+    const std::size_t m = convertedRest_.lines;
+    OriginalLines original(again_.original());
+    std::string_view line;
+    // Line j of the converted rest is set against line j + n - m of the original's.
+    for (std::size_t skip = equalLines_ + (n > m ? n - m : 0); skip > 0; --skip) {
+        if (!original.Next(line)) return 0;
+    }
+    const std::size_t skipConverted = equalLines_ + (m > n ? m - n : 0);
+    std::size_t seen = 0;
+    std::size_t run = 0;
+    ConvertedLines converted([&](std::string_view convertedLine) {
+        if (seen++ < skipConverted) return true;
+        std::string_view originalLine;
+        if (!original.Next(originalLine)) return false;
+        run = originalLine == convertedLine ? run + 1 : 0;
+        return true;
+    });
+    again_.converted([&converted](std::string_view piece) { return converted.Add(piece); });
+    converted.Finish();
+    return std::min(run, std::min(n, m));
+}
+
+void FileChange::ReadMiddlesAgain(std::size_t oldCount, std::size_t newCount, std::string& original,
+                                  std::string& converted) const {
+    OriginalLines originalLines(again_.original());
+    std::string_view line;
+    for (std::size_t i = 0; i < equalLines_ + oldCount && originalLines.Next(line); ++i) {
+        if (i >= equalLines_) AppendLine(original, line);
+    }
+    if (newCount == 0) return;
+    std::size_t seen = 0;
+    ConvertedLines convertedLines([&](std::string_view convertedLine) {
+        if (seen >= equalLines_) AppendLine(converted, convertedLine);
+        return ++seen < equalLines_ + newCount;
+    });
+    again_.converted(
+        [&convertedLines](std::string_view piece) { return convertedLines.Add(piece); });
+    convertedLines.Finish();
+}
+
+// UnifiedDiff of the context lines and the given lines of the rests; with the middle and at
+// most kContextLines of the common end given, it is the diff of the whole texts.
+std::string FileChange::DiffOf(std::string_view original, std::string_view converted,
+                               std::string_view oldName, std::string_view newName) const {
+    const std::size_t context = ContextLines();
+    std::vector<std::string_view> oldLines;
+    for (std::size_t i = equalLines_ - context; i < equalLines_; ++i)
+        oldLines.emplace_back(context_[i % kContextLines]);
+    std::vector<std::string_view> newLines = oldLines;
+    AppendLines(original, oldLines);
+    AppendLines(converted, newLines);
+    return UnifiedDiff(oldLines, newLines, oldName, newName, static_cast<int>(kContextLines),
+                       equalLines_ - context);
+}
+
+// The diff UnifiedDiff makes of a middle beyond its search: one hunk of the context before,
+// the middle's lines removed, then added, and the context after.
+void FileChange::StreamMiddle(std::string_view oldName, std::string_view newName,
+                              const std::function<void(std::string_view)>& out) const {
+    const std::size_t context = ContextLines();
+    const std::size_t after = std::min(tail_, kContextLines);
+    const std::size_t first = equalLines_ - context;
+    PieceWriter writer(out);
+    writer.Text("\n--- ");
+    writer.Text(oldName);
+    writer.Text("\n+++ ");
+    writer.Text(newName);
+    writer.Text("\n@@ -" + DiffRange(first, context + middleOld_ + after) + " +" +
+                DiffRange(first, context + middleNew_ + after) + " @@");
+    for (std::size_t i = first; i < equalLines_; ++i) writer.Line(' ', context_[i % kContextLines]);
+    // Both texts line by line up to their byte-order mark and stamp, then as bytes.
+    const std::size_t removedEnd = equalLines_ + middleOld_;
+    LineCopier removed(writer, equalLines_, removedEnd, removedEnd, '-', '-');
+    if (middleOld_ > 0) {
+        OriginalLines original(again_.original());
+        std::string_view line;
+        while (!removed.Done() && !original.Steady() && original.Next(line)) removed.Line(line);
+        if (!removed.Done() && original.Steady()) {
+            do {
+                const std::string_view ahead = original.Ahead();
+                removed.Raw(ahead);
+                original.Skip(ahead.size());
+            } while (!removed.Done() && original.ReadMore());
+            removed.Finish();
+        }
+    }
+    const std::size_t addedEnd = equalLines_ + middleNew_;
+    LineCopier added(writer, equalLines_, addedEnd, addedEnd + after, '+', ' ');
+    if (middleNew_ + after > 0) {
+        ConvertedLines converted([&added](std::string_view line) { return added.Line(line); });
+        bool raw = false;
+        again_.converted([&](std::string_view piece) {
+            if (!raw) {
+                if (converted.Carrying()) {
+                    const std::size_t feed = piece.find('\n');
+                    if (feed == std::string_view::npos) return converted.Add(piece);
+                    if (!converted.Add(piece.substr(0, feed + 1))) return false;
+                    piece.remove_prefix(feed + 1);
+                }
+                if (!converted.Steady()) return converted.Add(piece);
+                raw = true;
+            }
+            return added.Raw(piece);
+        });
+        if (raw) {
+            added.Finish();
+        } else {
+            converted.Finish();
+        }
+    }
+    writer.Finish();
+}
+
+void FileChange::WriteDiff(std::string_view oldName, std::string_view newName,
+                           const std::function<void(std::string_view)>& out) const {
+    const std::size_t after = std::min(tail_, kContextLines);
+    switch (plan_) {
+        case Plan::kNone:
+            return;
+        case Plan::kKept:
+            out(DiffOf(FirstLines(originalRest_.kept, middleOld_ + after),
+                       FirstLines(convertedRest_.kept, middleNew_ + after), oldName, newName));
+            return;
+        case Plan::kStreamMiddle:
+            StreamMiddle(oldName, newName, out);
+            return;
+        case Plan::kKeepMiddle: {
+            std::string original;
+            std::string converted;
+            ReadMiddlesAgain(middleOld_ + after, middleNew_ + after, original, converted);
+            out(DiffOf(original, converted, oldName, newName));
+            return;
+        }
+    }
 }
 
 std::string FileChange::Diff(std::string_view oldName, std::string_view newName) const {
-    if (!differ_ || !wantDiff_) return std::string();
-    // The common end of the two texts is cut here, but for the lines of context after the
-    // last change, so that only the changed middle is split into lines.
-    std::string_view before = originalRest_;
-    std::string_view after = convertedRest_;
-    std::size_t tail = 0;
-    for (std::size_t b = before.size(), a = after.size(); b > 0 && a > 0; ++tail) {
-        const std::size_t bs = LineStart(before, b);
-        const std::size_t as = LineStart(after, a);
-        if (LineAt(before, bs, b) != LineAt(after, as, a)) break;
-        b = bs;
-        a = as;
-    }
-    for (std::size_t cut = tail > kContextLines ? tail - kContextLines : 0; cut > 0; --cut) {
-        before = before.substr(0, LineStart(before, before.size()));
-        after = after.substr(0, LineStart(after, after.size()));
-    }
-    std::vector<std::string_view> oldLines(context_.begin(), context_.end());
-    std::vector<std::string_view> newLines(context_.begin(), context_.end());
-    AppendLines(before, oldLines);
-    AppendLines(after, newLines);
-    return UnifiedDiff(oldLines, newLines, oldName, newName, static_cast<int>(kContextLines),
-                       equalLines_ - context_.size());
+    std::string diff;
+    WriteDiff(oldName, newName, [&diff](std::string_view piece) { diff.append(piece); });
+    return diff;
 }
 
 std::string ChangeOf(std::string_view before, std::string_view after, std::string_view oldName,

@@ -8,8 +8,14 @@
 //
 // The comparison streams: the converted text is handed in as the writer makes it, the
 // original is read piece by piece, and nothing is kept up to the first difference, so a file
-// that does not change costs no memory beyond a piece of each. Only a diff keeps the lines
-// from the first difference on.
+// that does not change costs no memory beyond a piece of each.
+//
+// A diff keeps the lines from the first difference on, up to a bound (`keepBytes`); given
+// both texts again (`Sources`), a diff of texts larger than that is made by reading them
+// again instead: the common end is found without keeping it, a changed middle with more
+// differences than the diff searches (UnifiedDiff) is written out line by line as it is read,
+// and only a middle with few differences spread over more than the bound is kept whole. The
+// diff is byte for byte the one UnifiedDiff makes of the whole texts.
 //
 // One thread.
 #ifndef MORVANE_DRIVER_FILE_CHANGE_H_
@@ -18,6 +24,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,50 +36,162 @@ public:
     // Fills the buffer with the next bytes of the original text and returns their number, 0
     // at its end; reports a failure by throwing.
     using Reader = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // Hands the converted text, from its beginning, to `piece` as the writer makes it; stops
+    // when `piece` returns false.
+    using Writer = std::function<void(const std::function<bool(std::string_view)>& piece)>;
+    // Both texts again, from their beginnings, as often as asked: the same bytes the first
+    // comparison was given.
+    struct Sources {
+        std::function<Reader()> original;
+        Writer converted;
+    };
+    // Bytes of each text kept for a diff when the texts can be had again.
+    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
 
-    // With `wantDiff`, the lines from the first difference on are kept for Diff.
+    // With `wantDiff`, the lines from the first difference on are kept for Diff, all of them.
     FileChange(Reader readOriginal, bool wantDiff);
+    // A diff that keeps at most `keepBytes` of each text and reads `again` for the rest.
+    FileChange(Reader readOriginal, Sources again, std::size_t keepBytes = kKeptBytes);
+    FileChange(const FileChange&) = delete;
+    FileChange& operator=(const FileChange&) = delete;
 
     // Takes the next piece of the converted text. False once more of it cannot change the
     // answer: a difference was found and no diff is wanted.
     bool AddConverted(std::string_view piece);
     // After the last piece (or once AddConverted returned false): true when the two texts
-    // differ. Called once.
+    // differ. Called once; may read the sources again.
     bool Finish();
+    // True when, after Finish, the diff is to be made from the sources (which must then stay
+    // valid): it is larger than what was kept.
+    bool DiffReadsSources() const {
+        return plan_ == Plan::kStreamMiddle || plan_ == Plan::kKeepMiddle;
+    }
     // The unified diff from the original to the converted text (UnifiedDiff, three lines of
     // context), after Finish; empty when they are equal or no diff was wanted.
     std::string Diff(std::string_view oldName, std::string_view newName) const;
+    // The same diff handed to `out` in pieces, each ending after a line feed but the last
+    // (so a CR LF of the texts is never split), at most a few hundred KiB each but for a line
+    // that is longer.
+    void WriteDiff(std::string_view oldName, std::string_view newName,
+                   const std::function<void(std::string_view)>& out) const;
 
 private:
-    bool NextOriginal(std::string_view& line);
-    bool RawOriginalLine(std::string_view& line);
-    std::size_t ReadOriginal(std::string& into);
-    void TakeConvertedLine(std::string_view line);
-    void Compare(std::string_view line);
-    void StartDiff(const std::string_view* original, const std::string_view* converted);
+    // The lines of the original text, read piece by piece: without a byte-order mark on the
+    // first and without the stamp.
+    class OriginalLines {
+    public:
+        explicit OriginalLines(Reader read) : read_(std::move(read)) {}
+        // The next line, valid until the next call; false at the end.
+        bool Next(std::string_view& line);
+        // Past the byte-order mark and the stamp: what Next gives are the bytes ahead, line by
+        // line.
+        bool Steady() const { return started_ && head_.empty() && !firstLine_; }
+        // The bytes read and not yet given; Skip gives up the first `size` of them, which
+        // must be whole lines.
+        std::string_view Ahead() const { return std::string_view(buffer_).substr(pos_); }
+        void Skip(std::size_t size) { pos_ += size; }
+        // Reads more bytes ahead; false at the end.
+        bool ReadMore();
 
-    Reader read_;
+    private:
+        bool RawLine(std::string_view& line);
+        Reader read_;
+        std::string buffer_;
+        std::size_t pos_ = 0;
+        bool end_ = false;
+        bool firstLine_ = true;
+        bool started_ = false;
+        std::deque<std::string> head_;  // its first lines, until the stamp is decided
+        std::string line_;              // the line Next gave from head_
+    };
+    // The lines of the converted text as its pieces come: without a byte-order mark on the
+    // first and without the stamp. `take` gets each line and returns false to stop.
+    class ConvertedLines {
+    public:
+        explicit ConvertedLines(std::function<bool(std::string_view)> take)
+            : take_(std::move(take)) {}
+        // False once `take` returned false.
+        bool Add(std::string_view piece);
+        // The line after the last line feed, and lines held to decide the stamp.
+        void Finish();
+        // Past the byte-order mark and the stamp, not stopped, and with no line cut by a
+        // piece's end: the lines of a piece are what goes to `take`.
+        bool Steady() const { return started_ && decided_ && !stopped_ && carry_.empty(); }
+        bool Carrying() const { return !carry_.empty(); }
+
+    private:
+        bool Take(std::string_view line);
+        std::function<bool(std::string_view)> take_;
+        std::string carry_;  // a line cut by a piece's end
+        std::vector<std::string> head_;
+        bool started_ = false;
+        bool decided_ = false;
+        bool stopped_ = false;
+    };
+    // What Diff does.
+    enum class Plan {
+        kNone,          // no difference, or no diff wanted
+        kKept,          // every line it needs is kept
+        kStreamMiddle,  // the changed middle as removed and added whole, read again
+        kKeepMiddle,    // the changed middle read again, kept and searched
+    };
+
+    bool Compare(std::string_view line);
+    std::string_view CompareQuickly(std::string_view piece);
+    void ProbeEarly();
+    void CountConverted(std::string_view piece);
+    void CountOriginalRest();
+    void TakeEqualLines(std::string_view lines, std::size_t count);
+    void StartDiff(const std::string_view* original, const std::string_view* converted);
+    void KeepOriginal(std::string_view line);
+    void KeepConverted(std::string_view line);
+    void DecidePlan();
+    std::size_t CommonTailAgain() const;
+    void ReadMiddlesAgain(std::size_t oldCount, std::size_t newCount, std::string& original,
+                          std::string& converted) const;
+    void StreamMiddle(std::string_view oldName, std::string_view newName,
+                      const std::function<void(std::string_view)>& out) const;
+    std::string DiffOf(std::string_view original, std::string_view converted,
+                       std::string_view oldName, std::string_view newName) const;
+    std::size_t ContextLines() const;
+
     bool wantDiff_;
-    // The original: read ahead into buffer_, lines taken from pos_.
-    std::string buffer_;
-    std::size_t pos_ = 0;
-    bool originalEnd_ = false;
-    bool originalFirstLine_ = true;
-    bool originalStarted_ = false;
-    std::deque<std::string> originalHead_;  // its first lines, until the stamp is decided
-    std::string originalLine_;              // the line NextOriginal gave from originalHead_
-    // The converted text: a line cut by a piece's end, and the first lines until the stamp is
-    // decided.
-    std::string carry_;
-    std::vector<std::string> convertedHead_;
-    bool convertedStarted_ = false;
-    bool convertedDecided_ = false;
+    Sources again_;
+    std::size_t keepBytes_ = std::numeric_limits<std::size_t>::max();
+    OriginalLines original_;
+    ConvertedLines converted_;
     // The comparison.
     bool differ_ = false;
     std::size_t equalLines_ = 0;
-    std::deque<std::string> context_;  // the last equal lines, for the diff's first hunk
-    std::string originalRest_;         // the lines from the first difference on
-    std::string convertedRest_;
+    std::string context_[3];  // the last equal lines, for the diff's first hunk: a ring
+    // From the first difference on: the number of lines of each text, the first of them (as
+    // text, each line with its "\n") up to keepBytes_, the last bytes beyond those, and how
+    // many lines at the end pair up equal when line i of one is set against line i of the
+    // other.
+    struct Rest {
+        std::size_t lines = 0;
+        std::string kept;
+        std::size_t keptLines = 0;
+        bool whole = true;  // every line is in `kept`
+        // The last bytes of the lines beyond `kept` (between kLastBytes and twice that), and
+        // whether lines before them were dropped.
+        std::string last;
+        bool lastCut = false;
+    };
+    Rest originalRest_;
+    Rest convertedRest_;
+    std::size_t equalRun_ = 0;
+    // Once the first kept lines show more differences than the diff searches, whatever the
+    // rest holds, the rest is only counted (and its end kept): `counting_`.
+    // `convertedOpen_`: the converted text's last line has no "\n" yet.
+    bool probed_ = false;
+    bool counting_ = false;
+    bool convertedOpen_ = false;
+    // After Finish: what Diff does, the common end of the rests and the changed middle.
+    Plan plan_ = Plan::kNone;
+    std::size_t tail_ = 0;
+    std::size_t middleOld_ = 0;
+    std::size_t middleNew_ = 0;
 };
 
 // The unified diff from `before` to `after` (FileChange on whole texts); empty when they are

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "morvane/driver/unified_diff.h"
 
@@ -115,6 +117,154 @@ TEST(FileChangeTest, EqualTextsAndTextsThatEndDifferently) {
         SCOPED_TRACE(c.before);
         EXPECT_EQ(!ChangeOf(c.before, c.after, "a", "b").empty(), c.changed);
     }
+}
+
+// A reader of `text` that hands out at most `most` bytes at a time.
+FileChange::Reader ReaderOf(std::string_view text, std::size_t most) {
+    return [text, most](char* buffer, std::size_t size) mutable {
+        const std::size_t got = text.substr(0, std::min(size, most)).copy(buffer, size);
+        text.remove_prefix(got);
+        return got;
+    };
+}
+
+// What a FileChange that keeps `keepBytes` of each text, and reads them again for the rest,
+// makes of two texts.
+struct Streamed {
+    bool changed = false;
+    bool readsSources = false;
+    std::string diff;
+    std::vector<std::string> pieces;  // as WriteDiff handed them on
+};
+
+Streamed StreamedChange(const std::string& before, const std::string& after,
+                        std::size_t keepBytes) {
+    FileChange::Sources again;
+    again.original = [&before] { return ReaderOf(before, 1000); };
+    again.converted = [&after](const std::function<bool(std::string_view)>& piece) {
+        for (std::size_t at = 0; at < after.size(); at += 999) {
+            if (!piece(std::string_view(after).substr(at, 999))) return;
+        }
+    };
+    FileChange change(ReaderOf(before, 4096), again, keepBytes);
+    for (std::size_t at = 0; at < after.size(); at += 777) {
+        EXPECT_TRUE(change.AddConverted(std::string_view(after).substr(at, 777)));
+    }
+    Streamed result;
+    result.changed = change.Finish();
+    result.readsSources = change.DiffReadsSources();
+    change.WriteDiff("a", "b", [&result](std::string_view piece) {
+        result.pieces.emplace_back(piece);
+        result.diff.append(piece);
+    });
+    EXPECT_EQ(change.Diff("a", "b"), result.diff);
+    return result;
+}
+
+// Lines "k<i>=<i>" for i in [0, count), each with CR LF, where `edit` may change, drop or
+// add to line i (it returns the lines that stand for it).
+std::string Lines(int count, const std::function<std::string(int, std::string)>& edit) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += edit(i, "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n");
+    }
+    return text;
+}
+
+std::string Same(int, std::string line) { return line; }
+
+// However little of the texts is kept, and whatever the shape of the change (a short or long
+// common end, as many lines or not, few differences or more than the diff searches, close
+// together or far apart), the diff is the one of the whole texts.
+TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
+    const auto changedAt = [](std::vector<int> at) {
+        return [at](int i, std::string line) {
+            for (const int a : at) {
+                if (a == i) return "changed" + line;
+            }
+            return line;
+        };
+    };
+    const auto every = [](int step, int from, int to) {
+        return [=](int i, std::string line) {
+            return i >= from && i < to && i % step == 1 ? "changed" + line : line;
+        };
+    };
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+        bool readsSources;  // with 256 bytes kept
+    } cases[] = {
+        {"one change near the top, as many lines", Lines(6000, Same),
+         kStamp + Lines(6000, changedAt({5})), false},
+        {"the first line changed", Lines(6000, Same), kStamp + Lines(6000, changedAt({0})), false},
+        {"a line added near the top", Lines(6000, Same),
+         kStamp + Lines(6000, [](int i, std::string l) { return i == 5 ? l + "new\r\n" : l; }),
+         false},
+        {"a line removed near the top", Lines(6000, Same),
+         kStamp + Lines(6000, [](int i, std::string l) { return i == 5 ? "" : l; }), false},
+        {"changes all through, more than the search", Lines(20000, Same),
+         kStamp + Lines(20000, every(3, 0, 20000)), true},
+        {"changes all through and lines added", Lines(6000, Same),
+         kStamp + Lines(6000,
+                        [](int i, std::string l) {
+                            return i % 3 == 1 ? "c" + l : i % 50 == 0 ? l + "new\r\n" : l;
+                        }),
+         true},
+        {"many changes on top, a line added, a long equal end", Lines(9000, Same),
+         kStamp + Lines(9000,
+                        [](int i, std::string l) {
+                            return i < 3000 && i % 3 == 1 ? "c" + l : i == 3001 ? l + "n\r\n" : l;
+                        }),
+         true},
+        {"many changes on top, as many lines, an equal end longer than the end kept",
+         Lines(100000, Same), kStamp + Lines(100000, every(3, 0, 6000)), true},
+        {"a converted file converted again, changes all through",
+         "\xEF\xBB\xBF" + std::string(kStamp) + Lines(6000, Same),
+         "\xEF\xBB\xBF" + std::string(kStamp) + Lines(6000, every(2, 0, 6000)) + "last", true},
+        {"a change at each end", Lines(6000, Same), kStamp + Lines(6000, changedAt({2, 5990})),
+         true},
+        {"as many differences as the search takes", Lines(3000, Same),
+         kStamp + Lines(3000, every(5, 0, 2500)), true},
+        {"two differences more than the search takes", Lines(3000, Same),
+         kStamp + Lines(3000, every(5, 0, 2505)), true},
+        {"the converted text ends early", Lines(6000, Same), kStamp + Lines(5000, every(7, 0, 100)),
+         true},
+        {"the converted text goes on", Lines(5000, every(7, 0, 100)), kStamp + Lines(6000, Same),
+         true},
+        {"a byte-order mark, no stamp, and everything removed", "\xEF\xBB\xBF" + Lines(6000, Same),
+         "\xEF\xBB\xBF", true},
+        {"everything added to an empty file", "", kStamp + Lines(6000, Same), true},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = ChangeOf(c.before, c.after, "a", "b");
+        ASSERT_NE(whole, "") << c.what;
+        for (const std::size_t keep : {std::size_t{0}, std::size_t{256}, std::size_t{1} << 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(keep) + " bytes kept");
+            const Streamed streamed = StreamedChange(c.before, c.after, keep);
+            EXPECT_TRUE(streamed.changed);
+            EXPECT_TRUE(streamed.diff == whole);
+            if (keep == 256) {
+                EXPECT_EQ(streamed.readsSources, c.readsSources);
+            }
+            for (std::size_t i = 0; i + 1 < streamed.pieces.size(); ++i) {
+                ASSERT_TRUE(streamed.pieces[i].ends_with("\n")) << i;
+            }
+        }
+    }
+    // Once what is kept shows more differences than the search takes, a diff of all lines goes
+    // out in pieces as it is read again, not as one text.
+    EXPECT_GT(StreamedChange(cases[4].before, cases[4].after, 1 << 16).pieces.size(), 1u);
+}
+
+TEST(FileChangeTest, EqualTextsKeepNothingAndReadNothingAgain) {
+    const std::string body = Lines(6000, Same);
+    const Streamed streamed = StreamedChange("\xEF\xBB\xBF" + body, kStamp + body, 0);
+    EXPECT_FALSE(streamed.changed);
+    EXPECT_FALSE(streamed.readsSources);
+    EXPECT_EQ(streamed.diff, "");
+    EXPECT_TRUE(streamed.pieces.empty());
 }
 
 }  // namespace

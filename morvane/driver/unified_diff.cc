@@ -8,10 +8,10 @@ namespace {
 
 enum class Op { kKeep, kRemove, kAdd };
 
-// Beyond this many differences the search for a shortest script would need too much memory
+// Beyond kMostDiffDifferences the search for a shortest script would need too much memory
 // (it keeps a row of 2d+1 entries for every difference d, about 8 MB at the bound) and time;
 // the changed region is then replaced as a whole.
-constexpr long kMostDifferences = 1000;
+constexpr long kMostDifferences = kMostDiffDifferences;
 
 // The edit script for a[0..n) -> b[0..m) by the greedy shortest-path search over the edit
 // graph, or empty with `found` false when more than kMostDifferences edits are needed.
@@ -79,12 +79,45 @@ std::vector<Op> ShortestScript(const std::string_view* a, long n, const std::str
     return script;
 }
 
-std::string Range(std::size_t start, std::size_t count) {
+}  // namespace
+
+// The steps and the choice between the two ways into a diagonal are those of ShortestScript,
+// so the answer is the one the search there comes to.
+DiffSearch ProbeDiffSearch(const std::string_view* a, std::size_t knownA, std::size_t n,
+                           const std::string_view* b, std::size_t knownB, std::size_t m) {
+    const long na = static_cast<long>(n);
+    const long mb = static_cast<long>(m);
+    const long haveA = static_cast<long>(std::min(knownA, n));
+    const long haveB = static_cast<long>(std::min(knownB, m));
+    const long most = std::min(na + mb, kMostDifferences);
+    const long offset = most + 1;
+    std::vector<long> v(static_cast<std::size_t>(2 * offset + 1), 0);
+    for (long d = 0; d <= most; ++d) {
+        for (long k = -d; k <= d; k += 2) {
+            long x;
+            if (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) {
+                x = v[offset + k + 1];
+            } else {
+                x = v[offset + k - 1] + 1;
+            }
+            long y = x - k;
+            while (x < na && y < mb) {
+                if (x >= haveA || y >= haveB) return DiffSearch::kUnknown;
+                if (a[x] != b[y]) break;
+                ++x;
+                ++y;
+            }
+            v[offset + k] = x;
+            if (x >= na && y >= mb) return DiffSearch::kWithin;
+        }
+    }
+    return DiffSearch::kBeyond;
+}
+
+std::string DiffRange(std::size_t start, std::size_t count) {
     // An empty range names the line before it, as unified diffs do.
     return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
 }
-
-}  // namespace
 
 void AppendLines(std::string_view text, std::vector<std::string_view>& lines) {
     std::size_t pos = 0;
@@ -168,8 +201,8 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
             if (script[j] != Op::kAdd) ++oldCount;
             if (script[j] != Op::kRemove) ++newCount;
         }
-        out += "\n@@ -" + Range(firstLine + oldAt - back, oldCount) + " +" +
-               Range(firstLine + newAt - back, newCount) + " @@";
+        out += "\n@@ -" + DiffRange(firstLine + oldAt - back, oldCount) + " +" +
+               DiffRange(firstLine + newAt - back, newCount) + " @@";
         std::size_t o = oldAt - back;
         std::size_t w = newAt - back;
         for (std::size_t j = start; j < end; ++j) {

@@ -7,6 +7,7 @@
 #ifndef MORVANE_DRIVER_UNIFIED_DIFF_H_
 #define MORVANE_DRIVER_UNIFIED_DIFF_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,22 @@ void AppendLines(std::string_view text, std::vector<std::string_view>& lines);
 std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
                         const std::vector<std::string_view>& newLines, std::string_view oldName,
                         std::string_view newName, int context = 3, std::size_t firstLine = 0);
+
+// Beyond this many differences (removed and added lines) UnifiedDiff stops searching for a
+// shortest script and shows the changed region whole.
+constexpr long kMostDiffDifferences = 1000;
+
+// What UnifiedDiff's search makes of a changed region a[0..n) -> b[0..m) (the common
+// beginning and end already cut) of which only the first `knownA` and `knownB` lines are at
+// hand: kWithin when it finds a script of at most kMostDiffDifferences, kBeyond when it
+// needs more, kUnknown when it would have to look at a line beyond those known.
+enum class DiffSearch { kWithin, kBeyond, kUnknown };
+DiffSearch ProbeDiffSearch(const std::string_view* a, std::size_t knownA, std::size_t n,
+                           const std::string_view* b, std::size_t knownB, std::size_t m);
+
+// A range of a hunk's header as UnifiedDiff writes it: "<first line, 1-based>,<count>" for
+// the `count` lines after the first `start`; an empty range names the line before it.
+std::string DiffRange(std::size_t start, std::size_t count);
 
 }  // namespace morvane
 

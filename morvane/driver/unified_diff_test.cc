@@ -87,6 +87,42 @@ TEST(UnifiedDiffTest, DiffRebuildsTheNewText) {
     }
 }
 
+// The probe comes to the search's own answer on the bound (a replaced line is two
+// differences), and from the first lines alone it answers that or "unknown", never the other.
+TEST(UnifiedDiffTest, ProbeOfTheSearchAgreesWithIt) {
+    for (const int replaced : {1, 499, 500, 501, 700}) {
+        std::vector<std::string> a;
+        std::vector<std::string> b;
+        for (int i = 0; i < replaced; ++i) {
+            a.push_back("old" + std::to_string(i));
+            b.push_back("new" + std::to_string(i));
+            if (i + 1 == replaced) break;
+            for (int same = 0; same < 4; ++same) {
+                a.push_back("same" + std::to_string(i) + "." + std::to_string(same));
+                b.push_back(a.back());
+            }
+        }
+        const std::vector<std::string_view> oldLines(a.begin(), a.end());
+        const std::vector<std::string_view> newLines(b.begin(), b.end());
+        // The whole region replaced shows no unchanged line between its changes.
+        const bool searched = UnifiedDiff(oldLines, newLines, "a", "b", 0).find("\n-old0\n+new0") !=
+                              std::string::npos;
+        EXPECT_EQ(searched, 2 * replaced <= kMostDiffDifferences) << replaced;
+        const DiffSearch answer = searched ? DiffSearch::kWithin : DiffSearch::kBeyond;
+        for (const std::size_t known :
+             {std::size_t{0}, std::size_t{10}, std::size_t{1500}, std::size_t{2500}, a.size()}) {
+            SCOPED_TRACE(std::to_string(replaced) + " replaced, " + std::to_string(known) +
+                         " known");
+            const DiffSearch probe = ProbeDiffSearch(oldLines.data(), known, oldLines.size(),
+                                                     newLines.data(), known, newLines.size());
+            EXPECT_TRUE(probe == answer || probe == DiffSearch::kUnknown);
+            if (known == a.size()) {
+                EXPECT_EQ(probe, answer);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace morvane

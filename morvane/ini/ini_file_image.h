@@ -244,6 +244,11 @@ public:
     // Takes `bytes` (a file's whole contents) into the image without copying them and
     // returns a view of them that lives as long as the image.
     std::string_view AdoptText(FileBytes bytes);
+    // The bytes of the first file taken in by AdoptText (the file the image was read from);
+    // empty when there is none.
+    std::string_view SourceText() const {
+        return adopted_.empty() ? std::string_view() : adopted_.front();
+    }
     // Stores a copy of `text` and returns a view of the copy that lives as long as the image.
     std::string_view KeepText(std::string_view text);
     // Whether every file taken in by AdoptText still is what it was when read (see
