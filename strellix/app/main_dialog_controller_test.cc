@@ -590,13 +590,22 @@ TEST_F(MainDialogControllerTest, TheCancellationAfterMaxModeHasItsSeriesRows) {
     controller_->OnCommand(id::kStop, kClicked);
     EXPECT_EQ(host_.running.count(series_timer::kCancellation), 0u);
 
+    // The phase column, found by its name in the header.
     std::istringstream csv(ReadFile("results.csv"));
     std::vector<std::string> phases;
+    size_t phaseColumn = 0;
     for (std::string line; std::getline(csv, line);) {
-        phases.push_back(line.substr(line.rfind(',') + 1));
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+        if (phases.empty()) {
+            phaseColumn = static_cast<size_t>(std::find(fields.begin(), fields.end(), "phase") -
+                                              fields.begin());
+        }
+        ASSERT_LT(phaseColumn, fields.size()) << line;
+        phases.push_back(fields[phaseColumn]);
     }
     ASSERT_GT(phases.size(), 1u);
-    EXPECT_EQ(phases[0], "phase");
     // Whole seconds of cancellation, one row each (the end's part-second may add one more).
     EXPECT_GE(std::count(phases.begin(), phases.end(), "cancel"), 2) << ReadFile("results.csv");
     EXPECT_NE(ReadFile("results.json").find("\"cancel\""), std::string::npos);
