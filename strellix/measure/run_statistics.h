@@ -1,6 +1,6 @@
 // RunStatistics: the run clock, the send-time table, the three response-time statistics and
-// the counters of a run, and the operations of the sending loop, the two terminal callbacks,
-// run control and the dialog on them.
+// the counters of a run, and the operations of the sending loop, the two terminal callbacks
+// and run control on them; the readers of its figures (the window's view, the reports).
 //
 // Locks (order in locks.h): timingLock guards the run clock, the send-time table and the
 // three ResponseStat records. The counters are atomics and need no lock. The statistics

@@ -1,6 +1,6 @@
 // Shared pieces of the tracking tests: an instrument class the generator can build orders for,
 // and a small world of a registry, statistics on a fake run clock, logs in the test's working
-// folder, a settings block and an in-memory dialog model.
+// folder and a settings block.
 #ifndef STRELLIX_TRACKING_TRACKING_TEST_SUPPORT_H_
 #define STRELLIX_TRACKING_TRACKING_TEST_SUPPORT_H_
 
