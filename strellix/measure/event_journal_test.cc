@@ -214,6 +214,17 @@ TEST_F(EventJournalTest, MaxOrdersQueueIsTheHighestSeenSinceMaxWasSwitchedOn) {
     EXPECT_EQ(journal_.MaxOrdersQueue(), 7u);
 }
 
+// The snapshot's rates are the run's figures, each in its own item.
+TEST_F(EventJournalTest, SnapshotRatesComeFromTheRunsFigures) {
+    lastSecond_ = 250;
+    maxRateCycle_ = 300;
+    maxRate_ = 4000000000u;  // shown unsigned
+    const std::string text = journal_.EntryText(id::kStart, 0);
+    EXPECT_NE(text.find(" TRANS PER SEC PREV = 250. "), std::string::npos) << text;
+    EXPECT_NE(text.find(" LAST MAX TRANS SENT SPEED = 300. "), std::string::npos) << text;
+    EXPECT_NE(text.find(" MAX TRANS SENT SPEED = 4000000000. "), std::string::npos) << text;
+}
+
 // The sending loop posts WM_APP+2 before and after the search ends; the window handles both
 // later. Each line must show the state of its own moment.
 TEST_F(EventJournalTest, WorkerEntriesCarryTheStateAsItWasWhenRaised) {
