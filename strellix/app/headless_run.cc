@@ -14,12 +14,12 @@
 #include "strellix/app/main_window_state.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_writer.h"
+#include "strellix/app/run_view.h"
 #include "strellix/engine/results_sampling.h"
 #include "strellix/engine/run_context.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
-#include "strellix/measure/stat_report.h"
 #include "strellix/platform/memory_budget.h"
 #include "strellix/platform/program_version.h"
 #include "strellix/settings/load_settings.h"
@@ -148,6 +148,7 @@ public:
           model_(model),
           run_(run),
           journal_(run.journal),
+          view_(run),
           control_(run, RunControl::Options{&timers_, 5000}) {}
 
     int Run();
@@ -173,6 +174,7 @@ private:
     RunContext& run_;
     EventJournal& journal_;
     HeadlessTimers timers_;
+    RunView view_;  // before control_: the figures are shown until the worker has ended
     RunControl control_;
     HoldMeter hold_;
     bool searchEnded_ = false;  // the capacity report of max mode was due
@@ -228,7 +230,7 @@ void HeadlessProgram::DrainNotifications() {
 void HeadlessProgram::FireTimers(Clock::time_point now) {
     for (int id : timers_.TakeDue(now)) {
         if (id == run_timer::kStatReport && control_.OnStatReportTimer()) {
-            WriteStatReport({model_, run_.statistics, run_.Clock()});
+            SaveStatReport(run_);
         } else if (id == run_timer::kMaxStatus && control_.OnMaxStatusTimer()) {
             journal_.WriteJournalEntry(control_id::kPause, 0);
         }
@@ -275,7 +277,7 @@ RunReading HeadlessProgram::StopAndClose(bool pressStop) {
     // --rate is for this run only: settings.ini keeps the rate it had.
     if (options_.rate > 0) run_.settings.transPerSecond.store(settingsRate_);
     SaveSettings(run_.settings);
-    WriteStatReport({model_, run_.statistics, run_.Clock()});
+    SaveStatReport(run_);
     DrainNotifications();
     journal_.WriteJournalStopped();
     journal_.Close();

@@ -190,6 +190,44 @@ expect_match("${journal}" "Maximum capacity has been found\\. " "capacity report
 expect_match("${journal}" "PAUSE is OFF\\. MAX is OFF\\. ORDERS QUEUE HAS REACHED THE LIMIT = NO\\. TRANS NUMBER PER SECOND = 100\\." "max mode ended, rate back")
 expect_match("${journal}" "max-mode ranges:\nRange_1 = " "a max-mode range")
 
+# --- Max mode with the cancellation of the orders left: the run ends right after the kills.
+# They are transactions sent: sent stays ahead of received in the status lines, the summary
+# and the statistics report written at the end. ---
+set(case maxcancel)
+make_case(maxcancel "TALVO=../terminal
+trans-per-second=100
+max-trans-count-increment=200
+max-trans-count-increment-interval=1
+max-limit=50
+max-duration=1
+kill-order-percent=0
+cancel-orders-after-max=1" "capacity = 300\nlatency-ms = 1\n")
+run_case(maxcancel --settings settings.ini --seconds 30 --max)
+expect_equal("${rc}" 0 "exit code")
+expect_match("${out}" "Summary: [0-9.]+ s, max mode has ended" "ended with max mode")
+string(REGEX MATCH "\n  sent: +([0-9]+)\n  received: +([0-9]+)\n" _ "${out}")
+set(summary_sent "${CMAKE_MATCH_1}")
+set(summary_received "${CMAKE_MATCH_2}")
+if(summary_sent STREQUAL "" OR summary_received GREATER summary_sent)
+  fail("summary: sent ${summary_sent}, received ${summary_received}")
+endif()
+string(REGEX MATCHALL "s  sent [0-9]+  received [0-9]+" status_lines "${out}")
+foreach(line IN LISTS status_lines)
+  string(REGEX MATCH "sent ([0-9]+)  received ([0-9]+)" _ "${line}")
+  if(CMAKE_MATCH_2 GREATER CMAKE_MATCH_1)
+    fail("status line: ${line}")
+  endif()
+endforeach()
+# The last report's sent and received lines (the only ones that hold a bare number after
+# three tabs) are the summary's.
+read_file(stat maxcancel stat.log)
+string(REGEX MATCHALL ":\t\t\t[0-9]+\n[^\n\t]+:\t\t\t[0-9]+\n" reports "${stat}")
+list(GET reports -1 last_report)
+string(REGEX MATCH "([0-9]+)\n[^\n\t]+:\t\t\t([0-9]+)" _ "${last_report}")
+expect_equal("${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" "${summary_sent}/${summary_received}"
+             "sent/received of the last statistics report")
+expect_match("${out}" "kills after max mode" "the cancellation sent kills")
+
 # --- A max-limit that one burst reaches: a warning in the journal and on stderr. ---
 set(case maxlimit)
 make_case(maxlimit "TALVO=../terminal

@@ -52,6 +52,7 @@ MainDialogController::MainDialogController(RunContext& run, RunControlHost& host
       model_(run.model),
       host_(host),
       journal_(run.journal),
+      view_(run),
       control_(run, RunControl::Options{&host, 5000}),
       maxRateCycleEdit_(c::kMaxRateCycle, 0, kMaxShownRate, run.statistics.maxRateCycle),
       maxRateEdit_(c::kMaxRate, 0, kMaxShownRate, run.statistics.maxRate),
@@ -270,7 +271,7 @@ void MainDialogController::WriteResults() {
 void MainDialogController::WriteReport() {
     if (writingReport_) return;
     writingReport_ = true;
-    WriteStatReport({model_, run_.statistics, run_.Clock()});
+    SaveStatReport(run_);
     writingReport_ = false;
 }
 

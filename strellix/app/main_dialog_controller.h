@@ -22,6 +22,7 @@
 
 #include <string>
 
+#include "strellix/app/run_view.h"
 #include "strellix/engine/run_control.h"
 #include "strellix/ui/bound_int_edit.h"
 
@@ -117,6 +118,7 @@ private:
     DialogModel& model_;
     RunControlHost& host_;
     EventJournal& journal_;
+    RunView view_;  // before control_: the figures are shown until the worker has ended
     RunControl control_;
     BoundIntEdit maxRateCycleEdit_;
     BoundIntEdit maxRateEdit_;

@@ -9,10 +9,10 @@ RunContext::RunContext(DialogModel& model, TerminalLink& link, uint64_t memoryLi
       link(link),
       budget(memoryLimitBytes),
       log("transactions.log", "trans_reply_search.log", Clock()),
-      statistics(model, Stopwatch(), &budget, Clock()),
+      statistics(Stopwatch(), &budget, Clock()),
       registry(&budget),
       journal(model, Clock()),
-      replies(registry, statistics, log, settings, model) {}
+      replies(registry, statistics, log, settings) {}
 
 RunContext::~RunContext() {
     int32_t extendedErrorCode = 0;

@@ -26,15 +26,6 @@ namespace strellix {
 
 namespace {
 
-// The controls Start empties.
-constexpr int kEmptiedAtStart[] = {
-    control_id::kPlacementAverage, control_id::kPlacementMin, control_id::kPlacementMax,
-    control_id::kPlacedAverage,    control_id::kSentCount,    control_id::kReceivedCount,
-    control_id::kAverageSpeed,     control_id::kPlacedMin,    control_id::kPlacedMax,
-    control_id::kErrorAverage,     control_id::kErrorMin,     control_id::kErrorMax,
-    control_id::kPlacedCount,      control_id::kErrorCount,
-};
-
 uint32_t TimerPeriod(int32_t count, uint32_t unitMs) {
     return static_cast<uint32_t>(count < 1 ? 1 : count) * unitMs;
 }
@@ -126,7 +117,8 @@ bool RunControl::Start() {
     }
     engine_->stepper.Restart();
     link.UnsubscribeOrders();
-    for (int id : kEmptiedAtStart) model.SetText(id, "");
+    // The run's figures read empty from here on, even when Start fails below.
+    stats.ResetFigures();
     if (!RefreshSettings(settings, model, link, *run_.senders.Current())) {
         ResetRunButtons();
         return false;
@@ -323,6 +315,19 @@ JournalSources RunControl::MakeJournalSources() const {
     sources.capacityReport = [engine] { return engine->maxMode.CapacityReportText(); };
     const OrderRegistry* registry = &run_.registry;
     sources.ordersQueue = [registry] { return registry->ShownQueue(); };
+    const RunStatistics* stats = &run_.statistics;
+    // As the dialog's number fields read: no figure yet, or a negative one, is 0.
+    sources.lastSecondRate = [stats] {
+        const int64_t rate = stats->LastSecondRate();
+        return rate == kNoFigure || static_cast<int32_t>(rate) < 0 ? 0u
+                                                                   : static_cast<uint32_t>(rate);
+    };
+    sources.maxRateCycle = [stats] {
+        return static_cast<uint32_t>(stats->maxRateCycle.load(std::memory_order_relaxed));
+    };
+    sources.maxRate = [stats] {
+        return static_cast<uint32_t>(stats->maxRate.load(std::memory_order_relaxed));
+    };
     return sources;
 }
 

@@ -49,21 +49,20 @@ public:
     struct Send {
         Clock::time_point time;
         std::string text;
-        std::string sentCountShown;  // the dialog's sent count when the send came
+        int64_t askedBefore;  // the sends the run's slices had asked for when the send came
     };
 
     // The model whose sent count each send notes (the loop refreshes it after every burst).
-    void WatchModel(const DialogModel* model) {
+    void WatchResults(const RunResults* results) {
         std::lock_guard<std::mutex> lock(mutex_);
-        model_ = model;
+        results_ = results;
     }
 
     int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
                                  char* errorMessage, uint32_t errorMessageSize) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            sends_.push_back({Clock::now(), transaction,
-                              model_ ? model_->Text(control_id::kSentCount) : std::string()});
+            sends_.push_back({Clock::now(), transaction, results_ ? results_->AskedSends() : -1});
             if (hangFromSend_ != 0 && sends_.size() >= hangFromSend_) {
                 hanging_ = true;
                 changed_.notify_all();
@@ -105,7 +104,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    const DialogModel* model_ = nullptr;
+    const RunResults* results_ = nullptr;
     std::vector<Send> sends_;
     size_t hangFromSend_ = 0;
     bool hanging_ = false;
@@ -135,7 +134,6 @@ class RunControlTest : public ::testing::Test {
 public:
     void SetUp() override {
         NewProgram();
-        link_.WatchModel(&model_);
         std::filesystem::remove_all("transactions.log");
     }
 
@@ -150,7 +148,9 @@ public:
     // The state of a program that has just started (the window is not open yet).
     void NewProgram() {
         control_.reset();
+        link_.WatchResults(nullptr);
         run_ = std::make_unique<RunContext>(model_, link_, DefaultMemoryLimit());
+        link_.WatchResults(&run_->statistics.Results());
     }
 
     // Writes the test's settings.ini with the given [GENERAL] lines (TALVO and
@@ -210,14 +210,15 @@ public:
     std::string settingsPath_;
 };
 
-// Sizes of the bursts. The loop shows the sent count after every burst, so the sends of one
-// burst all saw the same count and the next burst sees a higher one. (Gaps in time would
+// Sizes of the bursts. The first send of every burst adds the burst's share to the sends the
+// run asked for, so the sends of one burst all saw the same figure and the next burst sees a
+// higher one. (Gaps in time would
 // not do: a late wake-up shortens the next sleep, and on a loaded machine two bursts can
 // come back to back.)
 std::vector<size_t> BurstSizes(const std::vector<RecordingLink::Send>& sends) {
     std::vector<size_t> sizes;
     for (size_t i = 0; i < sends.size(); ++i) {
-        if (i == 0 || sends[i].sentCountShown != sends[i - 1].sentCountShown) sizes.push_back(0);
+        if (i == 0 || sends[i].askedBefore != sends[i - 1].askedBefore) sizes.push_back(0);
         ++sizes.back();
     }
     return sizes;
@@ -268,9 +269,8 @@ TEST_F(RunControlTest, BurstsStartAboutASliceApart) {
 
 TEST_F(RunControlTest, ARateOfZeroSendsNothingButStillCycles) {
     UseSettings("trans-per-second=0\n");
-    model_.SetText(control_id::kLastSecondRate, "x");
     control_->Start();
-    ASSERT_TRUE(WaitFor([&] { return model_.Text(control_id::kLastSecondRate) == "0"; }));
+    ASSERT_TRUE(WaitFor([&] { return run_->statistics.LastSecondRate() == 0; }));
     control_->Stop();
     EXPECT_EQ(link_.SendCount(), 0u);
 }
@@ -311,7 +311,6 @@ TEST_F(RunControlTest, WritesTheStartRateAndStopLinesAndKeepsTheNextTransId) {
     const uint32_t next = run_->settings.nextTransId;
     EXPECT_EQ(next, link_.SendCount() + 1);
     EXPECT_EQ(run_->statistics.sentCount.load(), static_cast<int32_t>(link_.SendCount()));
-    EXPECT_EQ(model_.Text(control_id::kSentCount), std::to_string(link_.SendCount()));
 
     const std::vector<std::string> lines = Lines(ReadFile("transactions.log"));
     ASSERT_GE(lines.size(), 3u);
@@ -488,8 +487,6 @@ TEST_F(RunControlTest, MaxWithoutRepliesStopsAtTheQueueLimitAndStopRestoresTheRa
     ASSERT_TRUE(WaitFor([&] { return !control_->MaxSearching(); }));
     EXPECT_TRUE(control_->MaxModeOn());
     EXPECT_GE(run_->statistics.maxRateCycle.load(), 120);
-    EXPECT_EQ(model_.Text(control_id::kMaxRateCycle),
-              std::to_string(run_->statistics.maxRateCycle.load()));
     control_->Stop();
     EXPECT_FALSE(control_->MaxModeOn());
     EXPECT_EQ(run_->settings.transPerSecond.load(), 20);

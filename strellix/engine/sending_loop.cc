@@ -352,8 +352,7 @@ struct Loop {
         const int32_t sentInCycle =
             stats.sentCount.load(std::memory_order_relaxed) - sentAtCycleStart;
         const double perSecond = lapMs > 0 ? sentInCycle * 1000.0 / lapMs : 0.0;
-        model.SetNumber(control_id::kLastSecondRate,
-                        static_cast<int32_t>(static_cast<uint32_t>(perSecond)));
+        stats.PublishLastSecondRate(static_cast<int32_t>(static_cast<uint32_t>(perSecond)));
         return true;
     }
 
@@ -382,7 +381,6 @@ struct Loop {
         if (!SendBurst(share, rate, error)) return false;
         sliceWatch.Stop();
         previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
-        model.SetNumber(control_id::kSentCount, stats.sentCount.load(std::memory_order_relaxed));
         overheadWatch.Start();
         return true;
     }
@@ -463,7 +461,7 @@ struct Loop {
             ExclusiveLock lock(registry);
             approach->Next(classEntry, transId, text);
             queueSeen = registry.SentCount();
-            registry.ShowQueue(model);
+            registry.PublishQueue();
         }
         WatchQueue(queueSeen);
         if (text.empty()) {

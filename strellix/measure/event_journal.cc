@@ -13,22 +13,6 @@ constexpr size_t kMaxControlText = 255;
 
 const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
-// A control's value read as an unsigned integer, as the window reads a number field: leading
-// blanks skipped, then the decimal digits up to the first other character; 0 when there are
-// no digits or the number does not fit 32 bits.
-uint32_t UnsignedValue(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    uint64_t value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        digits = true;
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (value > 0xFFFFFFFFu) return 0;
-    }
-    return digits ? static_cast<uint32_t>(value) : 0;
-}
-
 std::string ControlText(const DialogModel& model, int id) {
     std::string text = model.Text(id);
     if (text.size() > kMaxControlText) text.resize(kMaxControlText);
@@ -135,7 +119,9 @@ std::string EventJournal::EditEntry(const char* label, int controlId, int code) 
 }
 
 std::string EventJournal::Snapshot() {
-    DialogModel& model = Model();
+    const auto figure = [](const std::function<uint32_t()>& source) -> uint32_t {
+        return source ? source() : 0;
+    };
     const bool searching = sources_.maxSearching ? sources_.maxSearching() : true;
     const uint32_t queue = static_cast<uint32_t>(sources_.ordersQueue ? sources_.ordersQueue() : 0);
     uint32_t maxQueue;
@@ -151,13 +137,11 @@ std::string EventJournal::Snapshot() {
     AppendItem(s, searching ? "ORDERS QUEUE HAS REACHED THE LIMIT = NO."
                             : "ORDERS QUEUE HAS REACHED THE LIMIT = YES.");
     AppendItem(s, EditEntry("TRANS NUMBER PER SECOND", control_id::kTransPerSecond, 0));
-    AppendNumberItem(
-        s, "TRANS PER SEC PREV = ", UnsignedValue(model.Text(control_id::kLastSecondRate)));
+    AppendNumberItem(s, "TRANS PER SEC PREV = ", figure(sources_.lastSecondRate));
     AppendNumberItem(s, "ORDERS QUEUE = ", queue);
     AppendNumberItem(s, "MAX ORDERS QUEUE = ", maxQueue);
-    AppendNumberItem(
-        s, "LAST MAX TRANS SENT SPEED = ", UnsignedValue(model.Text(control_id::kMaxRateCycle)));
-    AppendNumberItem(s, "MAX TRANS SENT SPEED = ", UnsignedValue(model.Text(control_id::kMaxRate)));
+    AppendNumberItem(s, "LAST MAX TRANS SENT SPEED = ", figure(sources_.maxRateCycle));
+    AppendNumberItem(s, "MAX TRANS SENT SPEED = ", figure(sources_.maxRate));
     AppendItem(s, EditEntry("ORDERS NUMBER", control_id::kTransThreshold, 0));
     AppendItem(s, CheckEntry("SEND ORDERS", control_id::kSendNewOrder));
     AppendItem(s, CheckEntry("KILL ORDERS", control_id::kKillOrders));

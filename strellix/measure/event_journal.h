@@ -21,9 +21,10 @@
 //     kJournalWrittenMark in lParam, so that HandleNotification does not write it again.
 //     A notification posted without the mark is journaled when the front end handles it.
 //
-// Sources: what the journal reads besides the dialog model belongs to the engine (max mode);
-// the program hands it over with SetSources before any other thread starts. A source is
-// called without any journal lock held, from the thread that writes the entry; the
+// Sources: the journal reads the operator's inputs (the check boxes, the rate and threshold
+// edits) from the dialog model; the figures it reports come from the engine (max mode) and the
+// run statistics, which the program hands over with SetSources before any other thread starts. A
+// source is called without any journal lock held, from the thread that writes the entry; the
 // status-line sources may be called while the sending loop holds rateLock, so they must not
 // take rateLock (maxSearching is a plain flag). The capacity report of a Post call is passed
 // as text for the same reason.
@@ -81,6 +82,11 @@ struct JournalSources {
     // The orders queue as the program last showed it, for the snapshot's ORDERS QUEUE and
     // MAX ORDERS QUEUE; unset: 0. Called from the worker too (may hold rateLock).
     std::function<uint64_t()> ordersQueue;
+    // The run's figures of the snapshot's TRANS PER SEC PREV, LAST MAX TRANS SENT SPEED and
+    // MAX TRANS SENT SPEED (the run statistics'); unset: 0. Called from the worker too.
+    std::function<uint32_t()> lastSecondRate;
+    std::function<uint32_t()> maxRateCycle;
+    std::function<uint32_t()> maxRate;
 };
 
 class EventJournal {

@@ -42,10 +42,8 @@ protected:
         // The dialog as the settings of the example leave it.
         model_.SetNumber(id::kTransPerSecond, 200);
         model_.SetNumber(id::kTransThreshold, 100);
-        model_.SetNumber(id::kLastSecondRate, 199);
+        lastSecond_ = 199;
         queue_ = 12;
-        model_.SetNumber(id::kMaxRateCycle, 0);
-        model_.SetNumber(id::kMaxRate, 0);
         for (int box : {id::kSendNewOrder, id::kKillOrders, id::kCalcOrdersStat, id::kWriteLog}) {
             model_.SetChecked(box, true);
         }
@@ -57,6 +55,9 @@ protected:
         sources.maxRangesReport = [] { return std::string("[T] ; max-mode ranges:\n"); };
         sources.capacityReport = [this] { return capacity_; };
         sources.ordersQueue = [this] { return queue_.load(); };
+        sources.lastSecondRate = [this] { return lastSecond_.load(); };
+        sources.maxRateCycle = [this] { return maxRateCycle_.load(); };
+        sources.maxRate = [this] { return maxRate_.load(); };
         journal_.SetSources(sources);
         ASSERT_TRUE(journal_.Open());
     }
@@ -88,6 +89,10 @@ protected:
     InMemoryDialogModel model_;
     std::string capacity_;
     std::atomic<uint64_t> queue_{0};  // the orders queue the program showed last
+    // The run's figures the snapshot reports.
+    std::atomic<uint32_t> lastSecond_{0};
+    std::atomic<uint32_t> maxRateCycle_{0};
+    std::atomic<uint32_t> maxRate_{0};
     EventJournal journal_{model_, &FixedMoment, kPath};
 };
 
@@ -207,6 +212,17 @@ TEST_F(EventJournalTest, MaxOrdersQueueIsTheHighestSeenSinceMaxWasSwitchedOn) {
             << step.queue;
     }
     EXPECT_EQ(journal_.MaxOrdersQueue(), 7u);
+}
+
+// The snapshot's rates are the run's figures, each in its own item.
+TEST_F(EventJournalTest, SnapshotRatesComeFromTheRunsFigures) {
+    lastSecond_ = 250;
+    maxRateCycle_ = 300;
+    maxRate_ = 4000000000u;  // shown unsigned
+    const std::string text = journal_.EntryText(id::kStart, 0);
+    EXPECT_NE(text.find(" TRANS PER SEC PREV = 250. "), std::string::npos) << text;
+    EXPECT_NE(text.find(" LAST MAX TRANS SENT SPEED = 300. "), std::string::npos) << text;
+    EXPECT_NE(text.find(" MAX TRANS SENT SPEED = 4000000000. "), std::string::npos) << text;
 }
 
 // The sending loop posts WM_APP+2 before and after the search ends; the window handles both

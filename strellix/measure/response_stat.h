@@ -1,5 +1,4 @@
-// One statistic of response times, the duration text the dialog shows for a time, and the
-// small batch of control texts a statistic update produces.
+// One statistic of response times, and the duration text a time is shown as.
 //
 // Thread safety: plain values. The three records of RunStatistics are guarded by timingLock.
 #ifndef STRELLIX_MEASURE_RESPONSE_STAT_H_
@@ -9,8 +8,6 @@
 #include <string_view>
 
 namespace strellix {
-
-class DialogModel;
 
 // A millisecond value as "%02d:%02d.%03d": minutes (not wrapped at 60), seconds,
 // milliseconds, each part truncated toward zero. 3,660,000 reads "61:00.000".
@@ -22,31 +19,6 @@ public:
 
 private:
     char text_[40];
-};
-
-// Up to kMaxEntries (control id, text) pairs, filled without allocation while a lock is held
-// and written to the dialog model in the order they were set.
-class ControlTexts {
-public:
-    static constexpr int kMaxEntries = 8;
-    static constexpr int kMaxText = 39;
-
-    // Appends a pair; the text is cut at kMaxText bytes. Beyond kMaxEntries pairs it is
-    // ignored (callers set at most four).
-    void Set(int controlId, std::string_view text);
-    void WriteTo(DialogModel& model) const;
-
-    int size() const { return count_; }
-    int id(int i) const { return entries_[i].id; }
-    std::string_view text(int i) const { return entries_[i].text; }
-
-private:
-    struct Entry {
-        int id;
-        char text[kMaxText + 1];
-    };
-    Entry entries_[kMaxEntries];
-    int count_ = 0;
 };
 
 // Response times in milliseconds with their minimum, maximum and average.
@@ -65,12 +37,10 @@ struct ResponseStat {
     // sum / count + 0.5, truncated toward zero; 0 while nothing was added.
     int32_t Average() const;
 
-    // Adds one time. Appends to `texts` the duration text of the new average for
-    // `avgControl`, and of the new minimum for `minControl` and the new maximum for
-    // `maxControl` when they change (strictly smaller or larger; the minimum is tested first,
-    // so the first time of a fresh record normally sets both).
-    void Add(int32_t responseMs, uint32_t transId, uint64_t orderNum, int avgControl,
-             int minControl, int maxControl, ControlTexts& texts);
+    // Adds one time. The minimum and the maximum (with their transaction and order) change
+    // only for a time strictly smaller or larger; the minimum is tested first, so the first
+    // time of a fresh record normally sets both, but a first time of 0 sets only the minimum.
+    void Add(int32_t responseMs, uint32_t transId, uint64_t orderNum);
 };
 
 }  // namespace strellix

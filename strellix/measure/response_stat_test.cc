@@ -8,17 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "strellix/ui/dialog_model.h"
+#include "strellix/measure/run_figures.h"
 
 namespace strellix {
 namespace {
 
-using Texts = std::vector<std::pair<int, std::string>>;
+// The average, minimum and maximum as the dialog and stat.log show them.
+using Texts = std::vector<std::string>;
 
-Texts ToVector(const ControlTexts& texts) {
-    Texts v;
-    for (int i = 0; i < texts.size(); ++i) v.emplace_back(texts.id(i), std::string(texts.text(i)));
-    return v;
+Texts Shown(const ResponseStat& stat) {
+    return {AverageText(stat.count, stat.Average()), MinText(stat.min), MaxText(stat.max)};
 }
 
 TEST(DurationTextTest, FormatsMinutesSecondsMilliseconds) {
@@ -49,14 +48,13 @@ TEST(DurationTextTest, KeepsTheBytesOfTheFormat) {
 
 TEST(ResponseStatTest, FirstZeroSampleSetsOnlyTheMinimum) {
     ResponseStat stat;
-    ControlTexts texts;
-    stat.Add(0, 17, 900, 1, 2, 3, texts);
+    stat.Add(0, 17, 900);
     EXPECT_EQ(stat.min, 0);
     EXPECT_EQ(stat.minTransId, 17u);
     EXPECT_EQ(stat.minOrderNum, 900u);
     EXPECT_EQ(stat.max, 0);
     EXPECT_EQ(stat.maxTransId, 0u);
-    EXPECT_EQ(ToVector(texts), (Texts{{1, "00:00.000"}, {2, "00:00.000"}}));
+    EXPECT_EQ(Shown(stat), (Texts{"00:00.000", "00:00.000", ""}));
 }
 
 TEST(ResponseStatTest, TracksMinMaxAverageAndKeepsTheEarlierTransactionOnTies) {
@@ -66,16 +64,15 @@ TEST(ResponseStatTest, TracksMinMaxAverageAndKeepsTheEarlierTransactionOnTies) {
         uint32_t transId;
         Texts texts;
     } steps[] = {
-        {100, 1, {{1, "00:00.100"}, {2, "00:00.100"}, {3, "00:00.100"}}},
-        {50, 2, {{1, "00:00.075"}, {2, "00:00.050"}}},
-        {50, 3, {{1, "00:00.067"}}},  // 66.67 rounds up; the tie keeps transaction 2
-        {70001, 4, {{1, "00:17.550"}, {3, "01:10.001"}}},
-        {70001, 5, {{1, "00:28.040"}}},  // 140202 / 5 = 28040.4
+        {100, 1, {"00:00.100", "00:00.100", "00:00.100"}},
+        {50, 2, {"00:00.075", "00:00.050", "00:00.100"}},
+        {50, 3, {"00:00.067", "00:00.050", "00:00.100"}},  // 66.67 rounds up; the tie keeps 2
+        {70001, 4, {"00:17.550", "00:00.050", "01:10.001"}},
+        {70001, 5, {"00:28.040", "00:00.050", "01:10.001"}},  // 140202 / 5 = 28040.4
     };
     for (const Step& s : steps) {
-        ControlTexts texts;
-        stat.Add(s.ms, s.transId, s.transId * 10ull, 1, 2, 3, texts);
-        EXPECT_EQ(ToVector(texts), s.texts) << "after transaction " << s.transId;
+        stat.Add(s.ms, s.transId, s.transId * 10ull);
+        EXPECT_EQ(Shown(stat), s.texts) << "after transaction " << s.transId;
     }
     EXPECT_EQ(stat.count, 5);
     EXPECT_EQ(stat.min, 50);
@@ -92,16 +89,7 @@ TEST(ResponseStatTest, FreshRecordHasTheInitialValues) {
     EXPECT_EQ(stat.min, 86400000);
     EXPECT_EQ(stat.max, 0);
     EXPECT_EQ(stat.Average(), 0);
-}
-
-TEST(ControlTextsTest, WritesEveryPairToTheModel) {
-    ControlTexts texts;
-    texts.Set(1029, "00:00.001");
-    texts.Set(1048, std::string(100, '7'));  // cut, not overflowing
-    InMemoryDialogModel model;
-    texts.WriteTo(model);
-    EXPECT_EQ(model.Text(1029), "00:00.001");
-    EXPECT_EQ(model.Text(1048), std::string(ControlTexts::kMaxText, '7'));
+    EXPECT_EQ(Shown(stat), (Texts{"", "", ""}));
 }
 
 }  // namespace

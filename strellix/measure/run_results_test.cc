@@ -7,7 +7,6 @@
 
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/transaction_log.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
@@ -24,9 +23,8 @@ protected:
         stats_.ResetForRun(1, true);
         stats_.StartRunClock();
     }
-    InMemoryDialogModel model_;
     TransactionLog log_{"rr_transactions.log", "rr_search.log", &FixedMoment};
-    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000000)};
+    RunStatistics stats_{Stopwatch(&FakeCounter, 1000000)};
 };
 
 TEST_F(RunResultsTest, TimesInMicrosecondsFromTheSendAndFromTheIntendedTime) {

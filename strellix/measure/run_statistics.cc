@@ -1,9 +1,6 @@
 #include "strellix/measure/run_statistics.h"
 
-#include <cstdio>
 #include <utility>
-
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 
@@ -24,40 +21,49 @@ int32_t ClampToTableTime(int64_t ms) {
     return static_cast<int32_t>(ms);
 }
 
-// "%.2lf" of the average speed: `count` sends by run-clock ms `ms`.
-std::string SpeedText(int64_t count, int64_t ms) {
-    const double perSecond =
-        ms > 0 ? static_cast<double>(count) * 1000.0 / static_cast<double>(ms) : 0.0;
-    char speed[48];
-    std::snprintf(speed, sizeof speed, "%.2f", perSecond);
-    return speed;
-}
-
-// "%u" of a count (int32 counters shown as unsigned).
-std::string UnsignedText(int64_t value, int64_t /*unused*/) {
-    return LiveText::Number(static_cast<uint32_t>(value), 0);
-}
-
 }  // namespace
 
-RunStatistics::RunStatistics(DialogModel& model, Stopwatch runClock, MemoryBudget* budget,
-                             MomentSource now)
-    : model_(model),
-      runClock_(std::move(runClock)),
+RunStatistics::RunStatistics(Stopwatch runClock, MemoryBudget* budget, MomentSource now)
+    : runClock_(std::move(runClock)),
       sendTimes_(budget),
       sendDetails_(budget),
-      results_(std::move(now)),
-      speedText_(control_id::kAverageSpeed, &SpeedText),
-      receivedText_(control_id::kReceivedCount, &UnsignedText),
-      placedText_(control_id::kPlacedCount, &UnsignedText),
-      errorText_(control_id::kErrorCount, &UnsignedText) {}
+      results_(std::move(now)) {}
+
+void RunStatistics::ResetFiguresLocked() {
+    placedStat_ = ResponseStat();
+    errorStat_ = ResponseStat();
+    placementStat_ = ResponseStat();
+    placedShown_.Publish(placedStat_);
+    errorShown_.Publish(errorStat_);
+    placementShown_.Publish(placementStat_);
+    receivedCount.store(0, std::memory_order_relaxed);
+    sentCount.store(0, std::memory_order_relaxed);
+    placedCount.store(0, std::memory_order_relaxed);
+    errorCount.store(0, std::memory_order_relaxed);
+    lateSendCount.store(0, std::memory_order_relaxed);
+    speed_.Publish(0, 0);
+}
+
+void RunStatistics::AnnounceRunFigures() {
+    notices_.sends.Changed();
+    notices_.received.Changed();
+    notices_.placed.Changed();
+    notices_.errors.Changed();
+    notices_.placements.Changed();
+}
+
+void RunStatistics::ResetFigures() {
+    {
+        MutexLock lock(timingLock_);
+        ResetFiguresLocked();
+    }
+    AnnounceRunFigures();
+}
 
 void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
     {
         MutexLock lock(timingLock_);
-        placedStat_ = ResponseStat();
-        errorStat_ = ResponseStat();
-        placementStat_ = ResponseStat();
+        ResetFiguresLocked();
         if (calcOrdersStat) {
             sendTimes_.Clear();
             sendDetails_.Clear();
@@ -66,27 +72,19 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
             sendDetails_.ReleaseBelow(nextTransId);
         }
         results_.Reset();
-        receivedCount.store(0, std::memory_order_relaxed);
-        sentCount.store(0, std::memory_order_relaxed);
-        placedCount.store(0, std::memory_order_relaxed);
-        errorCount.store(0, std::memory_order_relaxed);
-        lateSendCount.store(0, std::memory_order_relaxed);
         firstRunTransId.store(nextTransId, std::memory_order_release);
     }
-    static constexpr int kEmptied[] = {
-        control_id::kSentCount,    control_id::kReceivedCount,    control_id::kPlacedAverage,
-        control_id::kAverageSpeed, control_id::kPlacementAverage, control_id::kPlacementMin,
-        control_id::kPlacementMax, control_id::kPlacedMin,        control_id::kPlacedMax,
-        control_id::kErrorAverage, control_id::kErrorMin,         control_id::kErrorMax,
-        control_id::kPlacedCount,  control_id::kErrorCount,
-    };
-    DialogModel& model = Model();
-    for (int id : kEmptied) model.SetText(id, "");
+    AnnounceRunFigures();
 }
 
 void RunStatistics::ResetMaxRateCycle() {
-    maxRateCycle.store(0, std::memory_order_relaxed);
-    Model().SetNumber(control_id::kMaxRateCycle, 0);
+    maxRateCycle.store(0, std::memory_order_seq_cst);
+    notices_.maxRateCycle.Changed();
+}
+
+void RunStatistics::PublishLastSecondRate(int32_t rate) {
+    lastSecondRate_.store(rate, std::memory_order_seq_cst);
+    notices_.lastSecond.Changed();
 }
 
 void RunStatistics::StartRunClock() {
@@ -114,9 +112,10 @@ RunStatistics::SendRecord RunStatistics::RecordSend(const SendStamp& stamp) {
     SendRecord record;
     record.runClockMs = stamp.runClockMs;
     record.runClockUs = stamp.runClockUs;
-    // Only the sending thread writes sentCount, so the count and the speed text are its own.
+    // Only the sending thread writes sentCount, so the count and the speed are its own.
     record.sentCount = sentCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    speedText_.Publish(Model(), record.sentCount, record.runClockMs);
+    speed_.Publish(record.sentCount, record.runClockMs);
+    notices_.sends.Changed();
     return record;
 }
 
@@ -125,15 +124,14 @@ RunStatistics::SendRecord RunStatistics::RecordSend(uint32_t transId, int64_t in
 }
 
 void RunStatistics::RaiseMaxRates(int32_t rate) {
-    DialogModel& model = Model();
     if (maxRateCycle.load(std::memory_order_relaxed) < rate) {
-        maxRateCycle.store(rate, std::memory_order_relaxed);
-        model.SetNumber(control_id::kMaxRateCycle, static_cast<uint32_t>(rate));
+        maxRateCycle.store(rate, std::memory_order_seq_cst);
+        notices_.maxRateCycle.Changed();
     }
     const int32_t cycle = maxRateCycle.load(std::memory_order_relaxed);
     if (maxRate.load(std::memory_order_relaxed) < cycle) {
-        maxRate.store(cycle, std::memory_order_relaxed);
-        model.SetNumber(control_id::kMaxRate, static_cast<uint32_t>(cycle));
+        maxRate.store(cycle, std::memory_order_seq_cst);
+        notices_.maxRate.Changed();
     }
 }
 
@@ -177,11 +175,10 @@ void RunStatistics::RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t se
 }
 
 ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode) {
-    ControlTexts texts;
     ReplyOutcome outcome = ReplyOutcome::kIgnored;
     MutexLock lock(timingLock_);
-    DialogModel& model = Model();
-    receivedText_.Publish(model, receivedCount.fetch_add(1, std::memory_order_relaxed) + 1);
+    receivedCount.fetch_add(1, std::memory_order_seq_cst);
+    notices_.received.Changed();
     const int64_t now = NowMsLocked();
     if (RunResults::Recording()) results_.replyCodes.Add(retCode);
     if (transId > 0 && transId < SendTimeTable::Capacity()) {
@@ -190,40 +187,39 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
         const int32_t response = ClampToInt32(now - sendMs);
         if (orderNum != 0) {
             outcome = ReplyOutcome::kPlaced;
-            placedText_.Publish(model, placedCount.fetch_add(1, std::memory_order_relaxed) + 1);
+            placedCount.fetch_add(1, std::memory_order_seq_cst);
             if (timed) {
-                placedStat_.Add(response, transId, orderNum, control_id::kPlacedAverage,
-                                control_id::kPlacedMin, control_id::kPlacedMax, texts);
+                placedStat_.Add(response, transId, orderNum);
+                placedShown_.Publish(placedStat_);
                 RecordTimeLocked(TimeKind::kPlaced, transId, sendMs);
             }
+            notices_.placed.Changed();
         } else if (retCode == 3) {
             outcome = ReplyOutcome::kKillReply;
         } else {
             outcome = ReplyOutcome::kError;
-            errorText_.Publish(model, errorCount.fetch_add(1, std::memory_order_relaxed) + 1);
+            errorCount.fetch_add(1, std::memory_order_seq_cst);
             if (timed) {
-                errorStat_.Add(response, transId, orderNum, control_id::kErrorAverage,
-                               control_id::kErrorMin, control_id::kErrorMax, texts);
+                errorStat_.Add(response, transId, orderNum);
+                errorShown_.Publish(errorStat_);
                 RecordTimeLocked(TimeKind::kError, transId, sendMs);
             }
+            notices_.errors.Changed();
         }
     }
-    // Written under timingLock so that the last text of each control is the newest value.
-    texts.WriteTo(model);
     return outcome;
 }
 
 bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
     if (transId == 0 || transId >= SendTimeTable::Capacity()) return false;
-    ControlTexts texts;
     MutexLock lock(timingLock_);
     int32_t sendMs = 0;
     if (!sendTimes_.TakeForPlacement(transId, &sendMs)) return false;
     const int32_t placement = ClampToInt32(NowMsLocked() - sendMs);
-    placementStat_.Add(placement, transId, orderNum, control_id::kPlacementAverage,
-                       control_id::kPlacementMin, control_id::kPlacementMax, texts);
+    placementStat_.Add(placement, transId, orderNum);
+    placementShown_.Publish(placementStat_);
     RecordTimeLocked(TimeKind::kPlacement, transId, sendMs);
-    texts.WriteTo(Model());
+    notices_.placements.Changed();
     return true;
 }
 

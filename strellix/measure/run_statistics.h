@@ -1,15 +1,16 @@
 // RunStatistics: the run clock, the send-time table, the three response-time statistics and
-// the counters of a run, and the operations of the sending loop, the two terminal callbacks,
-// run control and the dialog on them.
+// the counters of a run, and the operations of the sending loop, the two terminal callbacks
+// and run control on them; the readers of its figures (the window's view, the reports).
 //
 // Locks (order in locks.h): timingLock guards the run clock, the send-time table and the
 // three ResponseStat records. The counters are atomics and need no lock. The statistics
 // write no log: the sender writes a send's transaction-text line itself (TransactionLog).
 //
-// Dialog texts: every operation writes its control texts to the dialog model itself. The
-// texts of a reply or a placement are written before timingLock is released, so concurrent
-// callbacks cannot leave an older average or count on display after a newer one; this is safe
-// because the model never waits for the window thread (dialog_model.h).
+// Figures: the statistics know no window. Every operation publishes the figures it changed
+// (run_figures.h: the counters below, the speed, the three statistics' shown times) and calls
+// the notice of their group; a front end listens to the notices and makes the texts when it
+// reads them. The times of a reply or a placement are published before timingLock is released,
+// so concurrent callbacks cannot leave an older average on show after a newer one.
 //
 // Thread safety: every member may be called from any thread; the notes on each say which
 // thread calls it in the program.
@@ -19,19 +20,18 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "strellix/measure/locks.h"
 #include "strellix/measure/response_stat.h"
+#include "strellix/measure/run_figures.h"
 #include "strellix/measure/run_reading.h"
 #include "strellix/measure/run_results.h"
 #include "strellix/measure/send_time_details.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/stopwatch.h"
-#include "strellix/ui/live_text.h"
 
 namespace strellix {
-
-class DialogModel;
 
 // What RecordReply did with a reply.
 enum class ReplyOutcome {
@@ -45,23 +45,25 @@ class RunStatistics {
 public:
     // `runClock` defaults to a stopwatch on the performance counter; `budget` (when given) is
     // charged with the send-time tables; `now` gives the run's start and end times (null:
-    // the local time without a shift). The caller keeps the model and the budget alive.
-    explicit RunStatistics(DialogModel& model, Stopwatch runClock = Stopwatch(),
-                           MemoryBudget* budget = nullptr, MomentSource now = nullptr);
+    // the local time without a shift). The caller keeps the budget alive.
+    explicit RunStatistics(Stopwatch runClock = Stopwatch(), MemoryBudget* budget = nullptr,
+                           MomentSource now = nullptr);
     RunStatistics(const RunStatistics&) = delete;
     RunStatistics& operator=(const RunStatistics&) = delete;
 
     // --- run control (window thread, while no run is active) ---
 
-    // Start: the three statistics to their initial values, the send, receive, placed and
-    // error counters to 0, the first id of the run = `nextTransId`, and the texts of the
-    // counter and time controls (1027-1030, 1033, 1035-1038, 1043-1045, 1048, 1049) emptied.
+    // Start: ResetFigures, the first id of the run = `nextTransId`, and the results emptied.
     // With `calcOrdersStat` every send time is forgotten (and its memory freed); without it
     // only the pages of ids below `nextTransId` are freed, since no reply or order event of
     // those ids is measured in this run.
     void ResetForRun(uint32_t nextTransId, bool calcOrdersStat) STRELLIX_EXCLUDES(timingLock_);
+    // The figures a run starts from: the three statistics to their initial values, the send,
+    // receive, placed, error and late-send counters to 0 (so every figure of the run reads
+    // empty until its first value). Start calls it first, before anything that may fail.
+    void ResetFigures() STRELLIX_EXCLUDES(timingLock_);
 
-    // MAX checked: maxRateCycle = 0, shown in control 1056.
+    // MAX checked: maxRateCycle = 0.
     void ResetMaxRateCycle();
 
     // --- sending loop (worker thread) ---
@@ -95,11 +97,9 @@ public:
     };
     // Right after the send call of `stamp` returned, whatever its result (and after the
     // sender wrote the send's transaction-text line, if it writes one: the run clock goes on
-    // meanwhile): sentCount += 1 and control 1030 shows the average speed ("%.2lf",
-    // sentCount * 1000 / run-clock ms of the stamp, "0.00" before the first millisecond).
-    // The speed's text is made only when the control is read (LiveText), from the count and
-    // the time of the latest send, so a send costs no formatting; every reading shows exactly
-    // what formatting at each send would have shown.
+    // meanwhile): sentCount += 1, and the speed figure (the count and the run-clock ms of the
+    // stamp, SpeedText) is published. A send costs no formatting; a reader makes the text from
+    // the latest send.
     SendRecord RecordSend(const SendStamp& stamp);
     // StampSend and RecordSend at once, for a send whose callbacks cannot come in between.
     SendRecord RecordSend(uint32_t transId, int64_t intendedUs = kNoIntendedTime)
@@ -109,18 +109,21 @@ public:
     void RecordLateSend() { lateSendCount.fetch_add(1, std::memory_order_relaxed); }
 
     // A rate step in max mode raised the target rate to `rate`: maxRateCycle and maxRate grow
-    // to it where they are below, shown in controls 1056 and 1057.
+    // to it where they are below.
     void RaiseMaxRates(int32_t rate);
+
+    // The end of a sending cycle: the rate it achieved (transactions a second).
+    void PublishLastSecondRate(int32_t rate);
 
     // --- transaction reply callback (terminal library threads) ---
 
     // The id below which replies and order events belong to earlier runs.
     uint32_t FirstRunTransId() const { return firstRunTransId.load(std::memory_order_acquire); }
 
-    // A reply that passed the first-id filter: receivedCount += 1 (control 1028), and, for
+    // A reply that passed the first-id filter: receivedCount += 1, and, for
     // 0 < transId < capacity, its response time (now - send time) goes to placedStat (order
-    // number not 0; placedCount, controls 1048, 1029, 1037, 1038) or errorStat (order number
-    // 0 and reply code other than 3; errorCount, controls 1049, 1043, 1044, 1045). When no send
+    // number not 0; placedCount) or errorStat (order number 0 and reply code other than 3;
+    // errorCount). When no send
     // time is stored for the id (a kill sent at the end of max mode stores none) the reply is
     // counted but adds no response time.
     ReplyOutcome RecordReply(uint32_t transId, uint64_t orderNum, int32_t retCode)
@@ -130,7 +133,7 @@ public:
 
     // A new-order event with order statistics on: when 0 < transId < capacity and the send
     // time of transId is stored and not yet used for a placement, adds now - send time to
-    // placementStat (controls 1033, 1035, 1036). Returns whether it added one; each send adds
+    // placementStat. Returns whether it added one; each send adds
     // at most one placement time.
     bool RecordPlacement(uint32_t transId, uint64_t orderNum) STRELLIX_EXCLUDES(timingLock_);
 
@@ -153,25 +156,39 @@ public:
     bool SendTimeOf(uint32_t id, int32_t* sendMs) const STRELLIX_EXCLUDES(timingLock_);
     size_t SendTimePagesInUse() const STRELLIX_EXCLUDES(timingLock_);
 
+    // --- figures (any thread; run_figures.h) ---
+
+    // The notices of the figures' groups. Set their listeners before other threads run.
+    RunFigureNotices& Notices() { return notices_; }
+    // The count and the run-clock ms of the latest send, for SpeedText.
+    std::pair<int64_t, int64_t> Speed() const { return speed_.Read(); }
+    // The shown times of the three statistics, as last published.
+    const ShownStat& PlacedTimes() const { return placedShown_; }
+    const ShownStat& ErrorTimes() const { return errorShown_; }
+    const ShownStat& PlacementTimes() const { return placementShown_; }
+    // The rate of the last sending cycle; kNoFigure before the first cycle of the program.
+    int64_t LastSecondRate() const { return lastSecondRate_.load(std::memory_order_seq_cst); }
+
     // The counters. Written only through the operations above; read freely.
     std::atomic<uint32_t> firstRunTransId{0};
-    std::atomic<int32_t> sentCount{0};      // send calls of this run (control 1027)
-    std::atomic<int32_t> receivedCount{0};  // replies of this run (control 1028)
-    std::atomic<int32_t> placedCount{0};    // control 1048
-    std::atomic<int32_t> errorCount{0};     // control 1049
-    std::atomic<int32_t> maxRateCycle{0};   // control 1056
-    std::atomic<int32_t> maxRate{0};        // control 1057, never reset
+    std::atomic<int32_t> sentCount{0};      // send calls of this run, the cancellation's kills too
+    std::atomic<int32_t> receivedCount{0};  // replies of this run
+    std::atomic<int32_t> placedCount{0};    // replies that placed an order
+    std::atomic<int32_t> errorCount{0};     // replies with an error
+    std::atomic<int32_t> maxRateCycle{0};   // highest rate of the current max-mode cycle
+    std::atomic<int32_t> maxRate{0};        // highest max-mode rate, never reset
     std::atomic<int32_t> lateSendCount{0};  // sends that waited for room in the orders queue
 
 private:
-    DialogModel& Model() const { return model_; }
     int64_t NowMsLocked() STRELLIX_REQUIRES(timingLock_);
+    void ResetFiguresLocked() STRELLIX_REQUIRES(timingLock_);
+    // Tells every notice of the run's counters and times (after a reset).
+    void AnnounceRunFigures();
     void KeepSendDetailsLocked(const SendStamp& stamp, int64_t intendedUs)
         STRELLIX_REQUIRES(timingLock_);
     void RecordTimeLocked(TimeKind kind, uint32_t transId, int32_t sendMs)
         STRELLIX_REQUIRES(timingLock_);
 
-    DialogModel& model_;
     mutable Mutex timingLock_{LockLevel::kTiming};
     Stopwatch runClock_ STRELLIX_GUARDED_BY(timingLock_);
     // The latest reading of NowMsLocked, in microseconds: the results take their times from it.
@@ -182,12 +199,14 @@ private:
     ResponseStat placementStat_ STRELLIX_GUARDED_BY(timingLock_);
     SendTimeDetails sendDetails_ STRELLIX_GUARDED_BY(timingLock_);
     RunResults results_;
-    // Control 1030 from the count and the run-clock ms of the latest send (sending thread).
-    LiveText speedText_;
-    // Controls 1028, 1048 and 1049, published under timingLock.
-    LiveText receivedText_ STRELLIX_GUARDED_BY(timingLock_);
-    LiveText placedText_ STRELLIX_GUARDED_BY(timingLock_);
-    LiveText errorText_ STRELLIX_GUARDED_BY(timingLock_);
+    RunFigureNotices notices_;
+    // The count and the run-clock ms of the latest send (the sending thread publishes it).
+    FigurePair speed_;
+    // Published under timingLock, after each change of the statistic behind it.
+    ShownStat placedShown_;
+    ShownStat errorShown_;
+    ShownStat placementShown_;
+    std::atomic<int64_t> lastSecondRate_{kNoFigure};
 };
 
 }  // namespace strellix

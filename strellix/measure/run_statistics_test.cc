@@ -10,15 +10,21 @@
 #include <thread>
 #include <vector>
 
+#include "strellix/measure/run_figures.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/platform/system_clock.h"
-#include "strellix/ui/dialog_model.h"
-#include "strellix/ui/woken_mirror.h"
 
 namespace strellix {
 namespace {
 
-namespace id = control_id;
+// The figures as the window shows them.
+std::string Speed(const RunStatistics& stats) {
+    const std::pair<int64_t, int64_t> speed = stats.Speed();
+    return SpeedText(speed.first, speed.second);
+}
+std::string Average(const ShownStat& times) {
+    return AverageText(times.count.load(), times.average.load());
+}
 
 // The run clock of these tests: one tick is one millisecond, moved by the test.
 std::atomic<int64_t> fakeMs{0};
@@ -41,16 +47,15 @@ protected:
         return stats_.RecordSend(transId);
     }
 
-    InMemoryDialogModel model_;
     TransactionLog log_{"rs_transactions.log", "rs_search.log", &FixedMoment};
-    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000)};
+    RunStatistics stats_{Stopwatch(&FakeCounter, 1000)};
 };
 
 TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
     RunStatistics::SendRecord first = stats_.RecordSend(1);  // at 0 ms
     EXPECT_EQ(first.runClockMs, 0);
     EXPECT_EQ(first.sentCount, 1);
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "0.00");
+    EXPECT_EQ(Speed(stats_), "0.00");
     int32_t ms = -1;
     ASSERT_TRUE(stats_.SendTimeOf(1, &ms));
     EXPECT_EQ(ms, 0);
@@ -58,7 +63,7 @@ TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
     SendAfter(250, 2);
     RunStatistics::SendRecord third = SendAfter(50, 3);
     EXPECT_EQ(third.runClockMs, 300);
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");  // 3 sends in 300 ms
+    EXPECT_EQ(Speed(stats_), "10.00");  // 3 sends in 300 ms
     ASSERT_TRUE(stats_.SendTimeOf(3, &ms));
     EXPECT_EQ(ms, 300);
 
@@ -66,41 +71,40 @@ TEST_F(RunStatisticsTest, SendRecordsTheRunClockAndShowsTheAverageSpeed) {
     RunStatistics::SendRecord beyond = SendAfter(100, SendTimeTable::kCapacity);
     EXPECT_EQ(beyond.sentCount, 4);
     EXPECT_FALSE(stats_.SendTimeOf(SendTimeTable::kCapacity, &ms));
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "10.00");
+    EXPECT_EQ(Speed(stats_), "10.00");
 }
 
-// The speed's text is made when read. A window that mirrors the model only when woken sees,
-// once the sends stop, exactly the text of the last send, and a send after a reading makes
-// the control changed again.
-TEST_F(RunStatisticsTest, SpeedTextReachesAMirrorExactlyWithoutFormattingEachSend) {
-    {
-        WokenMirror mirror(model_);
-        for (uint32_t transId = 1; transId <= 20000; ++transId) {
-            if (transId % 7 == 0) fakeMs += 1;
-            stats_.RecordSend(transId);
-        }
-        // 20,000 sends in 2,857 ms.
-        EXPECT_TRUE(mirror.Reaches([](const WokenMirror::Texts& texts) {
-            return texts.count(id::kAverageSpeed) && texts.at(id::kAverageSpeed) == "7000.35";
-        }));
+// A send publishes its figures and tells the notice only when the previous change was taken:
+// the listener runs once however many sends come before a reading, the reading then shows the
+// latest send exactly, and the next send after a reading is told again.
+TEST_F(RunStatisticsTest, SendsAreToldOnceUntilTheFiguresAreRead) {
+    int told = 0;
+    FigureNotice& sends = stats_.Notices().sends;
+    sends.SetListener([&told] { ++told; });
+    for (uint32_t transId = 1; transId <= 20000; ++transId) {
+        if (transId % 7 == 0) fakeMs += 1;
+        stats_.RecordSend(transId);
     }
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "7000.35");
+    EXPECT_EQ(told, 1);
+    sends.Taken();
+    EXPECT_EQ(Speed(stats_), "7000.35");  // 20,000 sends in 2,857 ms
+    EXPECT_EQ(SentText(static_cast<int32_t>(stats_.Speed().first)), "20000");
 
-    model_.TakeChangedControls();
     fakeMs += 3;
     stats_.RecordSend(20001);
-    const std::vector<ControlState> changed = model_.TakeChangedControls();
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0].id, id::kAverageSpeed);
-    EXPECT_EQ(changed[0].text, "6993.36");  // 20,001 sends in 2,860 ms
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(Speed(stats_), "6993.36");  // 20,001 sends in 2,860 ms
 
-    // Start empties the control; the next run's first send shows its own speed.
+    // Start empties the figures (and tells so); the next run's first send shows its own speed.
+    sends.Taken();
     stats_.ResetForRun(30000, true);
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "");
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(Speed(stats_), "");
     stats_.StartRunClock();
     fakeMs += 500;
     stats_.RecordSend(30000);
-    EXPECT_EQ(model_.Text(id::kAverageSpeed), "2.00");
+    EXPECT_EQ(Speed(stats_), "2.00");
+    sends.SetListener(nullptr);
 }
 
 TEST_F(RunStatisticsTest, RecordingASendWritesNoLogLine) {
@@ -129,7 +133,7 @@ LocalMoment SlowMoment() {
 
 TEST_F(RunStatisticsTest, TheRunClockGoesOnWhileTheTextLineIsWritten) {
     TransactionLog slowLog{"rs_slow.log", "rs_slow_search.log", &SlowMoment};
-    RunStatistics stats(model_, Stopwatch(&FakeCounter, 1000));
+    RunStatistics stats(Stopwatch(&FakeCounter, 1000));
     ASSERT_TRUE(slowLog.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();
@@ -203,13 +207,13 @@ TEST_F(RunStatisticsTest, RepliesGoToTheirStatistic) {
     EXPECT_EQ(s.errorStat.count, 1);
     EXPECT_EQ(s.errorStat.max, 40);
     EXPECT_EQ(s.errorStat.maxTransId, 12u);
-    EXPECT_EQ(model_.Text(id::kReceivedCount), "6");
-    EXPECT_EQ(model_.Text(id::kPlacedCount), "1");
-    EXPECT_EQ(model_.Text(id::kPlacedAverage), "00:00.040");
-    EXPECT_EQ(model_.Text(id::kPlacedMin), "00:00.040");
-    EXPECT_EQ(model_.Text(id::kPlacedMax), "00:00.040");
-    EXPECT_EQ(model_.Text(id::kErrorCount), "1");
-    EXPECT_EQ(model_.Text(id::kErrorAverage), "00:00.040");
+    EXPECT_EQ(CountText(stats_.receivedCount), "6");
+    EXPECT_EQ(CountText(stats_.placedCount), "1");
+    EXPECT_EQ(Average(stats_.PlacedTimes()), "00:00.040");
+    EXPECT_EQ(MinText(stats_.PlacedTimes().min), "00:00.040");
+    EXPECT_EQ(MaxText(stats_.PlacedTimes().max), "00:00.040");
+    EXPECT_EQ(CountText(stats_.errorCount), "1");
+    EXPECT_EQ(Average(stats_.ErrorTimes()), "00:00.040");
 }
 
 TEST_F(RunStatisticsTest, ReplyWithoutAStoredSendTimeIsCountedButNotTimed) {
@@ -222,7 +226,7 @@ TEST_F(RunStatisticsTest, ReplyWithoutAStoredSendTimeIsCountedButNotTimed) {
     EXPECT_EQ(s.placedCount, 1);
     EXPECT_EQ(s.errorStat.count, 0);
     EXPECT_EQ(s.placedStat.count, 0);
-    EXPECT_EQ(model_.Text(id::kErrorAverage), "");
+    EXPECT_EQ(Average(stats_.ErrorTimes()), "");
 }
 
 TEST_F(RunStatisticsTest, PlacementIsMeasuredOnceAndTheLaterReplyStillFindsItsSendTime) {
@@ -241,13 +245,13 @@ TEST_F(RunStatisticsTest, PlacementIsMeasuredOnceAndTheLaterReplyStillFindsItsSe
     EXPECT_EQ(s.placementStat.max, 30);
     EXPECT_EQ(s.placementStat.maxOrderNum, 900u);
     EXPECT_EQ(s.placedStat.max, 60);  // measured from the send, not from 0
-    EXPECT_EQ(model_.Text(id::kPlacementAverage), "00:00.030");
-    EXPECT_EQ(model_.Text(id::kPlacementMin), "00:00.030");
-    EXPECT_EQ(model_.Text(id::kPlacementMax), "00:00.030");
+    EXPECT_EQ(Average(stats_.PlacementTimes()), "00:00.030");
+    EXPECT_EQ(MinText(stats_.PlacementTimes().min), "00:00.030");
+    EXPECT_EQ(MaxText(stats_.PlacementTimes().max), "00:00.030");
 }
 
 TEST_F(RunStatisticsTest, NowIsRoundedToTheNearestMillisecond) {
-    RunStatistics stats(model_, Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
+    RunStatistics stats(Stopwatch(&FakeCounter, 10000));  // 0.1 ms ticks
     stats.StartRunClock();
     fakeMs += 14;  // 1.4 ms
     EXPECT_EQ(stats.NowMs(), 1);
@@ -261,7 +265,7 @@ TEST_F(RunStatisticsTest, ResetForRunStartsAFreshRun) {
     fakeMs += 5;
     stats_.RecordReply(30, 1, 0);
     stats_.RaiseMaxRates(700);
-    model_.SetText(id::kLastSecondRate, "12");
+    stats_.PublishLastSecondRate(12);
     EXPECT_EQ(stats_.SendTimePagesInUse(), 2u);
 
     // Without order statistics only the pages below the run's first id go.
@@ -279,25 +283,45 @@ TEST_F(RunStatisticsTest, ResetForRunStartsAFreshRun) {
     EXPECT_EQ(s.placedStat.count, 0);
     EXPECT_EQ(s.placedStat.min, ResponseStat::kInitialMin);
     EXPECT_EQ(s.maxRate, 700);  // never reset
-    for (int control : {id::kSentCount, id::kReceivedCount, id::kPlacedAverage, id::kAverageSpeed,
-                        id::kPlacedMin, id::kPlacedMax, id::kPlacedCount}) {
-        EXPECT_EQ(model_.Text(control), "") << control;
-    }
-    EXPECT_EQ(model_.Text(id::kLastSecondRate), "12");  // not one of the emptied fields
-    EXPECT_EQ(model_.Text(id::kMaxRate), "700");
+    EXPECT_EQ(Speed(stats_), "");
+    EXPECT_EQ(SentText(static_cast<int32_t>(stats_.Speed().first)), "");
+    EXPECT_EQ(CountText(stats_.receivedCount), "");
+    EXPECT_EQ(Average(stats_.PlacedTimes()), "");
+    EXPECT_EQ(MinText(stats_.PlacedTimes().min), "");
+    EXPECT_EQ(MaxText(stats_.PlacedTimes().max), "");
+    EXPECT_EQ(stats_.LastSecondRate(), 12);  // the last second's rate is kept
+    EXPECT_EQ(RateText(stats_.maxRate), "700");
 }
 
-TEST_F(RunStatisticsTest, MaxRatesOnlyGrow) {
+TEST_F(RunStatisticsTest, MaxRatesOnlyGrowAndEachChangeIsTold) {
+    int cycleTold = 0;
+    int maxTold = 0;
+    RunFigureNotices& n = stats_.Notices();
+    // As the window's listeners of these rare figures do: each takes its change at once.
+    n.maxRateCycle.SetListener([&] {
+        n.maxRateCycle.Taken();
+        ++cycleTold;
+    });
+    n.maxRate.SetListener([&] {
+        n.maxRate.Taken();
+        ++maxTold;
+    });
     stats_.RaiseMaxRates(100);
     stats_.RaiseMaxRates(80);
     EXPECT_EQ(stats_.maxRateCycle.load(), 100);
     EXPECT_EQ(stats_.maxRate.load(), 100);
+    EXPECT_EQ(cycleTold, 1);
+    EXPECT_EQ(maxTold, 1);
     stats_.ResetMaxRateCycle();
-    EXPECT_EQ(model_.Text(id::kMaxRateCycle), "0");
+    EXPECT_EQ(stats_.maxRateCycle.load(), 0);
+    EXPECT_EQ(cycleTold, 2);
     stats_.RaiseMaxRates(60);
-    EXPECT_EQ(model_.Text(id::kMaxRateCycle), "60");
+    EXPECT_EQ(stats_.maxRateCycle.load(), 60);
     EXPECT_EQ(stats_.maxRate.load(), 100);
-    EXPECT_EQ(model_.Text(id::kMaxRate), "100");
+    EXPECT_EQ(cycleTold, 3);
+    EXPECT_EQ(maxTold, 1);
+    n.maxRateCycle.SetListener(nullptr);
+    n.maxRate.SetListener(nullptr);
 }
 
 // A worker sending with the text log on, two callback threads replying and placing, and the
@@ -305,9 +329,8 @@ TEST_F(RunStatisticsTest, MaxRatesOnlyGrow) {
 // dialog must end on the final values. Run under the tsan preset to check the locking.
 TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     std::remove("rs_hammer.log");
-    InMemoryDialogModel model;
     TransactionLog log("rs_hammer.log", "rs_hammer_search.log", &FixedMoment);
-    RunStatistics stats(model);  // the real performance counter
+    RunStatistics stats;  // the real performance counter
     ASSERT_TRUE(log.Open());
     stats.ResetForRun(1, true);
     stats.StartRunClock();
@@ -343,6 +366,10 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
         while (!done.load()) {
             StatisticsSnapshot s = stats.Snapshot();
             EXPECT_LE(s.placedStat.count, s.placedCount);
+            // What a window reads of the figures, without a lock.
+            stats.Notices().placed.Taken();
+            Average(stats.PlacedTimes());
+            Speed(stats);
             log.Close();
             log.Open();
             std::this_thread::yield();
@@ -363,9 +390,9 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     EXPECT_EQ(s.placedStat.count, static_cast<int32_t>(kSends / 2));
     EXPECT_EQ(s.placementStat.count, static_cast<int32_t>(kSends / 2));
     EXPECT_GE(s.placedStat.min, 0);
-    EXPECT_EQ(model.Text(id::kReceivedCount), std::to_string(kSends));
-    EXPECT_EQ(model.Text(id::kPlacedCount), std::to_string(kSends / 2));
-    EXPECT_EQ(model.Text(id::kErrorCount), std::to_string(kSends / 2));
+    EXPECT_EQ(SentText(static_cast<int32_t>(stats.Speed().first)), std::to_string(kSends));
+    EXPECT_EQ(stats.PlacedTimes().count.load(), static_cast<int32_t>(kSends / 2));
+    EXPECT_EQ(stats.PlacementTimes().count.load(), static_cast<int32_t>(kSends / 2));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "strellix/measure/run_figures.h"
 #include "strellix/measure/run_statistics.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 
@@ -66,21 +66,15 @@ constexpr char kMaxPlacement[] =
     "\xCC\xE0\xEA\xF1\xE8\xEC\xE0\xEB\xFC\xED\xEE\xE5 \xE2\xF0\xE5\xEC\xFF "
     "\xE2\xFB\xF1\xF2\xE0\xE2\xEB\xE5\xED\xE8\xFF \xE7\xE0\xFF\xE2\xEA\xE8:\t";
 
-// Control texts go into the report with at most this many characters.
-constexpr size_t kMaxControlText = 63;
+// Values go into the report with at most this many characters.
+constexpr size_t kMaxValueText = 63;
 
 class ReportBuilder {
 public:
-    explicit ReportBuilder(const DialogModel& model) : model_(model) {}
-
-    // `label`, then the text of `controlId` when it is not 0.
-    ReportBuilder& Label(std::string_view label, int controlId = 0) {
+    // `label`, then `value` (cut at kMaxValueText).
+    ReportBuilder& Label(std::string_view label, std::string_view value = std::string_view()) {
         text_ += label;
-        if (controlId != 0) {
-            std::string value = model_.Text(controlId);
-            if (value.size() > kMaxControlText) value.resize(kMaxControlText);
-            text_ += value;
-        }
+        text_ += value.substr(0, kMaxValueText);
         return *this;
     }
     ReportBuilder& TransId(uint32_t id) {
@@ -104,46 +98,44 @@ public:
     std::string Take() { return std::move(text_); }
 
 private:
-    const DialogModel& model_;
     std::string text_;
 };
 
 }  // namespace
 
 std::string StatReportText(const StatReportSources& sources) {
-    const DialogModel& model = sources.model;
     const StatisticsSnapshot stats = sources.statistics.Snapshot();
+    const std::pair<int64_t, int64_t> speed = sources.statistics.Speed();
     const ResponseStat& error = stats.errorStat;
     const ResponseStat& placed = stats.placedStat;
     const ResponseStat& placement = stats.placementStat;
-    namespace c = control_id;
 
-    ReportBuilder r(model);
+    ReportBuilder r;
     r.Label(kCurrentTime).Text(FullTimestamp(sources.now()).view()).EndLine();
-    r.Label(kRate, c::kTransPerSecond).EndLine();
-    r.Label(kSent, c::kSentCount).EndLine();
-    r.Label(kReceived, c::kReceivedCount).EndLine();
-    r.Label(kAverageSpeed, c::kAverageSpeed).EndLine();
+    r.Label(kRate, sources.rateText).EndLine();
+    r.Label(kSent, SentText(stats.sentCount)).EndLine();
+    r.Label(kReceived, CountText(stats.receivedCount)).EndLine();
+    r.Label(kAverageSpeed, SpeedText(speed.first, speed.second)).EndLine();
     r.Label(kErrorHeading).EndLine();
-    r.Label(kAverageResponse, c::kErrorAverage).EndLine();
-    r.Label(kMinResponse, c::kErrorMin).TransId(error.minTransId).EndLine();
-    r.Label(kMaxResponse, c::kErrorMax).TransId(error.maxTransId).EndLine();
+    r.Label(kAverageResponse, AverageText(error.count, error.Average())).EndLine();
+    r.Label(kMinResponse, MinText(error.min)).TransId(error.minTransId).EndLine();
+    r.Label(kMaxResponse, MaxText(error.max)).TransId(error.maxTransId).EndLine();
     r.Label(kPlacedHeading).EndLine();
-    r.Label(kAverageResponse, c::kPlacedAverage).EndLine();
-    r.Label(kMinResponse, c::kPlacedMin)
+    r.Label(kAverageResponse, AverageText(placed.count, placed.Average())).EndLine();
+    r.Label(kMinResponse, MinText(placed.min))
         .TransId(placed.minTransId)
         .OrderNum(placed.minOrderNum)
         .EndLine();
-    r.Label(kMaxResponse, c::kPlacedMax)
+    r.Label(kMaxResponse, MaxText(placed.max))
         .TransId(placed.maxTransId)
         .OrderNum(placed.maxOrderNum)
         .EndLine();
-    r.Label(kAveragePlacement, c::kPlacementAverage).EndLine();
-    r.Label(kMinPlacement, c::kPlacementMin)
+    r.Label(kAveragePlacement, AverageText(placement.count, placement.Average())).EndLine();
+    r.Label(kMinPlacement, MinText(placement.min))
         .TransId(placement.minTransId)
         .OrderNum(placement.minOrderNum)
         .EndLine();
-    r.Label(kMaxPlacement, c::kPlacementMax)
+    r.Label(kMaxPlacement, MaxText(placement.max))
         .TransId(placement.maxTransId)
         .OrderNum(placement.maxOrderNum)
         .EndLine();
@@ -153,16 +145,7 @@ std::string StatReportText(const StatReportSources& sources) {
 
 bool WriteStatReport(const StatReportSources& sources, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) {
-        MessageBoxRequest box;
-        box.text = kStatLogOpenError;
-        box.caption = kStatLogErrorCaption;
-        box.icon = MessageBoxIcon::kNone;
-        box.buttons = MessageBoxButtons::kOk;
-        box.ownedByMainWindow = true;
-        sources.model.ShowMessageBox(box);
-        return false;
-    }
+    if (file == nullptr) return false;
     const std::string report = StatReportText(sources);
     std::fwrite(report.data(), 1, report.size(), file);
     std::fflush(file);

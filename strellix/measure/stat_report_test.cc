@@ -10,12 +10,9 @@
 
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/transaction_log.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
-
-namespace id = control_id;
 
 // UTF-8 text (ASCII and the Russian letters) in code page 1251, written independently of the
 // program's byte tables so that a wrong escape shows up.
@@ -63,16 +60,14 @@ protected:
         stats_.StartRunClock();
     }
 
-    InMemoryDialogModel model_;
     TransactionLog log_{"sr_transactions.log", "sr_search.log", &FixedMoment};
-    RunStatistics stats_{model_, Stopwatch(&FakeCounter, 1000)};
-    StatReportSources sources_{model_, stats_, &FixedMoment};
+    RunStatistics stats_{Stopwatch(&FakeCounter, 1000)};
+    StatReportSources sources_{stats_, "", &FixedMoment};
 };
 
 TEST_F(StatReportTest, SeventeenLinesAsTheDialogShowsThem) {
-    model_.SetNumber(id::kTransPerSecond, 200);
+    sources_.rateText = "200";
     for (uint32_t transId = 10; transId <= 13; ++transId) stats_.RecordSend(transId);
-    model_.SetNumber(id::kSentCount, 4);  // the sending loop shows it after each slice
     fakeMs += 40;
     stats_.RecordReply(10, 5001, 3);  // placed after 40 ms
     fakeMs += 20;
@@ -132,23 +127,15 @@ TEST_F(StatReportTest, BeforeAnyReplyIdsAndOrderNumbersAreZeroAndControlsEmpty) 
     EXPECT_EQ(StatReportText(sources_), expected);
 }
 
-TEST_F(StatReportTest, ControlTextsAreCutAt63Characters) {
-    model_.SetText(id::kTransPerSecond, std::string(100, '7'));
+TEST_F(StatReportTest, TheRateTextIsCutAt63Characters) {
+    sources_.rateText = std::string(100, '7');
     const std::string report = StatReportText(sources_);
     EXPECT_NE(report.find(":\t" + std::string(63, '7') + "\n"), std::string::npos);
     EXPECT_EQ(report.find(std::string(64, '7')), std::string::npos);
 }
 
-TEST_F(StatReportTest, AFileThatCannotBeOpenedIsReportedInAMessageBox) {
+TEST_F(StatReportTest, AFileThatCannotBeOpenedIsRefused) {
     EXPECT_FALSE(WriteStatReport(sources_, "no-such-folder/stat.log"));
-    std::optional<Notification> n = model_.TakeNotification();
-    ASSERT_TRUE(n.has_value());
-    ASSERT_EQ(n->kind, Notification::Kind::kMessageBox);
-    EXPECT_EQ(n->messageBox.text, Cp1251("Ошибка при открытии файла 'stat.log' для записи"));
-    EXPECT_EQ(n->messageBox.caption, Cp1251("Ошибка"));
-    EXPECT_EQ(n->messageBox.buttons, MessageBoxButtons::kOk);
-    EXPECT_TRUE(n->messageBox.ownedByMainWindow);
-    EXPECT_FALSE(model_.TakeNotification().has_value());
 }
 
 }  // namespace

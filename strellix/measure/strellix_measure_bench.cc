@@ -13,7 +13,6 @@
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/send_time_table.h"
 #include "strellix/measure/transaction_log.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
@@ -87,11 +86,10 @@ void BM_TableStore(benchmark::State& state) {
 BENCHMARK(BM_TableStore);
 
 // The sending loop's record of one send: two counter readings and the store under
-// timingLock, the sent count and the speed text in the dialog model.
+// timingLock, the sent count and the speed figure.
 void BM_RecordSend(benchmark::State& state) {
-    InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model);
+    RunStatistics stats;
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     uint32_t id = 1;
@@ -104,9 +102,8 @@ BENCHMARK(BM_RecordSend);
 
 // A reply with its response time: the callback's share of the statistics.
 void BM_RecordReply(benchmark::State& state) {
-    InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model);
+    RunStatistics stats;
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     for (uint32_t id = 1; id < 100000; ++id) stats.RecordSend(id);
@@ -132,9 +129,8 @@ BENCHMARK(BM_HistogramRecord)->Threads(1)->Threads(2);
 
 // A send and its reply, with the results recording off (0) and on (1).
 void BM_RecordSendAndReply(benchmark::State& state) {
-    InMemoryDialogModel model;
     TransactionLog log("bench_transactions.log", "bench_search.log");
-    RunStatistics stats(model);
+    RunStatistics stats;
     stats.ResetForRun(1, true);
     stats.StartRunClock();
     RunResults::SetRecording(state.range(0) != 0);

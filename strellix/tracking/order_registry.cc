@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "strellix/ui/dialog_model.h"
-
 namespace strellix {
 
 namespace {
@@ -22,22 +20,18 @@ void SetClassCode(char (&classCode)[16], std::string_view code) {
 }
 
 OrderRegistry::OrderRegistry(MemoryBudget* budget)
-    : ReentrantLock(LockLevel::kRegistry),
-      sentTransactions_(budget),
-      activeOrders_(budget),
-      activeText_(control_id::kActiveOrders, &LiveText::Number),
-      queueText_(control_id::kOrdersQueue, &LiveText::Number) {}
+    : ReentrantLock(LockLevel::kRegistry), sentTransactions_(budget), activeOrders_(budget) {}
 
-void OrderRegistry::ShowSizes(DialogModel& model) {
+void OrderRegistry::PublishSizes() {
     CheckHeld();
-    activeText_.Publish(model, static_cast<int64_t>(activeOrders_.size()));
-    ShowQueue(model);
+    shownActive_.store(static_cast<int64_t>(activeOrders_.size()), std::memory_order_relaxed);
+    PublishQueue();
 }
 
-void OrderRegistry::ShowQueue(DialogModel& model) {
+void OrderRegistry::PublishQueue() {
     CheckHeld();
-    shownQueue_.store(sentTransactions_.size(), std::memory_order_relaxed);
-    queueText_.Publish(model, static_cast<int64_t>(sentTransactions_.size()));
+    shownQueue_.store(static_cast<int64_t>(sentTransactions_.size()), std::memory_order_seq_cst);
+    sizesNotice_.Changed();
 }
 
 OrderRegistry::~OrderRegistry() { Clear(); }

@@ -17,8 +17,8 @@
 // Locking. The registry is itself its lock (the ReentrantLock base, rank kRegistry in the lock
 // order of strellix/measure/locks.h): lock it with ExclusiveLock around every operation that does
 // not say it locks itself. The lock is re-entrant. Debug builds assert that the lock is held.
-// Holders of the lock may write the dialog model and take timingLock or logLock inside it;
-// the window thread never takes it.
+// Holders of the lock may take timingLock or logLock inside it; the window thread never takes
+// it: it reads the sizes the holders published (PublishSizes), without the lock.
 //
 // Thread safety: with the lock held, any thread may call any operation.
 #ifndef STRELLIX_TRACKING_ORDER_REGISTRY_H_
@@ -32,14 +32,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "strellix/measure/run_figures.h"
 #include "strellix/platform/memory_budget.h"
 #include "strellix/tracking/critical_section.h"
 #include "strellix/tracking/indexed_list.h"
-#include "strellix/ui/live_text.h"
 
 namespace strellix {
-
-class DialogModel;
 
 enum TransKind : int32_t { NewOrder = 1, KillOrder = 2 };
 
@@ -152,14 +150,23 @@ public:
     std::vector<SentTransaction> SentRecords() const;
     std::vector<ActiveOrder> ActiveRecords() const;
 
-    // Shows ActiveCount() in control 1041 and SentCount() in control 1054 of `model`; with the
-    // lock held, by whoever changed the lists (the callbacks, the sending loop).
-    void ShowSizes(DialogModel& model);
-    // Shows SentCount() in control 1054 only.
-    void ShowQueue(DialogModel& model);
-    // The orders queue as ShowSizes or ShowQueue last showed it (0 before the first); any
-    // thread, without the lock.
-    uint64_t ShownQueue() const { return shownQueue_.load(std::memory_order_relaxed); }
+    // Publishes ActiveCount() and SentCount() as the figures the window shows (two atomic
+    // stores and the sizes notice); with the lock held, by whoever changed the lists (the
+    // callbacks, the sending loop).
+    void PublishSizes();
+    // Publishes SentCount() only.
+    void PublishQueue();
+    // The sizes as last published, kNoFigure before the first; any thread, without the lock.
+    int64_t ShownActive() const { return shownActive_.load(std::memory_order_seq_cst); }
+    int64_t ShownQueueFigure() const { return shownQueue_.load(std::memory_order_seq_cst); }
+    // The orders queue as last published (0 before the first).
+    uint64_t ShownQueue() const {
+        const int64_t queue = shownQueue_.load(std::memory_order_relaxed);
+        return queue == kNoFigure ? 0 : static_cast<uint64_t>(queue);
+    }
+    // Told when a published size changed (run_figures.h); set its listener before other
+    // threads use the registry.
+    FigureNotice& SizesNotice() { return sizesNotice_; }
 
 private:
     void CheckHeld() const;
@@ -176,10 +183,10 @@ private:
 
     SentList sentTransactions_;
     ActiveList activeOrders_;
-    // The two texts change with every transaction: they are made when the window reads them.
-    LiveText activeText_;
-    LiveText queueText_;
-    std::atomic<uint64_t> shownQueue_{0};
+    // The sizes change with every transaction: the window makes their texts when it reads them.
+    std::atomic<int64_t> shownActive_{kNoFigure};
+    std::atomic<int64_t> shownQueue_{kNoFigure};
+    FigureNotice sizesNotice_;
 };
 
 }  // namespace strellix

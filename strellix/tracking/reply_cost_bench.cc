@@ -15,13 +15,12 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/tracking/order_registry.h"
 #include "strellix/tracking/reply_handler.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
 
 struct Bench {
-    Bench() : log("bench_transactions.log", "bench_search.log"), statistics(model) {
+    Bench() : log("bench_transactions.log", "bench_search.log"), statistics() {
         statistics.ResetForRun(1, true);
         statistics.StartRunClock();
     }
@@ -30,12 +29,11 @@ struct Bench {
         return (seed >> 4) % n;
     }
 
-    InMemoryDialogModel model;
     SettingsBlock settings;
     OrderRegistry registry;
     TransactionLog log;
     RunStatistics statistics;
-    ReplyHandler handler{registry, statistics, log, settings, model};
+    ReplyHandler handler{registry, statistics, log, settings};
     uint32_t seed = 1;
 };
 

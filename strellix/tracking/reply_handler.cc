@@ -7,7 +7,6 @@
 #include "strellix/measure/transaction_log.h"
 #include "strellix/settings/settings_block.h"
 #include "strellix/tracking/order_registry.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 
@@ -28,10 +27,8 @@ bool RemovesOrder(int32_t status) { return status == 0 || status == 2; }
 }  // namespace
 
 ReplyHandler::ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, TransactionLog& log,
-                           const SettingsBlock& settings, DialogModel& model)
-    : registry_(registry), statistics_(statistics), log_(log), settings_(settings), model_(model) {}
-
-void ReplyHandler::ShowRegistrySizes() { registry_.ShowSizes(Model()); }
+                           const SettingsBlock& settings)
+    : registry_(registry), statistics_(statistics), log_(log), settings_(settings) {}
 
 void ReplyHandler::OnTransactionReply(int32_t trRes, int32_t retCode, uint32_t transId,
                                       uint64_t orderNum, const char* resMessage) {
@@ -54,7 +51,7 @@ void ReplyHandler::OnTransactionReply(int32_t trRes, int32_t retCode, uint32_t t
                 registry_.EraseSent(sent);
             }
         }
-        if (found || !earlierRun) ShowRegistrySizes();
+        if (found || !earlierRun) registry_.PublishSizes();
     }
     if (earlierRun) return;
 
@@ -89,7 +86,7 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
             const bool erasedSent = registry_.EraseSentById(transId);
             if (earlierRun && !erasedOrder && !erasedSent) return;
         }
-        ShowRegistrySizes();
+        registry_.PublishSizes();
     }
     if (earlierRun) return;
     if (RunResults::Recording()) statistics_.Results().CountOrderEvent(status);

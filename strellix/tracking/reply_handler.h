@@ -1,11 +1,9 @@
 // What the program does with the terminal's transaction replies and order events: moving
 // entries through the order registry, counting and timing replies and placements in the run
-// statistics, the optional log lines, and the registry sizes in the dialog (controls 1041 and
-// 1054).
+// statistics, the optional log lines, and the registry sizes published for the window.
 //
 // Locks: each call holds at most one lock at a time, in the order registry lock, logLock,
-// timingLock, and releases each before taking the next; it never waits for the window (the
-// dialog model does not wait, see strellix/ui/dialog_model.h).
+// timingLock, and releases each before taking the next; it never touches the window.
 //
 // Runs. Replies of transactions older than the run (TRANS_ID below the run's first id) are
 // neither logged, counted nor timed; likewise order events of such transactions while
@@ -23,7 +21,6 @@
 namespace strellix {
 struct SettingsBlock;
 
-class DialogModel;
 class OrderRegistry;
 class RunStatistics;
 class TransactionLog;
@@ -32,7 +29,7 @@ class ReplyHandler {
 public:
     // The caller keeps every object alive while the handler is in use.
     ReplyHandler(OrderRegistry& registry, RunStatistics& statistics, TransactionLog& log,
-                 const SettingsBlock& settings, DialogModel& model);
+                 const SettingsBlock& settings);
 
     // A transaction reply: reply code `retCode` (3 without an order number: a kill done, not
     // an error), `orderNum` 0 when none. `resMessage` may be null.
@@ -48,15 +45,10 @@ public:
     void LogReplySearch(uint32_t transId, uint64_t orderNum);
 
 private:
-    DialogModel& Model() const { return model_; }
-    // Controls 1041 and 1054. Requires the registry lock.
-    void ShowRegistrySizes();
-
     OrderRegistry& registry_;
     RunStatistics& statistics_;
     TransactionLog& log_;
     const SettingsBlock& settings_;
-    DialogModel& model_;
 };
 
 // The two callbacks given to the terminal link (a TransactionReplyCallback and an

@@ -10,7 +10,11 @@
 namespace strellix {
 namespace {
 
-namespace id = control_id;
+// The figures as the window shows them.
+std::string Shown(int64_t size) { return size == kNoFigure ? "" : std::to_string(size); }
+std::string Average(const ShownStat& times) {
+    return AverageText(times.count.load(), times.average.load());
+}
 using testing_support::fakeMs;
 using testing_support::World;
 
@@ -46,11 +50,11 @@ TEST_F(ReplyHandlerTest, ReplyWithAnOrderNumberMakesTheTransactionAnActiveOrder)
     EXPECT_EQ(order.orderNum, 5000000001ull);
     EXPECT_STREQ(order.classCode, "TQBR");
     EXPECT_EQ(w_.registry.SentCount(), 1u);
-    EXPECT_EQ(w_.model.Text(id::kActiveOrders), "1");
-    EXPECT_EQ(w_.model.Text(id::kOrdersQueue), "1");
-    EXPECT_EQ(w_.model.Text(id::kReceivedCount), "1");
-    EXPECT_EQ(w_.model.Text(id::kPlacedCount), "1");
-    EXPECT_EQ(w_.model.Text(id::kPlacedAverage), "00:00.025");
+    EXPECT_EQ(Shown(w_.registry.ShownActive()), "1");
+    EXPECT_EQ(Shown(w_.registry.ShownQueueFigure()), "1");
+    EXPECT_EQ(CountText(w_.statistics.receivedCount), "1");
+    EXPECT_EQ(CountText(w_.statistics.placedCount), "1");
+    EXPECT_EQ(Average(w_.statistics.PlacedTimes()), "00:00.025");
 }
 
 TEST_F(ReplyHandlerTest, ReplyOutcomes) {
@@ -84,10 +88,10 @@ TEST_F(ReplyHandlerTest, ReplyOutcomes) {
         EXPECT_EQ(s.errorCount, c.errors);
         EXPECT_EQ(s.placedStat.count, c.placed);
         EXPECT_EQ(s.errorStat.count, c.errors);
-        EXPECT_EQ(w.model.Text(id::kErrorAverage), c.errorAverage);
+        EXPECT_EQ(Average(w.statistics.ErrorTimes()), c.errorAverage);
         // The queue entry is gone whatever the reply said.
         EXPECT_EQ(w.SentCount(), 0u);
-        EXPECT_EQ(w.model.Text(id::kOrdersQueue), "0");
+        EXPECT_EQ(Shown(w.registry.ShownQueueFigure()), "0");
         EXPECT_EQ(w.ActiveCount(), c.orderNum != 0 ? 1u : 0u);
     }
 }
@@ -102,13 +106,13 @@ TEST_F(ReplyHandlerTest, ReplyOfAnEarlierRunIsNotCountedButLeavesNoStaleEntry) {
     const StatisticsSnapshot s = Stats();
     EXPECT_EQ(s.receivedCount, 0);
     EXPECT_EQ(s.placedCount, 0);
-    EXPECT_EQ(w_.model.Text(id::kReceivedCount), "");
+    EXPECT_EQ(CountText(w_.statistics.receivedCount), "");
     EXPECT_EQ(w_.Transactions(), "");
     EXPECT_EQ(w_.Searches(), "");
     // The order it placed is live in the terminal and can be killed in this run.
     EXPECT_EQ(w_.SentCount(), 0u);
     EXPECT_EQ(w_.ActiveCount(), 1u);
-    EXPECT_EQ(w_.model.Text(id::kActiveOrders), "1");
+    EXPECT_EQ(Shown(w_.registry.ShownActive()), "1");
 }
 
 TEST_F(ReplyHandlerTest, ReplyToARetriedIdTakesTheOlderRecord) {
@@ -143,7 +147,7 @@ TEST_F(ReplyHandlerTest, UnmatchedReplyWithAnOrderNumberGoesToTheReplySearch) {
     EXPECT_EQ(w_.ActiveCount(), 0u);
     // Still counted and timed.
     EXPECT_EQ(Stats().placedCount, 1);
-    EXPECT_EQ(w_.model.Text(id::kPlacedAverage), "00:00.012");
+    EXPECT_EQ(Average(w_.statistics.PlacedTimes()), "00:00.012");
     w_.settings.writeLog = false;
     Reply(43, 5000000002ull);
     EXPECT_EQ(w_.Searches(), "look for: tid=42, num=5000000001.000000\n");
@@ -158,10 +162,10 @@ TEST_F(ReplyHandlerTest, ReplyAfterItsOrderEventIsTimedFromItsSend) {
     w_.Send(10);  // at 100 ms of the run
     fakeMs += 30;
     Event(10, 500, 1);
-    EXPECT_EQ(w_.model.Text(id::kPlacementAverage), "00:00.030");
+    EXPECT_EQ(Average(w_.statistics.PlacementTimes()), "00:00.030");
     fakeMs += 20;
     Reply(10, 500);
-    EXPECT_EQ(w_.model.Text(id::kPlacedAverage), "00:00.050");
+    EXPECT_EQ(Average(w_.statistics.PlacedTimes()), "00:00.050");
     EXPECT_EQ(Stats().placedStat.max, 50);
 }
 
@@ -181,8 +185,8 @@ TEST_F(ReplyHandlerTest, ReplyWithoutAStoredSendTimeIsCountedButNotTimed) {
     EXPECT_EQ(s.receivedCount, 1);
     EXPECT_EQ(s.errorCount, 1);
     EXPECT_EQ(s.errorStat.count, 0);
-    EXPECT_EQ(w_.model.Text(id::kErrorCount), "1");
-    EXPECT_EQ(w_.model.Text(id::kErrorAverage), "");
+    EXPECT_EQ(CountText(w_.statistics.errorCount), "1");
+    EXPECT_EQ(Average(w_.statistics.ErrorTimes()), "");
 }
 
 TEST_F(ReplyHandlerTest, ReplyLinesGoToTheOpenLogAndAreCut) {
@@ -230,8 +234,8 @@ TEST_F(ReplyHandlerTest, OrderEventsByStatus) {
         w.handler.OnOrderEvent(0, 5, 600, "TQBR", "SBER", c.status);
         EXPECT_EQ(w.ActiveCount(), c.removes ? 1u : 2u);
         EXPECT_EQ(w.SentCount(), c.removes ? 0u : 1u);
-        EXPECT_EQ(w.model.Text(id::kActiveOrders), c.removes ? "1" : "2");
-        EXPECT_EQ(w.model.Text(id::kOrdersQueue), c.removes ? "0" : "1");
+        EXPECT_EQ(Shown(w.registry.ShownActive()), c.removes ? "1" : "2");
+        EXPECT_EQ(Shown(w.registry.ShownQueueFigure()), c.removes ? "0" : "1");
         EXPECT_EQ(w.Transactions(), std::string(kStamp) +
                                         "OrderReplyCallback: ClassCode='TQBR' SecCode='SBER' "
                                         "mode=New order, status=" +
@@ -258,7 +262,7 @@ TEST_F(ReplyHandlerTest, PlacementTimes) {
     Event(10, 500, 1);
     Event(10, 500, 1);  // only the first new-order event counts
     EXPECT_EQ(Stats().placementStat.count, 1);
-    EXPECT_EQ(w_.model.Text(id::kPlacementMax), "00:00.040");
+    EXPECT_EQ(MaxText(w_.statistics.PlacementTimes().max), "00:00.040");
     w_.settings.calcOrdersStat = false;
     Event(11, 501, 1);
     EXPECT_EQ(Stats().placementStat.count, 1);
@@ -274,7 +278,7 @@ TEST_F(ReplyHandlerTest, EventsWhileNothingIsInFlightAreIgnored) {
     Event(10, 500, 2);
     EXPECT_EQ(w_.Transactions(), "");
     EXPECT_EQ(Stats().placementStat.count, 0);
-    EXPECT_EQ(w_.model.Text(id::kActiveOrders), "");
+    EXPECT_EQ(Shown(w_.registry.ShownActive()), "");
 }
 
 TEST_F(ReplyHandlerTest, EventsOfEarlierTransactionsFollowIgnoreOrdersOnRestart) {
@@ -290,7 +294,7 @@ TEST_F(ReplyHandlerTest, EventsOfEarlierTransactionsFollowIgnoreOrdersOnRestart)
     // An order reported killed or filled leaves the registry even so, without a log line.
     Event(3, 300, 0);
     EXPECT_EQ(w_.ActiveCount(), 1u);
-    EXPECT_EQ(w_.model.Text(id::kActiveOrders), "1");
+    EXPECT_EQ(Shown(w_.registry.ShownActive()), "1");
     EXPECT_EQ(w_.Transactions(), "");
 
     w_.settings.ignoreOrdersOnRestart = 0;
@@ -311,10 +315,10 @@ TEST(ReplyCallbacksTest, HandTheCallsToTheHandlerTheyCarry) {
     }
     TransactionsReplyCallback(&w.handler, 0, 0, 3, 1000, 123, "placed", 0);
     EXPECT_EQ(w.registry.ActiveCountLocked(), 1u);
-    EXPECT_EQ(w.model.Text(id::kReceivedCount), "1");
+    EXPECT_EQ(CountText(w.statistics.receivedCount), "1");
     OrderReplyCallback(&w.handler, 0, 1000, 123, "TQBR", "SBER", 1.5, 0, 1.5, 0, 0, 2, 0);
     EXPECT_EQ(w.registry.TotalCountLocked(), 0u);
-    EXPECT_EQ(w.model.Text(id::kActiveOrders), "0");
+    EXPECT_EQ(Shown(w.registry.ShownActive()), "0");
 }
 
 }  // namespace

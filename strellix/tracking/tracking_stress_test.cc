@@ -161,7 +161,12 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
     std::atomic<bool> windowOpen{true};
     std::thread window([&] {
         while (windowOpen.load()) {
-            w.model.TakeChangedControls();
+            // What a window reads of the figures.
+            w.registry.SizesNotice().Taken();
+            w.registry.ShownActive();
+            w.registry.ShownQueueFigure();
+            w.statistics.Speed();
+            w.statistics.PlacedTimes().count.load();
             w.statistics.Snapshot();
             std::this_thread::yield();
         }
@@ -182,8 +187,7 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
             {
                 ExclusiveLock lock(w.registry);
                 approach->Next(classEntry, nextTransId.load(), text);
-                w.model.SetNumber(control_id::kOrdersQueue,
-                                  static_cast<int64_t>(w.registry.SentCount()));
+                w.registry.PublishQueue();
             }
             if (text.empty()) continue;
             ++sent;
@@ -205,7 +209,7 @@ TEST(TrackingStressTest, RepliesAndEventsFromSeveralThreadsWhileTheApproachesRun
     window.join();
 
     EXPECT_EQ(w.registry.TotalCountLocked(), 0u);
-    EXPECT_EQ(w.model.Text(control_id::kActiveOrders), "0");
+    EXPECT_EQ(w.registry.ShownActive(), 0);
     const StatisticsSnapshot s = w.statistics.Snapshot();
     EXPECT_EQ(s.receivedCount, terminal.replies());
     EXPECT_EQ(s.placedCount, terminal.placed());

@@ -1,6 +1,6 @@
 // Shared pieces of the tracking tests: an instrument class the generator can build orders for,
 // and a small world of a registry, statistics on a fake run clock, logs in the test's working
-// folder, a settings block and an in-memory dialog model.
+// folder and a settings block.
 #ifndef STRELLIX_TRACKING_TRACKING_TEST_SUPPORT_H_
 #define STRELLIX_TRACKING_TRACKING_TEST_SUPPORT_H_
 
@@ -18,7 +18,6 @@
 #include "strellix/settings/settings_block.h"
 #include "strellix/tracking/order_registry.h"
 #include "strellix/tracking/reply_handler.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix::testing_support {
 
@@ -60,8 +59,8 @@ struct World {
         : transactionsPath(name + "_transactions.log"),
           searchPath(name + "_search.log"),
           log(transactionsPath, searchPath, &FixedMoment),
-          statistics(model, Stopwatch(&FakeCounter, 1000)),
-          handler(registry, statistics, log, settings, model) {
+          statistics(Stopwatch(&FakeCounter, 1000)),
+          handler(registry, statistics, log, settings) {
         std::remove(transactionsPath.c_str());
         std::remove(searchPath.c_str());
         fakeMs = 1000;
@@ -104,7 +103,6 @@ struct World {
 
     const std::string transactionsPath;
     const std::string searchPath;
-    InMemoryDialogModel model;
     SettingsBlock settings;
     OrderRegistry registry;
     TransactionLog log;

@@ -1,11 +1,13 @@
 // The toolkit-free model of the main dialog.
 //
-// The engine, the settings, the tracking and the measurement code talk to the window only
-// through this model: they read and write the text, number, check state and enabled state of
-// a control by its id, and they queue notifications (commands, application messages, message
-// boxes) for the window. A front end (the Win32 dialog, the headless console program, a test)
-// mirrors the model on its own thread; none of the model's callers ever waits for that
-// thread, except a message box that must be answered (see ShowMessageBox).
+// The engine, the settings and the event journal talk to the window only through this model:
+// they read and write the text, number, check state and enabled state of a control by its id
+// (the run's inputs and buttons), and they queue notifications (commands, application
+// messages, message boxes) for the window. The run's figures are no texts below the front
+// ends: the front end's view (strellix/app/run_view.h) shows them here, as renderers. A front end
+// (the Win32 dialog, the headless console program, a test) mirrors the model on its own thread;
+// none of the model's callers ever waits for that thread, except a message box that must be
+// answered (see ShowMessageBox).
 //
 // Texts are code page 1251 bytes; the front end converts them for display.
 //
