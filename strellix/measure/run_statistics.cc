@@ -44,7 +44,7 @@ RunStatistics::RunStatistics(DialogModel& model, Stopwatch runClock, MemoryBudge
                              MomentSource now)
     : model_(model),
       runClock_(std::move(runClock)),
-      sendTimes_(budget),
+      sendTimes_(budget, &sendDetails_),
       sendDetails_(budget),
       results_(std::move(now)),
       speedText_(control_id::kAverageSpeed, &SpeedText),
@@ -65,6 +65,7 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
             sendTimes_.ReleaseBelow(nextTransId);
             sendDetails_.ReleaseBelow(nextTransId);
         }
+        sendTimes_.BeginRun(nextTransId, calcOrdersStat);
         results_.Reset();
         receivedCount.store(0, std::memory_order_relaxed);
         sentCount.store(0, std::memory_order_relaxed);
@@ -207,6 +208,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
                 RecordTimeLocked(TimeKind::kError, transId, sendMs);
             }
         }
+        sendTimes_.MarkAnswered(transId, orderNum != 0);
     }
     // Written under timingLock so that the last text of each control is the newest value.
     texts.WriteTo(model);
@@ -223,8 +225,14 @@ bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
     placementStat_.Add(placement, transId, orderNum, control_id::kPlacementAverage,
                        control_id::kPlacementMin, control_id::kPlacementMax, texts);
     RecordTimeLocked(TimeKind::kPlacement, transId, sendMs);
+    sendTimes_.EndOrder(transId);
     texts.WriteTo(Model());
     return true;
+}
+
+void RunStatistics::RecordOrderEnd(uint32_t transId) {
+    MutexLock lock(timingLock_);
+    sendTimes_.EndOrder(transId);
 }
 
 StatisticsSnapshot RunStatistics::Snapshot() const {

@@ -106,6 +106,10 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
     if (mode == 0 && settings_.calcOrdersStat.load(std::memory_order_relaxed)) {
         // Only the first new-order event of a send adds a placement time.
         statistics_.RecordPlacement(transId, orderNum);
+    } else if (RemovesOrder(status)) {
+        // An order killed or filled without a placement time measured (a new-order event
+        // above has measured it, or found it taken) times nothing more.
+        statistics_.RecordOrderEnd(transId);
     }
 }
 
