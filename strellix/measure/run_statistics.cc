@@ -267,6 +267,7 @@ RunReading RunStatistics::Read() const {
     r.queueWaits = lateSendCount.load(std::memory_order_relaxed);
     r.lateSends = results_.LateSends();
     r.lateness = results_.Lateness().Snapshot();
+    r.sendPauses = results_.SendPauses();
     for (int kind = 0; kind < kTimeKindCount; ++kind) {
         r.fromSend[kind] = results_.FromSend(static_cast<TimeKind>(kind)).Snapshot();
         r.fromIntended[kind] = results_.FromIntended(static_cast<TimeKind>(kind)).Snapshot();
