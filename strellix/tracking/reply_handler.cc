@@ -107,8 +107,9 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
         // Only the first new-order event of a send adds a placement time.
         statistics_.RecordPlacement(transId, orderNum);
     } else if (RemovesOrder(status)) {
-        // An order killed or filled without a placement time measured (a new-order event
-        // above has measured it, or found it taken) times nothing more.
+        // Killed or filled by an event that times no placement (initial filling, or order
+        // statistics off): the order times nothing more. A new-order event above has already
+        // ended the order's timing itself.
         statistics_.RecordOrderEnd(transId);
     }
 }
