@@ -9,9 +9,15 @@ doubled at once would stall (1,048,576 live orders and every doubling after it).
 statistics on, the transaction log off. Reads the process's resident memory every second.
 
 Prints:
+  - the worst pause of a send over the whole run (how long after the moment the sending loop
+    could have sent it a send went out: the previous send, the slice's planned start, the
+    paced time; a pause of the sender, of a lock it waits for or of the machine shows here,
+    counted once), when it came and the live orders then, and how many pauses passed 1, 10
+    and 100 ms (the results JSON's counts.send_pauses);
   - the worst and the 99th-percentile lateness of a send (how long after its intended time it
-    went out: a pause of the sender, or of a lock it waits for, shows here), the longest reply
-    and placement times, and the transactions still unanswered at Stop;
+    went out; once the sender falls behind, every later send is late by as much, so this adds
+    up pauses instead of showing one), the longest reply and placement times, and the
+    transactions still unanswered at Stop;
   - from the per-second series of the results: the seconds in which fewer than half the
     target rate was answered (a pause of a second or more of the sender, the terminal or the
     callbacks shows as such a second), the slowest second and the second with the longest
@@ -89,6 +95,11 @@ def main():
             series = list(csv.DictReader(f))
 
     out = "".join(lines)
+
+    def live_at(t):
+        before = [s for s in samples if s[0] <= t]
+        return before[-1][1] if before else 0
+
     sent = int(re.search(r"\n  sent: +([0-9]+)", out).group(1))
     received = int(re.search(r"\n  received: +([0-9]+)", out).group(1))
     lateness = results["counts"]["late_sends"]
@@ -98,15 +109,17 @@ def main():
     if lateness["count"] or lateness["max_us"]:
         print(f"send lateness: worst {lateness['max_us'] / 1000:.1f} ms, "
               f"p99 {lateness['p99_us'] / 1000:.1f} ms, median {lateness['p50_us'] / 1000:.2f} ms")
+    pauses = results["counts"].get("send_pauses")
+    if pauses:
+        print(f"worst pause of a send: {pauses['max_us'] / 1000:.1f} ms at {pauses['max_at_s']:.1f} s "
+              f"({live_at(pauses['max_at_s'])} live orders); pauses over 1 ms: "
+              f"{pauses['over_1ms']} ({pauses['over_1ms_total_us'] / 1e6:.2f} s together), "
+              f"over 10 ms: {pauses['over_10ms']}, over 100 ms: {pauses['over_100ms']}")
     for name in ("placed", "placement"):
         entry = results.get(name)
         if entry and entry.get("max_us") is not None:
             print(f"{name} time: worst {entry['max_us'] / 1000:.1f} ms, "
                   f"p99 {entry['p99_us'] / 1000:.1f} ms")
-    def live_at(t):
-        before = [s for s in samples if s[0] <= t]
-        return before[-1][1] if before else 0
-
     rows = [r for r in series if float(r["time_s"]) > 2.0]
     if rows:
         slow = [r for r in rows if int(r["replies"]) < args.rate / 2]

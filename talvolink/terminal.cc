@@ -160,24 +160,34 @@ bool Terminal::StartOrders(OrderHandler handler) {
         // a book state the filling includes, and every later one to a later state.
         std::lock_guard<std::mutex> book(bookMutex_);
         std::lock_guard<std::mutex> lock(deliveryMutex_);
-        book_.ForEach([&](std::uint64_t number, const OrderBook::Order& order) {
-            if (!subscriptions_.count(SubscriptionKey(book_.ClassCode(order.instrument),
-                                                      book_.SecurityCode(order.instrument)))) {
-                return;
-            }
-            Delivery filling;
-            filling.due = Clock::time_point::min();  // ahead of everything queued
-            filling.isReply = false;
-            filling.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
-            filling.event.mode = TALVOLINK_ORDER_MODE_INITIAL_FILLING;
-            deliveries_.Push(Clock::time_point::min(), std::move(filling));
-        });
+        // Without a handler nobody takes the filling: a program that ends its order feed
+        // with a null handler would otherwise queue an event for every live order (hundreds
+        // of bytes each, gigabytes for millions of orders) on its way out.
+        if (handler) {
+            book_.ForEach([&](std::uint64_t number, const OrderBook::Order& order) {
+                if (!subscriptions_.count(SubscriptionKey(book_.ClassCode(order.instrument),
+                                                          book_.SecurityCode(order.instrument)))) {
+                    return;
+                }
+                Delivery filling;
+                filling.due = Clock::time_point::min();  // ahead of everything queued
+                filling.isReply = false;
+                filling.event = EventFor(number, order, TALVOLINK_ORDER_STATUS_ACTIVE);
+                filling.event.mode = TALVOLINK_ORDER_MODE_INITIAL_FILLING;
+                deliveries_.Push(Clock::time_point::min(), std::move(filling));
+            });
+        }
         orderHandler_.swap(handler);
         deliveryWakeAt_ = Clock::time_point::min();
     }
     deliveryChanged_.notify_one();
     WaitForRunningHandlers();
     return true;
+}
+
+std::size_t Terminal::QueuedDeliveries() {
+    std::lock_guard<std::mutex> lock(deliveryMutex_);
+    return deliveries_.Size();
 }
 
 std::size_t Terminal::Backlog() const {

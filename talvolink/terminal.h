@@ -102,8 +102,12 @@ public:
 
     // Replaces the order handler (an empty one stops order events) and reports to it first
     // the live orders of the subscribed securities (mode 1, status 1, by order number), then
-    // events as they happen. Waits like SetReplyHandler(). False before Connect().
+    // events as they happen; an empty handler gets no such filling. Waits like
+    // SetReplyHandler(). False before Connect().
     bool StartOrders(OrderHandler handler);
+
+    // Replies and events waiting for their due time or their delivery.
+    std::size_t QueuedDeliveries();
 
     // Transactions accepted but not yet processed.
     std::size_t Backlog() const;

@@ -367,6 +367,46 @@ TEST_F(TerminalTest, StartOrdersReportsTheLiveOrdersFirst) {
     EXPECT_EQ(recorder_.events().at(3).transId, 8u);
 }
 
+TEST_F(TerminalTest, AnEmptyOrderHandlerGetsNoFillingOfTheLiveOrders) {
+    Start(TerminalConfig());
+    SendOk(NewOrder(1));
+    SendOk(NewOrder(2));
+    ASSERT_TRUE(recorder_.WaitForEvents(2));
+    // The delivery thread is held in the reply of 99, so whatever StartOrders queues stays
+    // queued while it waits for that reply to return.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    terminal_.SetReplyHandler([&](const Reply& r) {
+        if (r.transId != 99) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    SendOk(NewOrder(99));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    }
+    const std::size_t before = terminal_.QueuedDeliveries();
+    std::thread ending([this] { EXPECT_TRUE(terminal_.StartOrders(nullptr)); });
+    // Without the fix the three live orders' filling appears here within microseconds; give
+    // it a generous while.
+    std::size_t most = before;
+    for (int i = 0; i < 200; ++i) {
+        most = std::max(most, terminal_.QueuedDeliveries());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(most, before);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ending.join();
+}
+
 TEST_F(TerminalTest, ReplacingAHandlerWaitsForTheRunningOne) {
     std::mutex mutex;
     std::condition_variable changed;

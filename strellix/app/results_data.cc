@@ -101,6 +101,7 @@ ResultsData CollectResults(const RunReading& r, const SettingsBlock& s,
     d.queueWaits = r.queueWaits;
     d.lateSends = r.lateSends;
     d.lateness = TimeFigures::From(r.lateness);
+    d.sendPauses = r.sendPauses;
     d.rejectedSends = r.rejectedSends;
     d.firstRefusal = r.firstRefusal;
     d.replyCodes = r.replyCodes;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ struct ResultsData {
     int64_t queueWaits = 0;       // sends that waited for room in the orders queue
     int64_t lateSends = 0;        // sends that went out behind their schedule
     TimeFigures lateness;         // of the late sends
+    // The sending loop's pauses (a run's own figures; a merge of runs has none).
+    std::optional<SendPauseFigures> sendPauses;
     std::map<int32_t, uint64_t> rejectedSends, replyCodes, orderStatuses;
     std::string firstRefusal;  // "<result>: <the library's message>" of the first refused send
     // The cancellation after max mode: its kills (counted in `sent`, not in the achieved

@@ -130,6 +130,18 @@ TEST(ResultsFilesTest, JsonCsvAndReportCarryTheFigures) {
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
     }
 
+    // The sending loop's pauses are a run's own: a result without them (a merge) has no key.
+    EXPECT_EQ(json.find("send_pauses"), std::string::npos);
+    ResultsData paused = d;
+    paused.sendPauses = SendPauseFigures{12500, 3250000, 4, 1, 0, 20500};
+    EXPECT_NE(ResultsJson(paused).find(
+                  "\"late_sends\": {\"count\": 0, \"mean_us\": 0, \"p50_us\": 0, \"p99_us\": 0, "
+                  "\"max_us\": 0},\n    \"send_pauses\": {\"max_us\": 12500, \"max_at_s\": 3.25, "
+                  "\"over_1ms\": 4, \"over_10ms\": 1, \"over_100ms\": 0, \"over_1ms_total_us\": "
+                  "20500},\n    \"queue_waits\": 3,"),
+              std::string::npos)
+        << ResultsJson(paused);
+
     ResultsData withFigures = d;
     withFigures.rows[0].backlog = 12.5;
     withFigures.rows[0].lateSends = 4;

@@ -94,6 +94,14 @@ std::string ResultsJson(const ResultsData& d) {
          ", \"mean_us\": " + Num(d.lateness.meanUs) + ", \"p50_us\": " + Num(d.lateness.p50Us) +
          ", \"p99_us\": " + Num(d.lateness.p99Us) + ", \"max_us\": " + Num(d.lateness.maxUs) +
          "},\n";
+    if (d.sendPauses) {
+        const SendPauseFigures& p = *d.sendPauses;
+        o += "    \"send_pauses\": {\"max_us\": " + Num(p.longestUs) +
+             ", \"max_at_s\": " + Num(static_cast<double>(p.longestAtUs) / 1e6) +
+             ", \"over_1ms\": " + Num(p.over1ms) + ", \"over_10ms\": " + Num(p.over10ms) +
+             ", \"over_100ms\": " + Num(p.over100ms) +
+             ", \"over_1ms_total_us\": " + Num(p.totalOver1msUs) + "},\n";
+    }
     o += "    \"queue_waits\": " + Num(d.queueWaits) + ",\n";
     o += "    \"awaiting_reply\": " + Num(d.outstanding) + ",\n";
     o += "    \"rejected_sends\": " + CodeObject(d.rejectedSends) + ",\n";

@@ -12,6 +12,7 @@
 #include "strellix/engine/results_sampling.h"
 #include "strellix/engine/run_context.h"
 #include "strellix/engine/run_session.h"
+#include "strellix/engine/send_pauses.h"
 #include "strellix/engine/send_schedule.h"
 #include "strellix/measure/event_journal.h"
 #include "strellix/measure/run_statistics.h"
@@ -154,6 +155,7 @@ struct Loop {
         queue = QueueSize();
         if (queue < bound) return true;
         stats.RecordLateSend();
+        pauses.Break();
         if (!waitingForRoom) {
             waitingForRoom = true;
             journal.PostWarning(
@@ -227,6 +229,7 @@ struct Loop {
     unsigned emptyTurns = 0;  // turns in a row without a text
     size_t queueSeen = 0;     // the orders queue after the latest Next
     SendSchedule schedule{int64_t{kSliceMs} * 1000};
+    SendPauses pauses{int64_t{kSliceMs} * 1000};
     // The run's first burst goes out at once: every burst then leads its slice, so a run of N
     // seconds sends N seconds' worth before a Stop at its end.
     bool firstBurst = true;
@@ -318,6 +321,7 @@ struct Loop {
             // schedule instead of counting the cancellation's time as lateness.
             cancelled = false;
             schedule.Break();
+            pauses.Break();
         }
         StepRate(stepAllowed);
         return true;
@@ -369,6 +373,7 @@ struct Loop {
         if (!Sending() || (s > 0 && rate < kSlicesPerCycle) ||
             stats.Results().SendingLimitReached()) {
             schedule.Break();
+            pauses.Break();
             session.Pause(kSliceMs);
             overheadWatch.Start();
             return true;
@@ -378,6 +383,7 @@ struct Loop {
         if (s == 0 && engine.maxMode.On() && engine.maxMode.Searching()) beforeBurst = Point();
         sliceWatch.Start();
         schedule.BeginSlice(stats.NowUs(), share);
+        pauses.BeginSlice();
         if (!SendBurst(share, rate, error)) return false;
         sliceWatch.Stop();
         previousSliceMs = sliceWatch.LastLap(TimeUnit::Milliseconds) + oversleepMs;
@@ -418,6 +424,7 @@ struct Loop {
             if (!Sending()) return true;
             if (!WaitForQueueRoom(queueSeen)) return false;
             if (even) {
+                pauses.WaitUntil(schedule.IntendedUs(sentInSlice));
                 // Shorter waits than this are left out: a timer cannot keep them, and the
                 // sends they would space go out together.
                 const int64_t waitUs = schedule.IntendedUs(sentInSlice) - stats.NowUs();
@@ -465,7 +472,10 @@ struct Loop {
         }
         WatchQueue(queueSeen);
         if (text.empty()) {
-            if (++emptyTurns % kEmptyTurnsBeforePause == 0) session.Pause(1);
+            if (++emptyTurns % kEmptyTurnsBeforePause == 0) {
+                session.Pause(1);
+                pauses.Break();
+            }
             return false;
         }
         emptyTurns = 0;
@@ -482,6 +492,9 @@ struct Loop {
         RunStatistics::SendStamp stamp;
         if (!session.IfCurrent([&] { stamp = stats.StampSend(transId, intendedUs); })) {
             return SendOutcome::kAbandoned;
+        }
+        if (RunResults::Recording()) {
+            stats.Results().RecordSendPause(pauses.Sent(stamp.runClockUs), stamp.runClockUs);
         }
         const int32_t result = link.SendAsyncTransaction(text.c_str(), &sender.extendedErrorCode,
                                                          sender.message, sizeof sender.message);

@@ -62,15 +62,18 @@ public:
     // Frees the pages whose ids are all below `id` (their entries are forgotten).
     void ReleaseBelow(uint32_t id) {
         const uint32_t fullPages = (id >= kCapacity ? kCapacity : id) / kPageEntries;
-        for (uint32_t p = 0; p < fullPages && pagesInUse_ > 0; ++p) {
-            if (pages_[p] != nullptr) {
-                std::free(pages_[p]);
-                pages_[p] = nullptr;
-                --pagesInUse_;
-                if (budget_ != nullptr) budget_->Release(kPageBytes);
-            }
-        }
+        for (uint32_t p = 0; p < fullPages && pagesInUse_ > 0; ++p) ReleasePage(p);
     }
+    // Frees page `page` (the ids from page * kPageEntries on) when it is in use; its entries
+    // are forgotten.
+    void ReleasePage(uint32_t page) {
+        if (page >= kPageCount || pages_[page] == nullptr) return;
+        std::free(pages_[page]);
+        pages_[page] = nullptr;
+        --pagesInUse_;
+        if (budget_ != nullptr) budget_->Release(kPageBytes);
+    }
+    bool HasPage(uint32_t page) const { return page < kPageCount && pages_[page] != nullptr; }
 
     size_t PagesInUse() const { return pagesInUse_; }
 

@@ -36,6 +36,16 @@ struct StatisticsSnapshot {
     int32_t maxRate = 0;
 };
 
+// The pauses of a run's sends (RunResults::RecordSendPause).
+struct SendPauseFigures {
+    int64_t longestUs = 0;    // the longest pause of a send
+    int64_t longestAtUs = 0;  // the run clock of that send
+    int64_t over1ms = 0;      // pauses longer than 1 ms, 10 ms, 100 ms
+    int64_t over10ms = 0;
+    int64_t over100ms = 0;
+    int64_t totalOver1msUs = 0;  // the time of the pauses longer than 1 ms, together
+};
+
 // The three response times of the results, by the index of TimeKind (run_results.h).
 constexpr int kReadingTimeKinds = 3;
 
@@ -46,6 +56,7 @@ struct RunReading {
     int64_t queueWaits = 0;       // sends that waited for room in the orders queue
     int64_t lateSends = 0;        // sends that went out behind their schedule
     HistogramCounts lateness;     // how far behind, of the late sends
+    SendPauseFigures sendPauses;  // the sending loop's pauses
     HistogramCounts fromSend[kReadingTimeKinds];
     HistogramCounts fromIntended[kReadingTimeKinds];
     std::map<int32_t, uint64_t> rejectedSends;  // by the library's result code

@@ -12,6 +12,17 @@ void RunResults::SetRecording(bool on) { recording_.store(on, std::memory_order_
 
 RunResults::RunResults(MomentSource now) : now_(std::move(now)) {}
 
+SendPauseFigures RunResults::SendPauses() const {
+    SendPauseFigures f;
+    f.longestUs = sendPauses_.longestUs.load(std::memory_order_relaxed);
+    f.longestAtUs = sendPauses_.longestAtUs.load(std::memory_order_relaxed);
+    f.over1ms = sendPauses_.over1ms.load(std::memory_order_relaxed);
+    f.over10ms = sendPauses_.over10ms.load(std::memory_order_relaxed);
+    f.over100ms = sendPauses_.over100ms.load(std::memory_order_relaxed);
+    f.totalOver1msUs = sendPauses_.totalOver1msUs.load(std::memory_order_relaxed);
+    return f;
+}
+
 LocalMoment RunResults::Now() const { return now_ ? now_() : ShiftedNow(0); }
 
 void RunResults::Reset() {
@@ -23,6 +34,11 @@ void RunResults::Reset() {
     cancelToId_.store(0, std::memory_order_relaxed);
     cancellationSends_.store(0, std::memory_order_relaxed);
     lateSends_.store(0, std::memory_order_relaxed);
+    for (std::atomic<int64_t>* figure :
+         {&sendPauses_.longestUs, &sendPauses_.longestAtUs, &sendPauses_.over1ms,
+          &sendPauses_.over10ms, &sendPauses_.over100ms, &sendPauses_.totalOver1msUs}) {
+        figure->store(0, std::memory_order_relaxed);
+    }
     orderEvents_.store(0, std::memory_order_relaxed);
     askedSends_.store(0, std::memory_order_relaxed);
     startRate_.store(-1, std::memory_order_relaxed);

@@ -19,11 +19,13 @@
 #include "strellix/measure/code_counts.h"
 #include "strellix/measure/latency_histogram.h"
 #include "strellix/measure/per_second_series.h"
+#include "strellix/measure/run_reading.h"
 #include "strellix/measure/time_stamp.h"
 
 namespace strellix {
 
 enum class TimeKind : int { kPlaced = 0, kError = 1, kPlacement = 2 };
+
 constexpr int kTimeKindCount = 3;
 
 class RunResults {
@@ -91,6 +93,20 @@ public:
         lateSends_.fetch_add(1, std::memory_order_relaxed);
         lateness_.Record(latenessUs);
     }
+    // A send of the sending loop went out `pauseUs` after it could have (engine/send_pauses.h)
+    // at run-clock `atUs`. Called by the sending thread only.
+    void RecordSendPause(int64_t pauseUs, int64_t atUs) {
+        if (pauseUs > sendPauses_.longestUs.load(std::memory_order_relaxed)) {
+            sendPauses_.longestUs.store(pauseUs, std::memory_order_relaxed);
+            sendPauses_.longestAtUs.store(atUs, std::memory_order_relaxed);
+        }
+        if (pauseUs <= 1000) return;
+        sendPauses_.over1ms.fetch_add(1, std::memory_order_relaxed);
+        sendPauses_.totalOver1msUs.fetch_add(pauseUs, std::memory_order_relaxed);
+        if (pauseUs > 10000) sendPauses_.over10ms.fetch_add(1, std::memory_order_relaxed);
+        if (pauseUs > 100000) sendPauses_.over100ms.fetch_add(1, std::memory_order_relaxed);
+    }
+    SendPauseFigures SendPauses() const;
     // A response time of transaction `transId`: the run's figures, or the cancellation's when
     // it is one of the kills of the cancellation after max mode.
     void RecordTime(TimeKind kind, uint32_t transId, uint64_t fromSendUs, uint64_t fromIntendedUs) {
@@ -150,6 +166,14 @@ private:
     LatencyHistogram fromSend_[kTimeKindCount];
     LatencyHistogram fromIntended_[kTimeKindCount];
     LatencyHistogram lateness_;
+    struct {
+        std::atomic<int64_t> longestUs{0};
+        std::atomic<int64_t> longestAtUs{0};
+        std::atomic<int64_t> over1ms{0};
+        std::atomic<int64_t> over10ms{0};
+        std::atomic<int64_t> over100ms{0};
+        std::atomic<int64_t> totalOver1msUs{0};
+    } sendPauses_;
     LatencyHistogram cancellation_[kTimeKindCount];
     std::atomic<uint32_t> cancelFromId_{0};  // with cancelToId_ 0: no cancellation
     std::atomic<uint32_t> cancelToId_{0};

@@ -77,6 +77,30 @@ TEST_F(RunResultsTest, NothingIsRecordedWhileRecordingIsOff) {
     EXPECT_EQ(stats_.Results().LateSends(), 0);
 }
 
+TEST(RunResultsSendingTest, SendPausesKeepTheLongestAndCountTheLongOnes) {
+    RunResults results;
+    const struct {
+        int64_t pauseUs;
+        int64_t atUs;
+    } pauses[] = {
+        {3, 10},      {1000, 20},    // 1 ms is not over 1 ms
+        {1001, 30},   {10000, 40},   // nor 10 ms over 10 ms
+        {250000, 50}, {10001, 60},   // the longest, and one more over 10 ms
+        {250000, 70}, {100000, 80},  // a tie keeps the first; 100 ms is not over 100 ms
+    };
+    for (const auto& p : pauses) results.RecordSendPause(p.pauseUs, p.atUs);
+    SendPauseFigures f = results.SendPauses();
+    EXPECT_EQ(f.longestUs, 250000);
+    EXPECT_EQ(f.longestAtUs, 50);
+    EXPECT_EQ(f.over1ms, 6);
+    EXPECT_EQ(f.over10ms, 4);
+    EXPECT_EQ(f.over100ms, 2);
+    EXPECT_EQ(f.totalOver1msUs, 1001 + 10000 + 250000 + 10001 + 250000 + 100000);
+    results.Reset();
+    f = results.SendPauses();
+    EXPECT_EQ(f.longestUs + f.longestAtUs + f.over1ms + f.totalOver1msUs, 0);
+}
+
 TEST(RunResultsSendingTest, TheTimeToSendRunsFromTheFirstSliceToTheEndOfTheLast) {
     RunResults r;
     r.Reset();

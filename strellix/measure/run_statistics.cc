@@ -25,7 +25,7 @@ int32_t ClampToTableTime(int64_t ms) {
 
 RunStatistics::RunStatistics(Stopwatch runClock, MemoryBudget* budget, MomentSource now)
     : runClock_(std::move(runClock)),
-      sendTimes_(budget),
+      sendTimes_(budget, &sendDetails_),
       sendDetails_(budget),
       results_(std::move(now)) {}
 
@@ -71,6 +71,7 @@ void RunStatistics::ResetForRun(uint32_t nextTransId, bool calcOrdersStat) {
             sendTimes_.ReleaseBelow(nextTransId);
             sendDetails_.ReleaseBelow(nextTransId);
         }
+        sendTimes_.BeginRun(nextTransId, calcOrdersStat);
         results_.Reset();
         firstRunTransId.store(nextTransId, std::memory_order_release);
     }
@@ -206,6 +207,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
             }
             notices_.errors.Changed();
         }
+        sendTimes_.MarkAnswered(transId, orderNum != 0);
     }
     return outcome;
 }
@@ -219,8 +221,14 @@ bool RunStatistics::RecordPlacement(uint32_t transId, uint64_t orderNum) {
     placementStat_.Add(placement, transId, orderNum);
     placementShown_.Publish(placementStat_);
     RecordTimeLocked(TimeKind::kPlacement, transId, sendMs);
+    sendTimes_.EndOrder(transId);
     notices_.placements.Changed();
     return true;
+}
+
+void RunStatistics::RecordOrderEnd(uint32_t transId) {
+    MutexLock lock(timingLock_);
+    sendTimes_.EndOrder(transId);
 }
 
 StatisticsSnapshot RunStatistics::Snapshot() const {
@@ -255,6 +263,7 @@ RunReading RunStatistics::Read() const {
     r.queueWaits = lateSendCount.load(std::memory_order_relaxed);
     r.lateSends = results_.LateSends();
     r.lateness = results_.Lateness().Snapshot();
+    r.sendPauses = results_.SendPauses();
     for (int kind = 0; kind < kTimeKindCount; ++kind) {
         r.fromSend[kind] = results_.FromSend(static_cast<TimeKind>(kind)).Snapshot();
         r.fromIntended[kind] = results_.FromIntended(static_cast<TimeKind>(kind)).Snapshot();

@@ -56,7 +56,10 @@ public:
     // Start: ResetFigures, the first id of the run = `nextTransId`, and the results emptied.
     // With `calcOrdersStat` every send time is forgotten (and its memory freed); without it
     // only the pages of ids below `nextTransId` are freed, since no reply or order event of
-    // those ids is measured in this run.
+    // those ids is measured in this run. During the run a send time is given back (by whole
+    // pages) once its reply is measured and its order can add no placement time: it placed
+    // none, its first new-order event was measured, it was killed or filled, or the run has
+    // no order statistics.
     void ResetForRun(uint32_t nextTransId, bool calcOrdersStat) STRELLIX_EXCLUDES(timingLock_);
     // The figures a run starts from: the three statistics to their initial values, the send,
     // receive, placed, error and late-send counters to 0 (so every figure of the run reads
@@ -136,6 +139,10 @@ public:
     // placementStat. Returns whether it added one; each send adds
     // at most one placement time.
     bool RecordPlacement(uint32_t transId, uint64_t orderNum) STRELLIX_EXCLUDES(timingLock_);
+
+    // The order placed by `transId` was killed or filled: it adds no placement time any more,
+    // so its send time is kept only until its reply (send_time_table.h).
+    void RecordOrderEnd(uint32_t transId) STRELLIX_EXCLUDES(timingLock_);
 
     // --- readers (any thread) ---
 

@@ -12,6 +12,7 @@
 
 #include "strellix/measure/run_figures.h"
 #include "strellix/measure/transaction_log.h"
+#include "strellix/platform/memory_budget.h"
 #include "strellix/platform/system_clock.h"
 
 namespace strellix {
@@ -293,6 +294,51 @@ TEST_F(RunStatisticsTest, ResetForRunStartsAFreshRun) {
     EXPECT_EQ(RateText(stats_.maxRate), "700");
 }
 
+TEST_F(RunStatisticsTest, AFinishedSendGivesItsPageBackOnlyAfterItsLastMeasurement) {
+    constexpr uint32_t kPage = SendTimeTable::kPageEntries;
+    RunStatistics stats(Stopwatch(&FakeCounter, 1000000));  // microsecond ticks
+    stats.ResetForRun(kPage - 3, true);
+    stats.StartRunClock();
+    fakeMs += 1500;
+    stats.RecordSend(kPage - 3);  // at 1.500 ms
+    stats.RecordSend(kPage - 2);
+    stats.RecordSend(kPage - 1);
+    stats.RecordSend(kPage);  // the sender leaves the first page
+    fakeMs += 10250;
+    // The reply first, then the order's first event: both from the send's own microseconds.
+    EXPECT_EQ(stats.RecordReply(kPage - 3, 900, 3), ReplyOutcome::kPlaced);
+    EXPECT_TRUE(stats.RecordPlacement(kPage - 3, 900));
+    // The order's first event first, then the reply.
+    fakeMs += 1000;
+    EXPECT_TRUE(stats.RecordPlacement(kPage - 2, 901));
+    EXPECT_EQ(stats.SendTimePagesInUse(), 2u);
+    EXPECT_EQ(stats.RecordReply(kPage - 2, 901, 3), ReplyOutcome::kPlaced);
+    EXPECT_EQ(stats.SendTimePagesInUse(), 2u);  // kPage - 1 awaits its reply
+    EXPECT_EQ(stats.RecordReply(kPage - 1, 0, 5), ReplyOutcome::kError);
+    EXPECT_EQ(stats.SendTimePagesInUse(), 1u);
+    int32_t ms = 0;
+    EXPECT_FALSE(stats.SendTimeOf(kPage - 3, &ms));
+    EXPECT_TRUE(stats.SendTimeOf(kPage, &ms));
+
+    const StatisticsSnapshot s = stats.Snapshot();
+    EXPECT_EQ(s.placedStat.count, 2);
+    EXPECT_EQ(s.placementStat.count, 2);
+    EXPECT_EQ(s.errorStat.count, 1);
+    const RunResults& r = stats.Results();
+    EXPECT_EQ(r.FromSend(TimeKind::kPlaced).Snapshot().Min(), 10250u);
+    EXPECT_EQ(r.FromSend(TimeKind::kPlaced).Snapshot().Max(), 11250u);
+    EXPECT_EQ(r.FromSend(TimeKind::kPlacement).Snapshot().Max(), 11250u);
+    EXPECT_EQ(r.FromSend(TimeKind::kError).Snapshot().Max(), 11250u);
+
+    // Without order statistics the reply alone finishes a send.
+    stats.ResetForRun(2 * kPage - 1, false);
+    stats.StartRunClock();
+    stats.RecordSend(2 * kPage - 1);
+    stats.RecordSend(2 * kPage);
+    EXPECT_EQ(stats.RecordReply(2 * kPage - 1, 902, 3), ReplyOutcome::kPlaced);
+    EXPECT_EQ(stats.SendTimePagesInUse(), 1u);
+}
+
 TEST_F(RunStatisticsTest, MaxRatesOnlyGrowAndEachChangeIsTold) {
     int cycleTold = 0;
     int maxTold = 0;
@@ -393,6 +439,63 @@ TEST(RunStatisticsConcurrencyTest, WorkerCallbacksAndWindowTogether) {
     EXPECT_EQ(SentText(static_cast<int32_t>(stats.Speed().first)), std::to_string(kSends));
     EXPECT_EQ(stats.PlacedTimes().count.load(), static_cast<int32_t>(kSends / 2));
     EXPECT_EQ(stats.PlacementTimes().count.load(), static_cast<int32_t>(kSends / 2));
+}
+
+// Sends over three pages of the send-time table while one thread handles the replies and
+// another the order events, each as soon as the send is stamped, so that either may come
+// first: the pages are given back behind them, and no reply or placement finds its send time
+// gone. Run under the tsan preset to check the locking.
+TEST(RunStatisticsConcurrencyTest, FinishedSendsGoWhileRepliesAndEventsRace) {
+    MemoryBudget budget(uint64_t{1} << 30);
+    RunStatistics stats(Stopwatch(), &budget);
+    constexpr uint32_t kFirst = SendTimeTable::kPageEntries - 3000;
+    constexpr uint32_t kLast = 2 * SendTimeTable::kPageEntries + 3000;
+    stats.ResetForRun(kFirst, true);
+    stats.StartRunClock();
+
+    // What the terminal does with id t, by t % 4: placed and its first event measured;
+    // placed and killed before any new-order event was measured; rejected; a kill done.
+    std::atomic<uint32_t> sent{kFirst - 1};
+    std::thread worker([&] {
+        for (uint32_t t = kFirst; t <= kLast; ++t) {
+            stats.RecordSend(t);
+            sent.store(t, std::memory_order_release);
+        }
+    });
+    auto follow = [&](auto handle) {
+        for (uint32_t t = kFirst; t <= kLast; ++t) {
+            while (sent.load(std::memory_order_acquire) < t) std::this_thread::yield();
+            handle(t);
+        }
+    };
+    std::thread replies(follow, [&](uint32_t t) {
+        const uint32_t kind = t % 4;
+        stats.RecordReply(t, kind < 2 ? t : 0, kind == 2 ? 5 : 3);
+    });
+    std::thread events(follow, [&](uint32_t t) {
+        if (t % 4 == 0) {
+            stats.RecordPlacement(t, t);
+            stats.RecordPlacement(t, t);  // Killed or Filled, mode 0: nothing more
+        } else if (t % 4 == 1) {
+            stats.RecordOrderEnd(t);
+        }
+    });
+    worker.join();
+    replies.join();
+    events.join();
+
+    const int32_t n = static_cast<int32_t>(kLast - kFirst + 1);
+    const StatisticsSnapshot s = stats.Snapshot();
+    EXPECT_EQ(s.placedStat.count, s.placedCount);
+    EXPECT_EQ(s.placedCount, (n + 1) / 2);
+    EXPECT_EQ(s.placementStat.count, (n + 3) / 4);
+    EXPECT_EQ(s.errorStat.count, s.errorCount);
+    EXPECT_EQ(stats.Results().FromSend(TimeKind::kPlaced).Snapshot().Count(),
+              static_cast<uint64_t>(s.placedCount));
+    // Only the sender's own page is left, every send on it finished.
+    EXPECT_EQ(stats.SendTimePagesInUse(), 1u);
+    EXPECT_EQ(budget.Used(),
+              SendTimeTable::kPageBytesHeld + SendTimeDetails::kPageEntries * sizeof(uint32_t));
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ public:
     void Clear() { pages_.Clear(); }
     // Frees the pages whose ids are all below `id`.
     void ReleaseBelow(uint32_t id) { pages_.ReleaseBelow(id); }
+    // Frees the page of ids from page * kPageEntries on (the send-time table gives its pages
+    // back together with these, send_time_table.h).
+    void ReleasePage(uint32_t page) { pages_.ReleasePage(page); }
     size_t PagesInUse() const { return pages_.PagesInUse(); }
 
 private:

@@ -103,6 +103,11 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
     if (mode == 0 && settings_.calcOrdersStat.load(std::memory_order_relaxed)) {
         // Only the first new-order event of a send adds a placement time.
         statistics_.RecordPlacement(transId, orderNum);
+    } else if (RemovesOrder(status)) {
+        // Killed or filled by an event that times no placement (initial filling, or order
+        // statistics off): the order times nothing more. A new-order event above has already
+        // ended the order's timing itself.
+        statistics_.RecordOrderEnd(transId);
     }
 }
 

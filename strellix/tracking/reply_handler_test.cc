@@ -268,6 +268,33 @@ TEST_F(ReplyHandlerTest, PlacementTimes) {
     EXPECT_EQ(Stats().placementStat.count, 1);
 }
 
+TEST_F(ReplyHandlerTest, TheEventThatEndsWhatAnOrderCanTimeFinishesItsSend) {
+    constexpr uint32_t kPage = SendTimeTable::kPageEntries;
+    struct Case {
+        int32_t mode;
+        int32_t status;
+        bool finished;
+    } cases[] = {
+        {0, 1, true},   // its first new-order event, measured
+        {0, 2, true},   // killed before an Active event: measured all the same
+        {1, 2, true},   // killed, initial filling: nothing more to measure
+        {1, 0, true},   // filled, initial filling
+        {1, 1, false},  // active, initial filling: a new-order event may still come
+    };
+    for (const Case& c : cases) {
+        World w("ends_order");
+        w.StartRun(kPage - 1);
+        w.Send(kPage - 1);
+        w.Send(kPage);  // the sender leaves the first page
+        fakeMs += 10;
+        w.handler.OnTransactionReply(0, 3, kPage - 1, 700, "placed");
+        w.handler.OnOrderEvent(c.mode, kPage - 1, 700, "TQBR", "SBER", c.status);
+        EXPECT_EQ(w.statistics.SendTimePagesInUse(), c.finished ? 1u : 2u)
+            << c.mode << " " << c.status;
+        EXPECT_EQ(w.statistics.Snapshot().placementStat.count, c.mode == 0 ? 1 : 0);
+    }
+}
+
 TEST_F(ReplyHandlerTest, EventsWhileNothingIsInFlightAreIgnored) {
     w_.settings.writeOrdersToLog = true;
     ASSERT_TRUE(w_.log.Open());

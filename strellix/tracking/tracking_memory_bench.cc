@@ -6,8 +6,10 @@
 //     index), the process's resident growth an order, and the longest and the mean AddActive
 //     in CPU time of the thread (the code's own time, not the time the machine's other work
 //     took the core away; page faults count, being the thread's own).
-//   - SentTransactions/N: N transactions awaiting their reply (the orders queue), and the send
-//     time and send details each transaction leaves behind once answered.
+//   - SentTransactions/N: N transactions awaiting their reply (the orders queue: the registry's
+//     record and the send time and send details), and what the send-time tables still hold
+//     for N transactions once each is answered and its order's first event measured (the
+//     replies following the sends 300 behind), at the end and at their peak.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,10 +18,11 @@
 #include <ctime>
 #include <memory>
 
-#include "strellix/measure/send_time_details.h"
-#include "strellix/measure/send_time_table.h"
+#include "strellix/measure/run_statistics.h"
+#include "strellix/measure/stopwatch.h"
 #include "strellix/platform/memory_budget.h"
 #include "strellix/tracking/order_registry.h"
+#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
@@ -73,30 +76,55 @@ BENCHMARK(BM_LiveOrders)->Arg(1 << 20)->Arg(4200000)->Iterations(1)->Unit(benchm
 
 void BM_SentTransactions(benchmark::State& state) {
     const auto count = static_cast<uint32_t>(state.range(0));
+    // Replies come this many sends behind, as at 30,000/s with replies of 10 ms.
+    constexpr uint32_t kInFlight = 300;
     for (auto _ : state) {
-        MemoryBudget budget(uint64_t{1} << 40);
-        auto registry = std::make_unique<OrderRegistry>(&budget);
-        auto times = std::make_unique<SendTimeTable>(&budget);
-        auto details = std::make_unique<SendTimeDetails>(&budget);
-        ExclusiveLock lock(*registry);
-        SentTransaction sent;
-        sent.kind = NewOrder;
-        SetClassCode(sent.classCode, "TQBR");
-        for (uint32_t i = 1; i <= count; ++i) {
-            sent.transId = i;
-            registry->AddSent(sent);
-            times->Store(i, static_cast<int32_t>(i / 30));
-            details->Store(i, i % 1000, 0);
+        MemoryBudget registryBudget(uint64_t{1} << 40);
+        MemoryBudget timesBudget(uint64_t{1} << 40);
+        auto registry = std::make_unique<OrderRegistry>(&registryBudget);
+        InMemoryDialogModel model;
+        auto statistics = std::make_unique<RunStatistics>(model, Stopwatch(), &timesBudget);
+        statistics->ResetForRun(1, true);
+        statistics->StartRunClock();
+        {
+            ExclusiveLock lock(*registry);
+            SentTransaction sent;
+            sent.kind = NewOrder;
+            SetClassCode(sent.classCode, "TQBR");
+            for (uint32_t i = 1; i <= count; ++i) {
+                sent.transId = i;
+                registry->AddSent(sent);
+                statistics->RecordSend(i);
+            }
         }
-        const double timesBytes = static_cast<double>(
-            (times->PagesInUse() + details->PagesInUse()) * SendTimeTable::kPageEntries * 4);
         state.counters["in_flight_bytes"] =
-            (static_cast<double>(registry->BytesHeld()) + timesBytes) / count;
-        state.counters["answered_bytes"] = timesBytes / count;
+            static_cast<double>(registry->BytesHeld() + timesBudget.Used()) / count;
+
+        // The same sends once answered: a second run of ids, each answered (its order placed
+        // and its first new-order event measured) kInFlight sends after it went out.
+        statistics->ResetForRun(count + 1, true);
+        statistics->StartRunClock();
+        uint64_t peak = 0;
+        auto answer = [&](uint32_t id) {
+            statistics->RecordPlacement(id, 5000000000ull + id);
+            statistics->RecordReply(id, 5000000000ull + id, 3);
+        };
+        for (uint32_t i = count + 1; i <= 2 * count; ++i) {
+            statistics->RecordSend(i);
+            if (i > count + kInFlight) answer(i - kInFlight);
+            peak = std::max(peak, timesBudget.Used());
+        }
+        for (uint32_t i = 2 * count - kInFlight + 1; i <= 2 * count; ++i) answer(i);
+        state.counters["answered_bytes"] = static_cast<double>(timesBudget.Used()) / count;
+        state.counters["answered_peak_kib"] = static_cast<double>(peak) / 1024;
         state.counters["record_bytes"] = OrderRegistry::kSentTransactionBytes;
     }
 }
-BENCHMARK(BM_SentTransactions)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentTransactions)
+    ->Arg(1 << 20)
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace strellix
