@@ -22,7 +22,6 @@
 #include "strellix/measure/stopwatch.h"
 #include "strellix/platform/memory_budget.h"
 #include "strellix/tracking/order_registry.h"
-#include "strellix/ui/dialog_model.h"
 
 namespace strellix {
 namespace {
@@ -82,8 +81,7 @@ void BM_SentTransactions(benchmark::State& state) {
         MemoryBudget registryBudget(uint64_t{1} << 40);
         MemoryBudget timesBudget(uint64_t{1} << 40);
         auto registry = std::make_unique<OrderRegistry>(&registryBudget);
-        InMemoryDialogModel model;
-        auto statistics = std::make_unique<RunStatistics>(model, Stopwatch(), &timesBudget);
+        auto statistics = std::make_unique<RunStatistics>(Stopwatch(), &timesBudget);
         statistics->ResetForRun(1, true);
         statistics->StartRunClock();
         {
