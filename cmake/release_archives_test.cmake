@@ -137,8 +137,7 @@ endmacro()
 function(run_strellix_dialog)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all,err+all
-      xvfb-run --auto-servernum "--server-args=-screen 0 1280x1024x24"
-      ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
+      ${SOURCE}/tools/with-display ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
     WORKING_DIRECTORY ${top}/strellix
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
   set(rc "${rc}" PARENT_SCOPE)
