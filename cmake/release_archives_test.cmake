@@ -5,7 +5,8 @@
 # in an older prefix, fails the test.
 #   cmake -DSOURCE=<repository> -DBIN=<the build's bin/> -DVERSION_FILE=<version.txt>
 #         -DPLATFORM=<win32|win64|linux-...> -DWORKDIR=<folder>
-#         [-DWINE_ARCH=win32|win64 -DDRIVER=<strellix_drive.exe>] -P release_archives_test.cmake
+#         [-DWINE_ARCH=win32|win64 -DDRIVER=<strellix_drive.exe>] [-DPARTS=a;b]
+#         -P release_archives_test.cmake
 foreach(v SOURCE BIN VERSION_FILE PLATFORM WORKDIR)
   if(NOT ${v})
     message(FATAL_ERROR "${v} must be given")
@@ -137,8 +138,7 @@ endmacro()
 function(run_strellix_dialog)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all,err+all
-      xvfb-run --auto-servernum "--server-args=-screen 0 1280x1024x24"
-      ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
+      ${SOURCE}/tools/with-display ${wine} ${DRIVER} --hold-for-screenshot 1 Strellix.exe
     WORKING_DIRECTORY ${top}/strellix
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
   set(rc "${rc}" PARENT_SCOPE)
@@ -158,7 +158,27 @@ macro(check_strellix_dialog)
   endif()
 endmacro()
 
+# The parts: under Wine the Strellix archive's console program (console), its window (window)
+# and the Morvane archive (morvane); natively the Linux archive (linux). PARTS picks some, all
+# of them by default; each packs and unpacks its archive afresh, so that parts run side by
+# side (one CTest test each) with a WORKDIR each.
 if(WINE_ARCH)
+  set(parts console window morvane)
+else()
+  set(parts linux)
+endif()
+if(NOT PARTS)
+  set(PARTS ${parts})
+endif()
+foreach(part ${PARTS})
+  list(FIND parts "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no part '${part}' here (there are: ${parts})")
+  endif()
+  set(part.${part} ON)
+endforeach()
+
+if(part.console)
   unpack(strellix)
   check_common()
   if(NOT EXISTS ${top}/terminal/README.txt OR NOT EXISTS ${top}/docs/strellix-user-guide.md)
@@ -167,23 +187,28 @@ if(WINE_ARCH)
   fresh_prefix(strellix)
   check_strellix_headless(.exe)
   end_prefix()
+endif()
+if(part.window)
   # Strellix.exe with its window, on a virtual display: a run in max mode until the dialog
   # shows live figures, then closed (strellix_drive, from the build: it is no part of the
-  # archive). Its prefix is a fresh one of its own, made on the display: the console
-  # programs' prefix has had a server end just before, and its desktop has no display.
+  # archive). Its prefix is a fresh one of its own, made on the display: a console program's
+  # prefix may have had a server end just before, and its desktop has no display.
+  unpack(strellix)
   fresh_prefix(strellix-gui)
   check_strellix_dialog()
   end_prefix()
-
+endif()
+if(part.morvane)
   unpack(morvane)
   check_common()
   fresh_prefix(morvane)
   check_morvane(Morvane.exe)
   end_prefix()
-else()
+endif()
+if(part.linux)
   unpack(linux)
   check_common()
   check_strellix_headless("")
   check_morvane(morvane)
 endif()
-message(STATUS "release archives of ${version} for ${PLATFORM}: unpacked and run")
+message(STATUS "release archives of ${version} for ${PLATFORM} (${PARTS}): unpacked and run")

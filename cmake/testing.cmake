@@ -33,36 +33,59 @@ endif()
 set(TEST_CODE_COMPILE_OPTIONS "" CACHE STRING
     "Compile options added to the sources of the test and benchmark programs")
 
-# project_test(<name> [DISPLAY] [LONG] [SOURCES files...] [LIBS libs...])
+# project_test(<name> [DISPLAY] [LONG] [SHARDS <n>] [TIMEOUT <s>] [SOURCES files...]
+#              [LIBS libs...])
 # Builds <name>_test from <name>_test.cc (or SOURCES) and registers it with CTest as <name>.
 # The test runs in a fresh folder of its own under the build tree, so tests that write files
 # never meet each other. DISPLAY (Windows builds): the test opens windows, so it runs through
-# tools/wine-gui-run, on a virtual X display and a Wine prefix of its own; such tests run one
-# at a time (they share that prefix, and xvfb-run can pick the same display number for two
-# servers started together). LONG: the test takes tens of seconds, so CTest starts it before
-# the short ones and a parallel run does not end with it running alone.
+# tools/wine-gui-run, on a virtual X display and in a Wine prefix of its own, beside any other
+# test. LONG: the test takes tens of seconds, so CTest starts it before the short ones and a
+# parallel run does not end with it running alone. SHARDS <n>: the program's cases are shared
+# out over n CTest tests <name>.1 ... <name>.n (GoogleTest's own sharding: every case runs in
+# exactly one of them, each shard in a folder of its own), so that a long program spreads
+# over the cores; a case added to the program lands in one of the shards by itself. TIMEOUT:
+# CTest's limit for each of them, in seconds, where the default does not suit.
 function(project_test name)
-  cmake_parse_arguments(ARG "DISPLAY;LONG" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;LONG" "SHARDS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES ${name}_test.cc)
   endif()
   add_executable(${name}_test ${ARG_SOURCES})
   target_compile_options(${name}_test PRIVATE ${TEST_CODE_COMPILE_OPTIONS})
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
-  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
-  file(MAKE_DIRECTORY ${workdir})
-  if(ARG_DISPLAY)
-    add_test(NAME ${name}
-      COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-gui-run ${WINE_ARCH} $<TARGET_FILE:${name}_test>
-      WORKING_DIRECTORY ${workdir})
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    set(tests ${name})
   else()
-    add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
+    set(tests "")
+    foreach(i RANGE 1 ${ARG_SHARDS})
+      list(APPEND tests ${name}.${i})
+    endforeach()
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
-  if(ARG_LONG)
-    set_tests_properties(${name} PROPERTIES COST 100)
-  endif()
+  set(shard 0)
+  foreach(test ${tests})
+    set(workdir ${CMAKE_BINARY_DIR}/testrun/${test})
+    file(MAKE_DIRECTORY ${workdir})
+    if(ARG_DISPLAY)
+      add_test(NAME ${test}
+        COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-gui-run ${WINE_ARCH} --prefix ${test}
+                $<TARGET_FILE:${name}_test>
+        WORKING_DIRECTORY ${workdir})
+    else()
+      add_test(NAME ${test} COMMAND ${name}_test WORKING_DIRECTORY ${workdir})
+    endif()
+    set(environment "TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+    if(ARG_SHARDS GREATER 1)
+      list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+      math(EXPR shard "${shard} + 1")
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    if(ARG_LONG)
+      set_tests_properties(${test} PROPERTIES COST 100)
+    endif()
+    if(ARG_TIMEOUT)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    endif()
+  endforeach()
 endfunction()
 
 # project_benchmark(<name> [SOURCES files...] [LIBS libs...])

@@ -26,6 +26,10 @@ class Playbook:
                         ANSIBLE_REMOTE_TMP=os.path.join(ansible, "remote"),
                         ANSIBLE_ASYNC_DIR=os.path.join(ansible, "async"),
                         ANSIBLE_NOCOLOR="1", ANSIBLE_RETRY_FILES_ENABLED="0",
+                        # Modules handed to Python through a pipe, not copied to a temporary
+                        # file first, and the controller looking for finished tasks every 50 ms
+                        # instead of every millisecond: the same plays at about half the CPU.
+                        ANSIBLE_PIPELINING="1", ANSIBLE_INTERNAL_POLL_INTERVAL="0.05",
                         LC_ALL="C.UTF-8")
 
     def write_inventory(self, lines):

@@ -11,10 +11,11 @@ of the replies take at least 40 ms, so the merged 99th percentile is at least 40
 median at least 10 ms, where an average of the hosts' percentiles would give less. In order:
 a campaign whose condition does not hold (the play passes; counts add up; the starts agree;
 each host ran at its share of the rate), then one whose condition holds (the play fails with
-the condition). Exit code 77 (skipped) when ansible-playbook is missing.
+the condition). Exit code 77 (skipped) when ansible-playbook is missing. --case runs only one
+of the two campaigns (each needs a work folder of its own), so that they can run side by side.
 
     python3 examples/ansible/strellix_campaign_test.py --program build/bin/strellix-headless \
-        --settings examples/strellix/settings.ini --work DIR
+        --settings examples/strellix/settings.ini --work DIR [--case merged|holding]
 """
 import argparse
 import json
@@ -68,6 +69,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--settings", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--case", choices=("merged", "holding"))
     args = parser.parse_args()
     playbook = Playbook("strellix-campaign.yml", args.work)
     if playbook.program is None:
@@ -112,44 +114,50 @@ def main():
         if not condition:
             failures.append(what)
 
-    output = play(["errors>1000"], expect_ok=True)
-    merged = results("merged")
-    hosts = {host: results(host) for host in HOSTS}
-    for key in ("sent", "received", "placed", "errors"):
-        total = sum(h["counts"][key] for h in hosts.values())
-        expect(merged["counts"][key] == total,
-               f"merged {key} {merged['counts'][key]} is the hosts' sum {total}")
-    expect(all(h["counts"]["received"] > 0 for h in hosts.values()), "every host got replies")
-    expect([h["label"] for h in hosts.values()] == list(HOSTS), "each host's label is its name")
-    rates = sorted(round(h["target_rate"]) for h in hosts.values())
-    expect(rates == [100, 100, 101], f"the rate is shared out: {rates}")
-    starts = [h["start_utc_us"] for h in hosts.values()]
-    expect(max(starts) - min(starts) < 1_000_000, f"the hosts started together: {starts}")
-    expect(merged["histogram_layout"]["sub_buckets"] == 128, "the layout this test reads")
-    for name, histogram in merged["histograms"].items():
-        total = {}
-        for h in hosts.values():
-            for index, n in buckets(h["histograms"][name]).items():
-                total[index] = total.get(index, 0) + n
-        expect(buckets(histogram) == total, f"merged {name} histogram is the hosts' sum")
-    placed = buckets(merged["histograms"]["placed"])
-    for percent, key in ((50, "p50_us"), (99, "p99_us")):
-        expect(bucket_of(merged["placed"][key]) == percentile_bucket(placed, percent),
-               f"merged placed {key} {merged['placed'][key]} is the percentile of all replies")
-    p50 = merged["placed"]["p50_us"] / 1000
-    p99 = merged["placed"]["p99_us"] / 1000
-    expect(p50 >= 10 * 0.99, f"merged p50 {p50} ms: half the replies are from the 10 and 40 ms hosts")
-    expect(p99 >= 40 * 0.99, f"merged p99 {p99} ms: a third of the replies take 40 ms or more")
-    for name in ("merged.csv", "merged.html"):
-        expect(os.path.getsize(os.path.join(work, "results", name)) > 0, f"{name} written")
+    if args.case in (None, "merged"):
+        output = play(["errors>1000"], expect_ok=True)
+        merged = results("merged")
+        hosts = {host: results(host) for host in HOSTS}
+        for key in ("sent", "received", "placed", "errors"):
+            total = sum(h["counts"][key] for h in hosts.values())
+            expect(merged["counts"][key] == total,
+                   f"merged {key} {merged['counts'][key]} is the hosts' sum {total}")
+        expect(all(h["counts"]["received"] > 0 for h in hosts.values()), "every host got replies")
+        expect([h["label"] for h in hosts.values()] == list(HOSTS), "each host's label is its name")
+        rates = sorted(round(h["target_rate"]) for h in hosts.values())
+        expect(rates == [100, 100, 101], f"the rate is shared out: {rates}")
+        starts = [h["start_utc_us"] for h in hosts.values()]
+        expect(max(starts) - min(starts) < 1_000_000, f"the hosts started together: {starts}")
+        expect(merged["histogram_layout"]["sub_buckets"] == 128, "the layout this test reads")
+        for name, histogram in merged["histograms"].items():
+            total = {}
+            for h in hosts.values():
+                for index, n in buckets(h["histograms"][name]).items():
+                    total[index] = total.get(index, 0) + n
+            expect(buckets(histogram) == total, f"merged {name} histogram is the hosts' sum")
+        placed = buckets(merged["histograms"]["placed"])
+        for percent, key in ((50, "p50_us"), (99, "p99_us")):
+            expect(bucket_of(merged["placed"][key]) == percentile_bucket(placed, percent),
+                   f"merged placed {key} {merged['placed'][key]} is the percentile of all replies")
+        p50 = merged["placed"]["p50_us"] / 1000
+        p99 = merged["placed"]["p99_us"] / 1000
+        expect(p50 >= 10 * 0.99,
+               f"merged p50 {p50} ms: half the replies are from the 10 and 40 ms hosts")
+        expect(p99 >= 40 * 0.99, f"merged p99 {p99} ms: a third of the replies take 40 ms or more")
+        for name in ("merged.csv", "merged.html"):
+            expect(os.path.getsize(os.path.join(work, "results", name)) > 0, f"{name} written")
 
-    output = play(["sent>0"], expect_ok=False, seconds=1)
-    expect("sent>0" in output, "a condition that holds fails the play, naming it:\n" + output)
+    if args.case in (None, "holding"):
+        output = play(["sent>0"], expect_ok=False, seconds=1)
+        expect("sent>0" in output, "a condition that holds fails the play, naming it:\n" + output)
 
     if failures:
         print("\n".join(failures))
         return 1
-    print("campaign of", ", ".join(HOSTS), "merged as expected; a holding condition fails it")
+    if args.case in (None, "merged"):
+        print("campaign of", ", ".join(HOSTS), "merged as expected")
+    if args.case in (None, "holding"):
+        print("a holding condition fails the campaign of", ", ".join(HOSTS))
     return 0
 
 

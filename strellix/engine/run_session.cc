@@ -41,10 +41,16 @@ bool RunSession::Abandoned() const {
 }
 
 void RunSession::Finish(std::string error) {
+    // The error first, then the end of the run, then the finish: whoever sees the run inactive
+    // reads why it ended, and whoever waits for the finish finds the run inactive.
+    {
+        std::lock_guard<std::mutex> lock(finishMutex_);
+        error_ = std::move(error);
+    }
+    Stop();
     {
         std::lock_guard<std::mutex> lock(finishMutex_);
         finished_ = true;
-        error_ = std::move(error);
     }
     finishedSignal_.notify_all();
 }

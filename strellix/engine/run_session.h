@@ -55,7 +55,8 @@ public:
     void Abandon();
     bool Abandoned() const;
 
-    // Worker: its last act before it returns, with the error text the run ended with.
+    // Worker: its last act before it returns, with the error text the run ended with. Ends
+    // the run as Stop does, after recording the error: once IsActive is false, Error holds it.
     void Finish(std::string error);
     // Waits up to `milliseconds` for Finish; true when the worker has finished.
     bool WaitFinished(int milliseconds);

@@ -595,7 +595,6 @@ void SendThreadProc(RunContext& run, std::shared_ptr<RunSession> session,
         box.messageBox.ownedByMainWindow = false;
         model.Post(box);
     });
-    session->Stop();
     session->Finish(std::move(error));
     liveWorkers.fetch_sub(1, std::memory_order_relaxed);
 }
