@@ -60,7 +60,7 @@ std::uint64_t HashLine(std::string_view line) {
         hash ^= hash >> 29;
     }
     std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, line.size() - at);
+    if (at < line.size()) std::memcpy(&word, line.data() + at, line.size() - at);
     hash = (hash ^ word) * kMultiplier;
     // The last mixing of splitmix64, so that every byte reaches every bit.
     hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
