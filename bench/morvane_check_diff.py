@@ -8,6 +8,8 @@ its own so that each peak is that run's:
     the texts differ from the first section to the last,
   - one setting near the top changed in the file converted by the first scheme: one small
     change, the rest of the file equal,
+  - key7 of the sections Instrument4444* (four of them, from about line 444,000 to 4,444,000
+    for 100,000 sections) changed in that converted file: a few changes far apart,
 each as a conversion (-nobackup, to another file), -check and -check -diff (the diff to
 /dev/null). Prints wall time, CPU time and peak memory of each, and for -check and -check
 -diff "met" when they take no more wall time, CPU time and peak memory than the conversion
@@ -45,6 +47,16 @@ ONE_NEAR_TOP = """<?xml version="1.0" encoding="windows-1251"?>
   <File name="converted.ini" output_file="again.ini">
     <Section section_name="Account1">
       <Setting setting_name="Timeout" setting_value="7"/>
+    </Section>
+  </File>
+</Convert>
+"""
+
+FEW_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
+<Convert>
+  <File name="converted.ini" output_file="again.ini">
+    <Section section_name="Instrument4444*">
+      <Setting setting_name="key7" setting_value="changed"/>
     </Section>
   </File>
 </Convert>
@@ -94,7 +106,8 @@ def main():
         morvane_convert.generate_ini(big)
     print(f"input: {os.path.getsize(big) / 2**20:.1f} MiB, {opts.sections} sections")
     schemes = []
-    for name, text in (("all-instruments.xml", ALL_INSTRUMENTS), ("one-near-top.xml", ONE_NEAR_TOP)):
+    for name, text in (("all-instruments.xml", ALL_INSTRUMENTS), ("one-near-top.xml", ONE_NEAR_TOP),
+                       ("few-far-apart.xml", FEW_FAR_APART)):
         path = os.path.join(work, name)
         with open(path, "w", encoding="cp1251") as f:
             f.write(text)
@@ -104,7 +117,8 @@ def main():
                    stdout=subprocess.DEVNULL)
     met = True
     for label, scheme in (("every Instrument* section changed", schemes[0]),
-                          ("one setting near the top changed", schemes[1])):
+                          ("one setting near the top changed", schemes[1]),
+                          ("a setting of four sections far apart changed", schemes[2])):
         print(label + ":")
         base = [binary, scheme, "-fdir", work]
         conversion = best_of(opts.runs, base + ["-nobackup"], 0)

@@ -48,6 +48,26 @@ std::size_t CommonLength(const char* a, const char* b, std::size_t size) {
     return at;
 }
 
+// A 64-bit hash of a line, eight bytes at a time.
+std::uint64_t HashLine(std::string_view line) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = line.size() * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + at, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t word = 0;
+    if (at < line.size()) std::memcpy(&word, line.data() + at, line.size() - at);
+    hash = (hash ^ word) * kMultiplier;
+    // The last mixing of splitmix64, so that every byte reaches every bit.
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
+    return hash ^ (hash >> 31);
+}
+
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
@@ -662,6 +682,161 @@ void FileChange::ReadMiddlesAgain(std::size_t oldCount, std::size_t newCount, st
     convertedLines.Finish();
 }
 
+// The hashes of the changed middle's lines of both texts, read again.
+void FileChange::HashMiddlesAgain(std::vector<std::uint64_t>& original,
+                                  std::vector<std::uint64_t>& converted) const {
+    const LineHash hash = lineHash_ != nullptr ? lineHash_ : HashLine;
+    original.reserve(middleOld_);
+    converted.reserve(middleNew_);
+    OriginalLines originalLines(again_.original());
+    std::string_view line;
+    for (std::size_t i = 0; i < equalLines_ + middleOld_ && originalLines.Next(line); ++i) {
+        if (i >= equalLines_) original.push_back(hash(line));
+    }
+    if (middleNew_ == 0) return;
+    std::size_t seen = 0;
+    ConvertedLines convertedLines([&](std::string_view convertedLine) {
+        if (seen >= equalLines_) converted.push_back(hash(convertedLine));
+        return ++seen < equalLines_ + middleNew_;
+    });
+    again_.converted(
+        [&convertedLines](std::string_view piece) { return convertedLines.Add(piece); });
+    convertedLines.Finish();
+}
+
+// The search runs on hashes of the middle's lines; then both texts are read again at once,
+// every pair of lines the search took as equal is compared (all of them lie within as many
+// lines of each other as the script has differences, so a window of the original's lines
+// that long is kept), and the lines the hunks show are kept. When the pairs are equal, the
+// search made every step and choice it makes on the lines themselves.
+FileChange::Hashed FileChange::DiffOfHashes(std::string_view oldName, std::string_view newName,
+                                            std::string& diff) const {
+    std::vector<DiffOp> middle;
+    std::vector<DiffRun> runs;
+    {
+        std::vector<std::uint64_t> a;
+        std::vector<std::uint64_t> b;
+        HashMiddlesAgain(a, b);
+        if (a.size() != middleOld_ || b.size() != middleNew_) return Hashed::kCollision;
+        if (!ScriptOfHashes(a.data(), a.size(), b.data(), b.size(), middle, runs)) {
+            return Hashed::kBeyond;
+        }
+    }
+    const std::size_t context = ContextLines();
+    const std::size_t after = std::min(tail_, kContextLines);
+    std::vector<DiffOp> script(context, DiffOp::kKeep);
+    script.insert(script.end(), middle.begin(), middle.end());
+    script.insert(script.end(), after, DiffOp::kKeep);
+    middle = std::vector<DiffOp>();
+
+    // Which lines of the rests (after the context) the hunks show: a first writing of the
+    // diff asks for them.
+    std::vector<std::size_t> wantOld;
+    std::vector<std::size_t> wantNew;
+    DiffOfScript(
+        script,
+        [&](std::size_t i) {
+            if (i >= context) wantOld.push_back(i - context);
+            return std::string_view();
+        },
+        [&](std::size_t i) {
+            if (i >= context) wantNew.push_back(i - context);
+            return std::string_view();
+        },
+        oldName, newName, static_cast<int>(kContextLines), equalLines_ - context);
+    std::vector<std::string> oldLines(wantOld.size());
+    std::vector<std::string> newLines(wantNew.size());
+
+    long reach = 0;  // how far apart the lines of a pair lie
+    for (const DiffRun& run : runs) reach = std::max(reach, run.k < 0 ? -run.k : run.k);
+    // Ordered by the line of the converted text each run starts at.
+    std::sort(runs.begin(), runs.end(),
+              [](const DiffRun& x, const DiffRun& y) { return x.from - x.k < y.from - y.k; });
+    std::vector<std::string> window(static_cast<std::size_t>(2 * reach + 1));
+    const std::size_t oldTotal = middleOld_ + after;
+    const std::size_t newTotal = middleNew_ + after;
+
+    OriginalLines original(again_.original());
+    std::string_view line;
+    for (std::size_t skip = equalLines_; skip > 0; --skip) {
+        if (!original.Next(line)) return Hashed::kCollision;
+    }
+    std::size_t oldRead = 0;
+    std::size_t oldWanted = 0;
+    bool ok = true;
+    // Reads the original's lines of the rest up to `end`.
+    const auto readOld = [&](std::size_t end) {
+        for (end = std::min(end, oldTotal); oldRead < end; ++oldRead) {
+            if (!original.Next(line)) {
+                ok = false;
+                return;
+            }
+            if (oldRead < middleOld_) window[oldRead % window.size()].assign(line);
+            if (oldWanted < wantOld.size() && wantOld[oldWanted] == oldRead) {
+                oldLines[oldWanted++].assign(line);
+            }
+        }
+    };
+    std::size_t nextRun = 0;
+    std::vector<DiffRun> active;
+    std::size_t seen = 0;
+    std::size_t newRead = 0;
+    std::size_t newWanted = 0;
+    ConvertedLines converted([&](std::string_view convertedLine) {
+        if (seen++ < equalLines_) return true;
+        const long j = static_cast<long>(newRead);
+        readOld(newRead + static_cast<std::size_t>(reach) + 1);
+        while (nextRun < runs.size() && runs[nextRun].from - runs[nextRun].k <= j) {
+            active.push_back(runs[nextRun++]);
+        }
+        for (std::size_t r = 0; ok && r < active.size();) {
+            const long x = j + active[r].k;
+            if (x < active[r].from) {
+                ++r;
+                continue;
+            }
+            if (static_cast<std::size_t>(x) >= oldRead ||
+                window[static_cast<std::size_t>(x) % window.size()] != convertedLine) {
+                ok = false;
+                break;
+            }
+            if (x + 1 >= active[r].to) {
+                active[r] = active.back();
+                active.pop_back();
+            } else {
+                ++r;
+            }
+        }
+        if (newWanted < wantNew.size() && wantNew[newWanted] == newRead) {
+            newLines[newWanted++].assign(convertedLine);
+        }
+        return ok && ++newRead < newTotal;
+    });
+    if (newTotal > 0) {
+        again_.converted([&converted](std::string_view piece) { return converted.Add(piece); });
+        converted.Finish();
+    }
+    readOld(oldTotal);
+    if (!ok || newRead != newTotal || oldRead != oldTotal || nextRun != runs.size() ||
+        !active.empty() || oldWanted != wantOld.size() || newWanted != wantNew.size()) {
+        return Hashed::kCollision;
+    }
+    oldWanted = 0;
+    newWanted = 0;
+    diff = DiffOfScript(
+        script,
+        [&](std::size_t i) -> std::string_view {
+            if (i < context) return context_[(equalLines_ - context + i) % kContextLines];
+            return oldLines[oldWanted++];
+        },
+        [&](std::size_t i) -> std::string_view {
+            if (i < context) return context_[(equalLines_ - context + i) % kContextLines];
+            return newLines[newWanted++];
+        },
+        oldName, newName, static_cast<int>(kContextLines), equalLines_ - context);
+    return Hashed::kWritten;
+}
+
 // UnifiedDiff of the context lines and the given lines of the rests; with the middle and at
 // most kContextLines of the common end given, it is the diff of the whole texts.
 std::string FileChange::DiffOf(std::string_view original, std::string_view converted,
@@ -749,6 +924,18 @@ void FileChange::WriteDiff(std::string_view oldName, std::string_view newName,
             StreamMiddle(oldName, newName, out);
             return;
         case Plan::kKeepMiddle: {
+            std::string diff;
+            switch (DiffOfHashes(oldName, newName, diff)) {
+                case Hashed::kWritten:
+                    out(diff);
+                    return;
+                case Hashed::kBeyond:
+                    StreamMiddle(oldName, newName, out);
+                    return;
+                case Hashed::kCollision:
+                    break;
+            }
+            // Two different lines share a hash: the middle is kept whole and searched.
             std::string original;
             std::string converted;
             ReadMiddlesAgain(middleOld_ + after, middleNew_ + after, original, converted);

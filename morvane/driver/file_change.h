@@ -14,14 +14,17 @@
 // both texts again (`Sources`), a diff of texts larger than that is made by reading them
 // again instead: the common end is found without keeping it, a changed middle with more
 // differences than the diff searches (UnifiedDiff) is written out line by line as it is read,
-// and only a middle with few differences spread over more than the bound is kept whole. The
-// diff is byte for byte the one UnifiedDiff makes of the whole texts.
+// and a middle with few differences spread over more than the bound is searched as hashes of
+// its lines, then read again for the lines its hunks show (it is kept whole only when two
+// different lines share a hash). The diff is byte for byte the one UnifiedDiff makes of the
+// whole texts.
 //
 // One thread.
 #ifndef MORVANE_DRIVER_FILE_CHANGE_H_
 #define MORVANE_DRIVER_FILE_CHANGE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -52,6 +55,10 @@ public:
     FileChange(Reader readOriginal, bool wantDiff);
     // A diff that keeps at most `keepBytes` of each text and reads `again` for the rest.
     FileChange(Reader readOriginal, Sources again, std::size_t keepBytes = kKeptBytes);
+    // The hash of a line that a diff read again searches on; any function will do, since lines
+    // found equal by their hashes are compared again (tests use it to make hashes collide).
+    using LineHash = std::uint64_t (*)(std::string_view line);
+    void UseLineHash(LineHash hash) { lineHash_ = hash; }
     FileChange(const FileChange&) = delete;
     FileChange& operator=(const FileChange&) = delete;
 
@@ -133,7 +140,13 @@ private:
         kNone,          // no difference, or no diff wanted
         kKept,          // every line it needs is kept
         kStreamMiddle,  // the changed middle as removed and added whole, read again
-        kKeepMiddle,    // the changed middle read again, kept and searched
+        kKeepMiddle,    // the changed middle read again and searched, as hashes of its lines
+    };
+    // What searching the middle as hashes of its lines came to.
+    enum class Hashed {
+        kWritten,    // the diff is made
+        kBeyond,     // more differences than UnifiedDiff searches: the middle is shown whole
+        kCollision,  // lines taken as equal are not: the middle is to be kept and searched
     };
 
     bool Compare(std::string_view line);
@@ -151,6 +164,10 @@ private:
                           std::string& converted) const;
     void StreamMiddle(std::string_view oldName, std::string_view newName,
                       const std::function<void(std::string_view)>& out) const;
+    void HashMiddlesAgain(std::vector<std::uint64_t>& original,
+                          std::vector<std::uint64_t>& converted) const;
+    Hashed DiffOfHashes(std::string_view oldName, std::string_view newName,
+                        std::string& diff) const;
     std::string DiffOf(std::string_view original, std::string_view converted,
                        std::string_view oldName, std::string_view newName) const;
     std::size_t ContextLines() const;
@@ -158,6 +175,7 @@ private:
     bool wantDiff_;
     Sources again_;
     std::size_t keepBytes_ = std::numeric_limits<std::size_t>::max();
+    LineHash lineHash_ = nullptr;  // nullptr: HashLine
     OriginalLines original_;
     ConvertedLines converted_;
     // The comparison.

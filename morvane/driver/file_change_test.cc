@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,8 +138,8 @@ struct Streamed {
     std::vector<std::string> pieces;  // as WriteDiff handed them on
 };
 
-Streamed StreamedChange(const std::string& before, const std::string& after,
-                        std::size_t keepBytes) {
+Streamed StreamedChange(const std::string& before, const std::string& after, std::size_t keepBytes,
+                        FileChange::LineHash hash = nullptr) {
     FileChange::Sources again;
     again.original = [&before] { return ReaderOf(before, 1000); };
     again.converted = [&after](const std::function<bool(std::string_view)>& piece) {
@@ -147,6 +148,7 @@ Streamed StreamedChange(const std::string& before, const std::string& after,
         }
     };
     FileChange change(ReaderOf(before, 4096), again, keepBytes);
+    if (hash != nullptr) change.UseLineHash(hash);
     for (std::size_t at = 0; at < after.size(); at += 777) {
         EXPECT_TRUE(change.AddConverted(std::string_view(after).substr(at, 777)));
     }
@@ -173,6 +175,9 @@ std::string Lines(int count, const std::function<std::string(int, std::string)>&
 
 std::string Same(int, std::string line) { return line; }
 
+// Hashes under which lines of one length are all alike.
+std::uint64_t LengthOnly(std::string_view line) { return line.size(); }
+
 // However little of the texts is kept, and whatever the shape of the change (a short or long
 // common end, as many lines or not, few differences or more than the diff searches, close
 // together or far apart), the diff is the one of the whole texts.
@@ -195,6 +200,7 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
         std::string before;
         std::string after;
         bool readsSources;  // with 256 bytes kept
+        FileChange::LineHash hash = nullptr;
     } cases[] = {
         {"one change near the top, as many lines", Lines(6000, Same),
          kStamp + Lines(6000, changedAt({5})), false},
@@ -225,6 +231,24 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
          "\xEF\xBB\xBF" + std::string(kStamp) + Lines(6000, every(2, 0, 6000)) + "last", true},
         {"a change at each end", Lines(6000, Same), kStamp + Lines(6000, changedAt({2, 5990})),
          true},
+        {"a few hundred changes spread out, lines added and removed", Lines(6000, Same),
+         kStamp + Lines(6000,
+                        [](int i, std::string l) {
+                            return i % 40 == 7      ? "c" + l
+                                   : i % 900 == 450 ? l + "new\r\n"
+                                   : i % 700 == 350 ? ""
+                                                    : l;
+                        }),
+         true},
+        {"a change at each end, lines of one length sharing a hash", Lines(6000, Same),
+         kStamp + Lines(6000, changedAt({2, 5990})), true, LengthOnly},
+        {"changes spread out and a line added, lines of one length sharing a hash",
+         Lines(6000, Same),
+         kStamp + Lines(6000,
+                        [](int i, std::string l) {
+                            return i % 500 == 9 ? "c" + l : i == 3000 ? l + "new\r\n" : l;
+                        }),
+         true, LengthOnly},
         {"as many differences as the search takes", Lines(3000, Same),
          kStamp + Lines(3000, every(5, 0, 2500)), true},
         {"two differences more than the search takes", Lines(3000, Same),
@@ -242,7 +266,7 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
         ASSERT_NE(whole, "") << c.what;
         for (const std::size_t keep : {std::size_t{0}, std::size_t{256}, std::size_t{1} << 16}) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(keep) + " bytes kept");
-            const Streamed streamed = StreamedChange(c.before, c.after, keep);
+            const Streamed streamed = StreamedChange(c.before, c.after, keep, c.hash);
             EXPECT_TRUE(streamed.changed);
             EXPECT_TRUE(streamed.diff == whole);
             if (keep == 256) {

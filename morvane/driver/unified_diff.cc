@@ -6,7 +6,7 @@ namespace morvane {
 
 namespace {
 
-enum class Op { kKeep, kRemove, kAdd };
+using Op = DiffOp;
 
 // Beyond kMostDiffDifferences the search for a shortest script would need too much memory
 // (it keeps a row of 2d+1 entries for every difference d, about 8 MB at the bound) and time;
@@ -14,9 +14,11 @@ enum class Op { kKeep, kRemove, kAdd };
 constexpr long kMostDifferences = kMostDiffDifferences;
 
 // The edit script for a[0..n) -> b[0..m) by the greedy shortest-path search over the edit
-// graph, or empty with `found` false when more than kMostDifferences edits are needed.
-std::vector<Op> ShortestScript(const std::string_view* a, long n, const std::string_view* b, long m,
-                               bool& found) {
+// graph, or empty with `found` false when more than kMostDifferences edits are needed. Each
+// run of lines the search found equal goes to `equal`, when given.
+template <typename Line>
+std::vector<Op> ShortestScript(const Line* a, long n, const Line* b, long m, bool& found,
+                               std::vector<DiffRun>* equal = nullptr) {
     const long most = std::min(n + m, kMostDifferences);
     const long offset = most + 1;
     std::vector<long> v(static_cast<std::size_t>(2 * offset + 1), 0);
@@ -34,10 +36,12 @@ std::vector<Op> ShortestScript(const std::string_view* a, long n, const std::str
                 x = v[offset + k - 1] + 1;  // right: a removed line
             }
             long y = x - k;
+            const long from = x;
             while (x < n && y < m && a[x] == b[y]) {
                 ++x;
                 ++y;
             }
+            if (equal != nullptr && x > from) equal->push_back(DiffRun{k, from, x});
             v[offset + k] = x;
             if (x >= n && y >= m) {
                 found = true;
@@ -164,6 +168,21 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
     }
     script.insert(script.end(), tail, Op::kKeep);
 
+    return DiffOfScript(
+        script, [&oldLines](std::size_t i) { return oldLines[i]; },
+        [&newLines](std::size_t i) { return newLines[i]; }, oldName, newName, context, firstLine);
+}
+
+bool ScriptOfHashes(const std::uint64_t* a, std::size_t n, const std::uint64_t* b, std::size_t m,
+                    std::vector<DiffOp>& script, std::vector<DiffRun>& equal) {
+    bool found = false;
+    script = ShortestScript(a, static_cast<long>(n), b, static_cast<long>(m), found, &equal);
+    return found;
+}
+
+std::string DiffOfScript(const std::vector<DiffOp>& script, const DiffLineAt& oldLine,
+                         const DiffLineAt& newLine, std::string_view oldName,
+                         std::string_view newName, int context, std::size_t firstLine) {
     std::string out = "\n--- ";
     out.append(oldName);
     out += "\n+++ ";
@@ -209,16 +228,16 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
             switch (script[j]) {
                 case Op::kKeep:
                     out += "\n ";
-                    out.append(oldLines[o++]);
+                    out.append(oldLine(o++));
                     ++w;
                     break;
                 case Op::kRemove:
                     out += "\n-";
-                    out.append(oldLines[o++]);
+                    out.append(oldLine(o++));
                     break;
                 case Op::kAdd:
                     out += "\n+";
-                    out.append(newLines[w++]);
+                    out.append(newLine(w++));
                     break;
             }
         }

@@ -8,6 +8,8 @@
 #define MORVANE_DRIVER_UNIFIED_DIFF_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,31 @@ constexpr long kMostDiffDifferences = 1000;
 enum class DiffSearch { kWithin, kBeyond, kUnknown };
 DiffSearch ProbeDiffSearch(const std::string_view* a, std::size_t knownA, std::size_t n,
                            const std::string_view* b, std::size_t knownB, std::size_t m);
+
+// The steps of an edit script, the first text's lines into the second's.
+enum class DiffOp : unsigned char { kKeep, kRemove, kAdd };
+// Lines a[from..to) that a search found equal to b[from - k..to - k).
+struct DiffRun {
+    long k;
+    long from;
+    long to;
+};
+
+// UnifiedDiff's search (the same steps and choices) on a changed region given as hashes of its
+// lines, a[0..n) -> b[0..m): false when it needs more than kMostDiffDifferences differences.
+// Otherwise `script` is its edit script, and `equal` holds every run of lines it took as equal
+// (lines at most kMostDiffDifferences apart in number). When the lines of all those runs are
+// indeed equal, the script is the one UnifiedDiff makes of the lines; false does not depend on
+// that, since equal hashes only ever allow a shorter script.
+bool ScriptOfHashes(const std::uint64_t* a, std::size_t n, const std::uint64_t* b, std::size_t m,
+                    std::vector<DiffOp>& script, std::vector<DiffRun>& equal);
+
+// The text UnifiedDiff makes of an edit script of whole texts, their lines given by index (in
+// increasing order of each text: line i of the first text, i of the second).
+using DiffLineAt = std::function<std::string_view(std::size_t)>;
+std::string DiffOfScript(const std::vector<DiffOp>& script, const DiffLineAt& oldLine,
+                         const DiffLineAt& newLine, std::string_view oldName,
+                         std::string_view newName, int context = 3, std::size_t firstLine = 0);
 
 // A range of a hunk's header as UnifiedDiff writes it: "<first line, 1-based>,<count>" for
 // the `count` lines after the first `start`; an empty range names the line before it.
