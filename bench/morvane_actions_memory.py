@@ -20,12 +20,12 @@ peak of at most MEMORY_TARGET times the input.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import morvane_convert  # noqa: E402  (the same input file)
+from process_measure import run_measured  # noqa: E402
 
 MEMORY_TARGET = 3
 
@@ -45,16 +45,6 @@ SCHEMES = {
 }
 
 
-def run_measured(command):
-    probe = ("import resource, subprocess, sys, time\n"
-             "t = time.perf_counter()\n"
-             "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
-             "t = time.perf_counter() - t\n"
-             "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
-             "print(r.returncode, t, peak)\n")
-    out = subprocess.run([sys.executable, "-c", probe] + command, check=True,
-                         capture_output=True, text=True).stdout.split()
-    return int(out[0]), float(out[1]), int(out[2]) * 1024
 
 
 def main():
@@ -82,7 +72,7 @@ def main():
         best = None
         peak = 0
         for _ in range(args.runs):
-            code, seconds, rss = run_measured([binary, scheme, "-fdir", work, "-nobackup"])
+            code, seconds, _, rss = run_measured([binary, scheme, "-fdir", work, "-nobackup"])
             if code != 0:
                 sys.exit(f"{name}: exit code {code}")
             best = seconds if best is None else min(best, seconds)

@@ -28,6 +28,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import morvane_convert  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from process_measure import run_measured  # noqa: E402
+
 # What "no more than the conversion" allows for the noise of a shared machine.
 TOLERANCE = 1.10
 
@@ -63,24 +66,12 @@ FEW_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
 """
 
 
-def run_measured(command):
-    """Runs `command` in a child that reports its exit code, wall time, CPU time and peak."""
-    probe = ("import resource, subprocess, sys, time\n"
-             "t = time.perf_counter()\n"
-             "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
-             "t = time.perf_counter() - t\n"
-             "u = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
-             "print(r.returncode, t, u.ru_utime + u.ru_stime, u.ru_maxrss)\n")
-    out = subprocess.run([sys.executable, "-c", probe] + command, check=True,
-                         capture_output=True, text=True).stdout.split()
-    return int(out[0]), float(out[1]), float(out[2]), int(out[3]) / 1024
-
-
 def best_of(runs, command, expected):
     wall = cpu = None
     peak = 0.0
     for _ in range(runs):
-        code, seconds, used, mib = run_measured(command)
+        code, seconds, used, peak_bytes = run_measured(command)
+        mib = peak_bytes / (1024 * 1024)
         if code != expected:
             sys.exit(f"{' '.join(command)}: exit code {code}, expected {expected}")
         wall = seconds if wall is None else min(wall, seconds)

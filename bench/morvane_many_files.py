@@ -18,10 +18,12 @@ prints the time per file, which stays flat when the cost is linear in the count.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from process_measure import run_measured  # noqa: E402
 
 TIME_TARGET = 2.0
 MEMORY_TARGET_MB = 100
@@ -49,17 +51,6 @@ def write_scheme(path, count, pattern):
         f.write("</Convert>\n")
 
 
-def run_measured(command):
-    """Runs `command` in a child that reports the run's wall time and its own peak memory."""
-    probe = ("import resource, subprocess, sys, time\n"
-             "t = time.perf_counter()\n"
-             "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
-             "t = time.perf_counter() - t\n"
-             "u = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
-             "print(r.returncode, t, u.ru_maxrss, u.ru_utime + u.ru_stime)\n")
-    out = subprocess.run([sys.executable, "-c", probe] + command, check=True,
-                         capture_output=True, text=True).stdout.split()
-    return int(out[0]), float(out[1]), int(out[2]) / 1024, float(out[3])
 
 
 def measure(binary, work, count, runs, pattern, check):
@@ -74,7 +65,8 @@ def measure(binary, work, count, runs, pattern, check):
         command = [binary, scheme, "-fdir", work] + (["-check"] if check else [])
         if pattern:
             command += ["-files", "files/host[0-9]+\\.ini/"]
-        code, seconds, mb, used = run_measured(command)
+        code, seconds, used, peak_bytes = run_measured(command)
+        mb = peak_bytes / (1024 * 1024)
         expected = 2 if check else 0
         if code != expected:
             sys.exit(f"{' '.join(command)}: exit code {code}, expected {expected}")
