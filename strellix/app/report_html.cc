@@ -8,6 +8,7 @@
 #include "strellix/app/report_sources.h"
 #include "strellix/app/results_data.h"
 #include "strellix/app/results_files.h"
+#include "strellix/measure/reply_meanings.h"
 #include "strellix/measure/run_results.h"
 #include "strellix/terminal/terminal_link.h"
 
@@ -238,18 +239,6 @@ std::string RefusalCodes(const std::map<int32_t, uint64_t>& counts) {
     return out;
 }
 
-// The reply code that the program itself gives a meaning: without an order number it is the
-// reply to a kill, with one the reply to a placed order. Every other code is the terminal
-// library's.
-constexpr int32_t kExecutedReply = 3;
-
-// The word of an order status, as the transaction log writes it.
-const char* StatusName(int32_t status) {
-    if (status == 1) return "Active";
-    if (status == 2) return "Killed";
-    return "Filled";
-}
-
 std::string Setting(const ResultsData& d, const std::string& name) {
     for (const auto& [key, value] : d.settings) {
         if (key == name) return value;
@@ -267,7 +256,7 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
              "<th>replies</th></tr>\n";
         for (const auto& [code, n] : d.replyCodes) {
             const std::string meaning =
-                code == kExecutedReply
+                code == kExecutedReplyCode
                     ? "executed: with an order number the order was placed, without one "
                       "the kill was done (not an error)"
                     : "the terminal library's code (without an order number: an error)";
@@ -307,7 +296,7 @@ std::string RepliesAndEventsHtml(const ResultsData& d) {
     for (const auto& [status, n] : statuses) {
         h += "<tr><td>";
         h += std::to_string(status);
-        h += std::string("</td><td class=\"text\">") + StatusName(status) + "</td><td>";
+        h += std::string("</td><td class=\"text\">") + OrderStatusWord(status) + "</td><td>";
         h += std::to_string(n);
         h += "</td></tr>\n";
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "strellix/measure/reply_meanings.h"
+
 namespace strellix {
 
 static_assert(kTimeKindCount == kReadingTimeKinds, "a reading holds every kind of time");
@@ -195,7 +197,7 @@ ReplyOutcome RunStatistics::RecordReply(uint32_t transId, uint64_t orderNum, int
                 RecordTimeLocked(TimeKind::kPlaced, transId, sendMs);
             }
             notices_.placed.Changed();
-        } else if (retCode == 3) {
+        } else if (retCode == kExecutedReplyCode) {
             outcome = ReplyOutcome::kKillReply;
         } else {
             outcome = ReplyOutcome::kError;

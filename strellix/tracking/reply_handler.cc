@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "strellix/measure/reply_meanings.h"
 #include "strellix/measure/run_statistics.h"
 #include "strellix/measure/transaction_log.h"
 #include "strellix/settings/settings_block.h"
@@ -15,12 +16,6 @@ namespace {
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 const char* ModeWord(int32_t mode) { return mode == 0 ? "New order" : "Initial filling"; }
-
-const char* StatusWord(int32_t status) {
-    if (status == 1) return "Active";
-    if (status == 2) return "Killed";
-    return "Filled";
-}
 
 bool RemovesOrder(int32_t status) { return status == 0 || status == 2; }
 
@@ -96,7 +91,7 @@ void ReplyHandler::OnOrderEvent(int32_t mode, uint32_t transId, uint64_t orderNu
         std::snprintf(line, sizeof line,
                       "OrderReplyCallback: ClassCode='%s' SecCode='%s' mode=%s, status=%s, "
                       "TransId=%lu OrderNum=%lld\n",
-                      OrEmpty(classCode), OrEmpty(secCode), ModeWord(mode), StatusWord(status),
+                      OrEmpty(classCode), OrEmpty(secCode), ModeWord(mode), OrderStatusWord(status),
                       static_cast<unsigned long>(transId), static_cast<long long>(orderNum));
         log_.WriteStamped(line);
     }
