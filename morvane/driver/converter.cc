@@ -173,6 +173,7 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
         const IniFileImage* image = job.image.get();
         FileChange::Sources again;
         again.original = [image] { return TextReader(image->SourceText()); };
+        again.originalText = image->SourceText();
         again.converted = [image, time](const std::function<bool(std::string_view)>& piece) {
             EmitIniText(*image, time, piece);
         };

@@ -211,11 +211,13 @@ bool FileChange::OriginalLines::RawLine(std::string_view& line) {
             if (!complete && pos_ == buffer_.size()) return false;
             const std::size_t stop = complete ? end : buffer_.size();
             line = std::string_view(buffer_).substr(pos_, stop - pos_);
+            rawAt_ = dropped_ + pos_;
             pos_ = complete ? end + 1 : stop;
             if (firstLine_) {
                 firstLine_ = false;
                 if (line.starts_with(kUtf8ByteOrderMark)) {
                     line.remove_prefix(kUtf8ByteOrderMark.size());
+                    rawAt_ += kUtf8ByteOrderMark.size();
                     // A mark alone is an empty text, not an empty line.
                     if (!complete && line.empty()) return false;
                 }
@@ -229,6 +231,7 @@ bool FileChange::OriginalLines::RawLine(std::string_view& line) {
 bool FileChange::OriginalLines::ReadMore() {
     if (end_) return false;
     buffer_.erase(0, pos_);
+    dropped_ += pos_;
     pos_ = 0;
     const std::size_t size = buffer_.size();
     buffer_.resize(size + kPiece);
@@ -242,16 +245,26 @@ bool FileChange::OriginalLines::Next(std::string_view& line) {
     if (!started_) {
         started_ = true;
         std::string_view first;
-        while (head_.size() < 3 && RawLine(first)) head_.emplace_back(first);
-        if (IsStamp(head_)) head_.clear();
+        while (head_.size() < 3 && RawLine(first)) {
+            head_.emplace_back(first);
+            headAt_.push_back(rawAt_);
+        }
+        if (IsStamp(head_)) {
+            head_.clear();
+            headAt_.clear();
+        }
     }
     if (!head_.empty()) {
         line_ = std::move(head_.front());
         head_.pop_front();
+        lineAt_ = headAt_.front();
+        headAt_.pop_front();
         line = line_;
         return true;
     }
-    return RawLine(line);
+    if (!RawLine(line)) return false;
+    lineAt_ = rawAt_;
+    return true;
 }
 
 bool FileChange::ConvertedLines::Take(std::string_view line) {
@@ -335,6 +348,7 @@ namespace {
 // Keeps the last bytes of a rest's lines beyond its first ones.
 template <typename Rest>
 void KeepLast(Rest& rest, std::string_view lines) {
+    if (rest.lastOff) return;
     if (rest.last.capacity() < 2 * kLastBytes) rest.last.reserve(2 * kLastBytes + kPiece);
     rest.last.append(lines);
     if (rest.last.size() > 2 * kLastBytes) {
@@ -419,6 +433,8 @@ void FileChange::KeepConverted(std::string_view line) {
     KeepLine(convertedRest_, line, keepBytes_);
 }
 
+// `original`: the original's first differing line, the one its reader gave last, or nullptr
+// when it ended; `converted`: the converted text's, or nullptr.
 void FileChange::StartDiff(const std::string_view* original, const std::string_view* converted) {
     differ_ = true;
     if (!wantDiff_) return;
@@ -429,6 +445,25 @@ void FileChange::StartDiff(const std::string_view* original, const std::string_v
     if (original != nullptr) KeepOriginal(*original);
     if (converted != nullptr) KeepConverted(*converted);
     equalRun_ = 0;
+    if (again_.originalText) {
+        const std::string_view text = *again_.originalText;
+        map_ = std::make_unique<RestMap>(text.substr(
+            original != nullptr ? std::min(original_.LineAt(), text.size()) : text.size()));
+        originalRest_.lastOff = convertedRest_.lastOff = true;
+        originalRest_.lastCut = convertedRest_.lastCut = true;
+        if (converted != nullptr) MapConverted(*converted);
+    }
+}
+
+void FileChange::MapConverted(std::string_view line) {
+    map_->Add(line);
+    if (map_->Lost()) DropMap();
+}
+
+// The map gave up or is of no more use: the rests' last bytes are kept from here on.
+void FileChange::DropMap() {
+    map_.reset();
+    originalRest_.lastOff = convertedRest_.lastOff = false;
 }
 
 bool FileChange::Compare(std::string_view line) {
@@ -440,6 +475,7 @@ bool FileChange::Compare(std::string_view line) {
         if (!wantDiff_) return false;
         // Line i of the converted rest is set against line i of the original's.
         KeepConverted(line);
+        if (map_) MapConverted(line);
         std::string_view original;
         if (original_.Next(original)) {
             equalRun_ = original == line ? equalRun_ + 1 : 0;
@@ -498,6 +534,7 @@ void FileChange::ProbeEarly() {
     counting_ = ProbeDiffSearch(keptA.data(), keptA.size(), keptA.size() + kMostDiffDifferences + 2,
                                 keptB.data(), keptB.size(),
                                 keptB.size() + kMostDiffDifferences + 2) == DiffSearch::kBeyond;
+    if (counting_) DropMap();
 }
 
 // A piece of the converted text in counting mode: its lines counted, its bytes kept as the
@@ -552,6 +589,10 @@ void FileChange::TakeEqualLines(std::string_view lines, std::size_t count) {
         equalRun_ += count;
         KeepLines(originalRest_, lines, count, keepBytes_);
         KeepLines(convertedRest_, lines, count, keepBytes_);
+        if (map_) {
+            map_->AddPaired(lines, count);
+            if (map_->Lost()) DropMap();
+        }
         return;
     }
     if (wantDiff_) {
@@ -614,19 +655,32 @@ void FileChange::DecidePlan() {
             if (x != y) break;
         }
     }
-    if (!known) tail = a.lines == b.lines && !counting_ ? equalRun_ : CommonTailAgain();
+    if (map_ && map_->Lines() != b.lines) DropMap();
+    if (!known) {
+        tail = a.lines == b.lines && !counting_ ? equalRun_
+               : map_                           ? map_->CommonEnd(a.lines)
+                                                : CommonTailAgain();
+    }
     tail_ = tail;
     middleOld_ = a.lines - tail;
     middleNew_ = b.lines - tail;
     const std::size_t after = std::min(tail, kContextLines);
     if (middleOld_ + after <= a.keptLines && middleNew_ + after <= b.keptLines) {
         plan_ = Plan::kKept;
+        map_.reset();
         return;
     }
     // The early search holds if the middle goes on beyond the lines it looked at (at most one
     // past the kept ones).
     const bool beyond = counting_ && middleOld_ > a.keptLines + 1 && middleNew_ > b.keptLines + 1 &&
                         middleOld_ + middleNew_ >= static_cast<std::size_t>(kMostDiffDifferences);
+    if (map_) {
+        // The search on the map tells whether it needs more differences than UnifiedDiff's.
+        plan_ = Plan::kKeepMiddle;
+        originalRest_ = Rest();
+        convertedRest_ = Rest();
+        return;
+    }
     if (!beyond) {
         if (keptA.empty()) keptA = SplitLines(a.kept);
         if (keptB.empty()) keptB = SplitLines(b.kept);
@@ -837,6 +891,35 @@ FileChange::Hashed FileChange::DiffOfHashes(std::string_view oldName, std::strin
     return Hashed::kWritten;
 }
 
+// The search on the middle's lines as the original's text and the map of the converted rest
+// show them: false when it needs more differences than UnifiedDiff searches.
+bool FileChange::DiffOfMap(std::string_view oldName, std::string_view newName,
+                           std::string& diff) const {
+    const RestMap& map = *map_;
+    const std::size_t context = ContextLines();
+    const std::size_t after = std::min(tail_, kContextLines);
+    std::vector<DiffOp> script(context, DiffOp::kKeep);
+    const std::size_t n = middleOld_;
+    const std::size_t m = middleNew_;
+    if (!ScriptOfSnakes(
+            n, m, [&map, n, m](std::size_t x, std::size_t y) { return map.Snake(x, y, n, m); },
+            script)) {
+        return false;
+    }
+    script.insert(script.end(), after, DiffOp::kKeep);
+    const auto contextLine = [this, context](std::size_t i) -> std::string_view {
+        return context_[(equalLines_ - context + i) % kContextLines];
+    };
+    diff = DiffOfScript(
+        script,
+        [&](std::size_t i) {
+            return i < context ? contextLine(i) : map.Original().Line(i - context);
+        },
+        [&](std::size_t i) { return i < context ? contextLine(i) : map.Line(i - context); },
+        oldName, newName, static_cast<int>(kContextLines), equalLines_ - context);
+    return true;
+}
+
 // UnifiedDiff of the context lines and the given lines of the rests; with the middle and at
 // most kContextLines of the common end given, it is the diff of the whole texts.
 std::string FileChange::DiffOf(std::string_view original, std::string_view converted,
@@ -925,6 +1008,14 @@ void FileChange::WriteDiff(std::string_view oldName, std::string_view newName,
             return;
         case Plan::kKeepMiddle: {
             std::string diff;
+            if (map_) {
+                if (DiffOfMap(oldName, newName, diff)) {
+                    out(diff);
+                } else {
+                    StreamMiddle(oldName, newName, out);
+                }
+                return;
+            }
             switch (DiffOfHashes(oldName, newName, diff)) {
                 case Hashed::kWritten:
                     out(diff);

@@ -28,9 +28,13 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "morvane/driver/rest_map.h"
 
 namespace morvane {
 
@@ -43,10 +47,13 @@ public:
     // when `piece` returns false.
     using Writer = std::function<void(const std::function<bool(std::string_view)>& piece)>;
     // Both texts again, from their beginnings, as often as asked: the same bytes the first
-    // comparison was given.
+    // comparison was given. When the original's bytes are in memory as well (`originalText`,
+    // living until the diff is made), a middle with few differences is searched on them and a
+    // map of the converted lines made in the first comparison, without reading either again.
     struct Sources {
         std::function<Reader()> original;
         Writer converted;
+        std::optional<std::string_view> originalText;
     };
     // Bytes of each text kept for a diff when the texts can be had again.
     static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
@@ -99,17 +106,23 @@ private:
         void Skip(std::size_t size) { pos_ += size; }
         // Reads more bytes ahead; false at the end.
         bool ReadMore();
+        // Where in the text the line Next gave last starts.
+        std::size_t LineAt() const { return lineAt_; }
 
     private:
         bool RawLine(std::string_view& line);
         Reader read_;
         std::string buffer_;
         std::size_t pos_ = 0;
+        std::size_t dropped_ = 0;  // bytes of the text before buffer_
+        std::size_t rawAt_ = 0;    // where the line RawLine gave last starts
+        std::size_t lineAt_ = 0;
         bool end_ = false;
         bool firstLine_ = true;
         bool started_ = false;
-        std::deque<std::string> head_;  // its first lines, until the stamp is decided
-        std::string line_;              // the line Next gave from head_
+        std::deque<std::string> head_;    // its first lines, until the stamp is decided
+        std::deque<std::size_t> headAt_;  // where they start
+        std::string line_;                // the line Next gave from head_
     };
     // The lines of the converted text as its pieces come: without a byte-order mark on the
     // first and without the stamp. `take` gets each line and returns false to stop.
@@ -140,7 +153,8 @@ private:
         kNone,          // no difference, or no diff wanted
         kKept,          // every line it needs is kept
         kStreamMiddle,  // the changed middle as removed and added whole, read again
-        kKeepMiddle,    // the changed middle read again and searched, as hashes of its lines
+        kKeepMiddle,    // the changed middle searched on the map, or read again and searched
+                        // as hashes of its lines
     };
     // What searching the middle as hashes of its lines came to.
     enum class Hashed {
@@ -156,6 +170,8 @@ private:
     void CountOriginalRest();
     void TakeEqualLines(std::string_view lines, std::size_t count);
     void StartDiff(const std::string_view* original, const std::string_view* converted);
+    void MapConverted(std::string_view line);
+    void DropMap();
     void KeepOriginal(std::string_view line);
     void KeepConverted(std::string_view line);
     void DecidePlan();
@@ -168,6 +184,7 @@ private:
                           std::vector<std::uint64_t>& converted) const;
     Hashed DiffOfHashes(std::string_view oldName, std::string_view newName,
                         std::string& diff) const;
+    bool DiffOfMap(std::string_view oldName, std::string_view newName, std::string& diff) const;
     std::string DiffOf(std::string_view original, std::string_view converted,
                        std::string_view oldName, std::string_view newName) const;
     std::size_t ContextLines() const;
@@ -195,10 +212,15 @@ private:
         // whether lines before them were dropped.
         std::string last;
         bool lastCut = false;
+        // Nothing goes to `last` (while the map holds the rests' ends, and so `lastCut`).
+        bool lastOff = false;
     };
     Rest originalRest_;
     Rest convertedRest_;
     std::size_t equalRun_ = 0;
+    // The converted rest as lines of the original's, while the original is in memory and the
+    // map pays.
+    std::unique_ptr<RestMap> map_;
     // Once the first kept lines show more differences than the diff searches, whatever the
     // rest holds, the rest is only counted (and its end kept): `counting_`.
     // `convertedOpen_`: the converted text's last line has no "\n" yet.

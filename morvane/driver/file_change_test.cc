@@ -138,10 +138,12 @@ struct Streamed {
     std::vector<std::string> pieces;  // as WriteDiff handed them on
 };
 
+// With `inMemory` the original's bytes are given as a text as well.
 Streamed StreamedChange(const std::string& before, const std::string& after, std::size_t keepBytes,
-                        FileChange::LineHash hash = nullptr) {
+                        bool inMemory, FileChange::LineHash hash = nullptr) {
     FileChange::Sources again;
     again.original = [&before] { return ReaderOf(before, 1000); };
+    if (inMemory) again.originalText = before;
     again.converted = [&after](const std::function<bool(std::string_view)>& piece) {
         for (std::size_t at = 0; at < after.size(); at += 999) {
             if (!piece(std::string_view(after).substr(at, 999))) return;
@@ -264,27 +266,29 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
     for (const auto& c : cases) {
         const std::string whole = ChangeOf(c.before, c.after, "a", "b");
         ASSERT_NE(whole, "") << c.what;
-        for (const std::size_t keep : {std::size_t{0}, std::size_t{256}, std::size_t{1} << 16}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(keep) + " bytes kept");
-            const Streamed streamed = StreamedChange(c.before, c.after, keep, c.hash);
-            EXPECT_TRUE(streamed.changed);
-            EXPECT_TRUE(streamed.diff == whole);
-            if (keep == 256) {
-                EXPECT_EQ(streamed.readsSources, c.readsSources);
+        for (const std::size_t keep : {std::size_t{0}, std::size_t{256}, std::size_t{1} << 16})
+            for (const bool inMemory : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(keep) + " bytes kept" +
+                             (inMemory ? ", the original in memory" : ""));
+                const Streamed streamed = StreamedChange(c.before, c.after, keep, inMemory, c.hash);
+                EXPECT_TRUE(streamed.changed);
+                EXPECT_TRUE(streamed.diff == whole);
+                if (keep == 256) {
+                    EXPECT_EQ(streamed.readsSources, c.readsSources);
+                }
+                for (std::size_t i = 0; i + 1 < streamed.pieces.size(); ++i) {
+                    ASSERT_TRUE(streamed.pieces[i].ends_with("\n")) << i;
+                }
             }
-            for (std::size_t i = 0; i + 1 < streamed.pieces.size(); ++i) {
-                ASSERT_TRUE(streamed.pieces[i].ends_with("\n")) << i;
-            }
-        }
     }
     // Once what is kept shows more differences than the search takes, a diff of all lines goes
     // out in pieces as it is read again, not as one text.
-    EXPECT_GT(StreamedChange(cases[4].before, cases[4].after, 1 << 16).pieces.size(), 1u);
+    EXPECT_GT(StreamedChange(cases[4].before, cases[4].after, 1 << 16, true).pieces.size(), 1u);
 }
 
 TEST(FileChangeTest, EqualTextsKeepNothingAndReadNothingAgain) {
     const std::string body = Lines(6000, Same);
-    const Streamed streamed = StreamedChange("\xEF\xBB\xBF" + body, kStamp + body, 0);
+    const Streamed streamed = StreamedChange("\xEF\xBB\xBF" + body, kStamp + body, 0, true);
     EXPECT_FALSE(streamed.changed);
     EXPECT_FALSE(streamed.readsSources);
     EXPECT_EQ(streamed.diff, "");

@@ -14,16 +14,18 @@ using Op = DiffOp;
 constexpr long kMostDifferences = kMostDiffDifferences;
 
 // The edit script for a[0..n) -> b[0..m) by the greedy shortest-path search over the edit
-// graph, or empty with `found` false when more than kMostDifferences edits are needed. Each
-// run of lines the search found equal goes to `equal`, when given.
-template <typename Line>
-std::vector<Op> ShortestScript(const Line* a, long n, const Line* b, long m, bool& found,
-                               std::vector<DiffRun>* equal = nullptr) {
+// graph, appended to `script`; false (and `script` as it was) when more than kMostDifferences
+// edits are needed. `snake(x, y)` is how far the lines from a[x] and b[y] on are equal: the
+// first x' >= x where a[x'] and b[y + x' - x] differ or a text ends. Each run of lines the
+// search found equal goes to `equal`, when given.
+template <typename Snake>
+bool ShortestScript(long n, long m, const Snake& snake, std::vector<Op>& script,
+                    std::vector<DiffRun>* equal = nullptr) {
     const long most = std::min(n + m, kMostDifferences);
     const long offset = most + 1;
     std::vector<long> v(static_cast<std::size_t>(2 * offset + 1), 0);
     std::vector<std::vector<long>> trace;
-    found = false;
+    bool found = false;
     long d = 0;
     for (; d <= most; ++d) {
         // Only the diagonals -d..d can be reached in this step, so only they are kept.
@@ -35,23 +37,21 @@ std::vector<Op> ShortestScript(const Line* a, long n, const Line* b, long m, boo
             } else {
                 x = v[offset + k - 1] + 1;  // right: a removed line
             }
-            long y = x - k;
             const long from = x;
-            while (x < n && y < m && a[x] == b[y]) {
-                ++x;
-                ++y;
-            }
+            if (x < n && x - k < m) x = snake(x, x - k);
             if (equal != nullptr && x > from) equal->push_back(DiffRun{k, from, x});
             v[offset + k] = x;
-            if (x >= n && y >= m) {
+            if (x >= n && x - k >= m) {
                 found = true;
                 break;
             }
         }
         if (found) break;
     }
-    std::vector<Op> script;
-    if (!found) return script;
+    if (!found) return false;
+    // The script is (n + m + d) / 2 steps long; it is made from its end.
+    const std::size_t start = script.size();
+    script.reserve(start + static_cast<std::size_t>((n + m + d) / 2));
     long x = n;
     long y = m;
     for (; d > 0; --d) {
@@ -79,8 +79,20 @@ std::vector<Op> ShortestScript(const Line* a, long n, const Line* b, long m, boo
         --x;
         --y;
     }
-    std::reverse(script.begin(), script.end());
-    return script;
+    std::reverse(script.begin() + static_cast<std::ptrdiff_t>(start), script.end());
+    return true;
+}
+
+// The snake of ShortestScript over lines that compare with ==.
+template <typename Line>
+auto SnakeOver(const Line* a, long n, const Line* b, long m) {
+    return [a, n, b, m](long x, long y) {
+        while (x < n && y < m && a[x] == b[y]) {
+            ++x;
+            ++y;
+        }
+        return x;
+    };
 }
 
 }  // namespace
@@ -156,13 +168,12 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
     }
 
     std::vector<Op> script(head, Op::kKeep);
-    bool found = false;
-    const std::vector<Op> middle =
-        ShortestScript(oldLines.data() + head, static_cast<long>(n - head - tail),
-                       newLines.data() + head, static_cast<long>(m - head - tail), found);
-    if (found) {
-        script.insert(script.end(), middle.begin(), middle.end());
-    } else {
+    const long oldMiddle = static_cast<long>(n - head - tail);
+    const long newMiddle = static_cast<long>(m - head - tail);
+    if (!ShortestScript(
+            oldMiddle, newMiddle,
+            SnakeOver(oldLines.data() + head, oldMiddle, newLines.data() + head, newMiddle),
+            script)) {
         script.insert(script.end(), n - head - tail, Op::kRemove);
         script.insert(script.end(), m - head - tail, Op::kAdd);
     }
@@ -175,9 +186,20 @@ std::string UnifiedDiff(const std::vector<std::string_view>& oldLines,
 
 bool ScriptOfHashes(const std::uint64_t* a, std::size_t n, const std::uint64_t* b, std::size_t m,
                     std::vector<DiffOp>& script, std::vector<DiffRun>& equal) {
-    bool found = false;
-    script = ShortestScript(a, static_cast<long>(n), b, static_cast<long>(m), found, &equal);
-    return found;
+    const long na = static_cast<long>(n);
+    const long mb = static_cast<long>(m);
+    return ShortestScript(na, mb, SnakeOver(a, na, b, mb), script, &equal);
+}
+
+bool ScriptOfSnakes(std::size_t n, std::size_t m, const DiffSnake& snake,
+                    std::vector<DiffOp>& script) {
+    return ShortestScript(
+        static_cast<long>(n), static_cast<long>(m),
+        [&snake](long x, long y) {
+            return static_cast<long>(
+                snake(static_cast<std::size_t>(x), static_cast<std::size_t>(y)));
+        },
+        script);
 }
 
 std::string DiffOfScript(const std::vector<DiffOp>& script, const DiffLineAt& oldLine,

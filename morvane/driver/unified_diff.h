@@ -57,12 +57,21 @@ struct DiffRun {
 
 // UnifiedDiff's search (the same steps and choices) on a changed region given as hashes of its
 // lines, a[0..n) -> b[0..m): false when it needs more than kMostDiffDifferences differences.
-// Otherwise `script` is its edit script, and `equal` holds every run of lines it took as equal
+// Otherwise its edit script is appended to `script`, and `equal` holds every run of lines it
+// took as equal
 // (lines at most kMostDiffDifferences apart in number). When the lines of all those runs are
 // indeed equal, the script is the one UnifiedDiff makes of the lines; false does not depend on
 // that, since equal hashes only ever allow a shorter script.
 bool ScriptOfHashes(const std::uint64_t* a, std::size_t n, const std::uint64_t* b, std::size_t m,
                     std::vector<DiffOp>& script, std::vector<DiffRun>& equal);
+
+// The same search on a changed region a[0..n) -> b[0..m) whose lines only `snake` sees:
+// snake(x, y), for x < n and y < m, is the first x' >= x at which a[x'] and b[y + x' - x]
+// differ or a text ends. False when it needs more than kMostDiffDifferences differences;
+// otherwise the edit script is appended to `script`, the one UnifiedDiff makes of the lines.
+using DiffSnake = std::function<std::size_t(std::size_t x, std::size_t y)>;
+bool ScriptOfSnakes(std::size_t n, std::size_t m, const DiffSnake& snake,
+                    std::vector<DiffOp>& script);
 
 // The text UnifiedDiff makes of an edit script of whole texts, their lines given by index (in
 // increasing order of each text: line i of the first text, i of the second).

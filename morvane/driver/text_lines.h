@@ -1,0 +1,54 @@
+// The lines of a text in memory, by number.
+//
+// A line ends at "\n", which is not part of it (a "\r" before it is); text after the last "\n"
+// is a last line of its own. The text is read only as far as the lines asked for: every 32nd
+// line's place is kept on the way, so a line costs at most 31 steps past such a place, and one
+// near a line asked for shortly before costs a few.
+//
+// The text must outlive the object. One thread: even the const calls update what is kept.
+#ifndef MORVANE_DRIVER_TEXT_LINES_H_
+#define MORVANE_DRIVER_TEXT_LINES_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+
+    // Whether the text has a line `i` (numbered from 0).
+    bool Has(std::size_t i) const;
+    // Line `i`, which must exist (Has).
+    std::string_view Line(std::size_t i) const;
+    // The place of line `i` in the text: where it starts, which must be a line's start or the
+    // text's end (then `i` is the number of lines).
+    std::size_t Start(std::size_t i) const;
+
+private:
+    static constexpr std::size_t kStep = 32;
+    void IndexTo(std::size_t i) const;
+    std::size_t NextStart(std::size_t start) const;
+    std::size_t SkipLines(std::size_t start, std::size_t count, std::size_t& passed) const;
+
+    std::string_view text_;
+    // Where lines 0, kStep, 2 * kStep, ... start, as far as the text was read: up to the start
+    // of line `scanned_` at `scannedAt_`.
+    mutable std::vector<std::size_t> starts_;
+    mutable std::size_t scanned_ = 0;
+    mutable std::size_t scannedAt_ = 0;
+    // The lines asked for last, and where they start.
+    struct Recent {
+        std::size_t line = 0;
+        std::size_t start = 0;
+    };
+    mutable std::array<Recent, 4> recent_{};
+    mutable std::size_t nextRecent_ = 0;
+};
+
+}  // namespace morvane
+
+#endif  // MORVANE_DRIVER_TEXT_LINES_H_
