@@ -10,6 +10,8 @@ its own so that each peak is that run's:
     change, the rest of the file equal,
   - key7 of the sections Instrument4444* (four of them, from about line 444,000 to 4,444,000
     for 100,000 sections) changed in that converted file: a few changes far apart,
+  - a setting added to the same four sections: a few changes far apart, the lines after the
+    first one no longer paired up line for line,
 each as a conversion (-nobackup, to another file), -check and -check -diff (the diff to
 /dev/null). Prints wall time, CPU time and peak memory of each, and for -check and -check
 -diff "met" when they take no more wall time, CPU time and peak memory than the conversion
@@ -65,6 +67,16 @@ FEW_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
 </Convert>
 """
 
+FEW_ADDED_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
+<Convert>
+  <File name="converted.ini" output_file="again.ini">
+    <Section section_name="Instrument4444*">
+      <Setting setting_name="Added" setting_to="+" setting_value="1"/>
+    </Section>
+  </File>
+</Convert>
+"""
+
 
 def best_of(runs, command, expected):
     wall = cpu = None
@@ -98,7 +110,8 @@ def main():
     print(f"input: {os.path.getsize(big) / 2**20:.1f} MiB, {opts.sections} sections")
     schemes = []
     for name, text in (("all-instruments.xml", ALL_INSTRUMENTS), ("one-near-top.xml", ONE_NEAR_TOP),
-                       ("few-far-apart.xml", FEW_FAR_APART)):
+                       ("few-far-apart.xml", FEW_FAR_APART),
+                       ("few-added-far-apart.xml", FEW_ADDED_FAR_APART)):
         path = os.path.join(work, name)
         with open(path, "w", encoding="cp1251") as f:
             f.write(text)
@@ -109,7 +122,8 @@ def main():
     met = True
     for label, scheme in (("every Instrument* section changed", schemes[0]),
                           ("one setting near the top changed", schemes[1]),
-                          ("a setting of four sections far apart changed", schemes[2])):
+                          ("a setting of four sections far apart changed", schemes[2]),
+                          ("a setting added to four sections far apart", schemes[3])):
         print(label + ":")
         base = [binary, scheme, "-fdir", work]
         conversion = best_of(opts.runs, base + ["-nobackup"], 0)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "morvane/driver/text_lines.h"
 #include "morvane/driver/unified_diff.h"
 
 namespace morvane {
@@ -20,33 +21,6 @@ constexpr std::size_t kLastBytes = std::size_t{256} << 10;
 
 // Lines of the rests that pair up equal, beyond which the early search is not tried.
 constexpr std::size_t kEqualRunEnds = 10000;
-
-// The number of line feeds in `text`.
-std::size_t CountLines(std::string_view text) {
-    std::size_t count = 0;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end) {
-        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (feed == nullptr) break;
-        ++count;
-        at = static_cast<const char*>(feed) + 1;
-    }
-    return count;
-}
-
-// The number of bytes at the start of `a` and `b` (both `size` long) that are equal.
-std::size_t CommonLength(const char* a, const char* b, std::size_t size) {
-    constexpr std::size_t kBlock = 4096;
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t block = std::min(kBlock, size - at);
-        if (std::memcmp(a + at, b + at, block) != 0) break;
-        at += block;
-    }
-    while (at < size && a[at] == b[at]) ++at;
-    return at;
-}
 
 // A 64-bit hash of a line, eight bytes at a time.
 std::uint64_t HashLine(std::string_view line) {
@@ -508,7 +482,9 @@ bool FileChange::AddConverted(std::string_view piece) {
         if (!converted_.Add(piece.substr(0, feed + 1))) return false;
         piece.remove_prefix(feed + 1);
     }
-    if (differ_ && wantDiff_ && !probed_ && !originalRest_.whole && !convertedRest_.whole) {
+    // While the map holds, its own search tells.
+    if (differ_ && wantDiff_ && !probed_ && !map_ && !originalRest_.whole &&
+        !convertedRest_.whole) {
         ProbeEarly();
     }
     if (counting_ && converted_.Steady()) {
@@ -516,9 +492,46 @@ bool FileChange::AddConverted(std::string_view piece) {
         return true;
     }
     if (converted_.Steady() && original_.Steady() && (!differ_ || wantDiff_)) {
-        piece = CompareQuickly(piece);
+        for (std::size_t size = 0; size != piece.size();) {
+            size = piece.size();
+            piece = CompareQuickly(piece);
+            if (map_) piece = FollowMap(piece);
+        }
     }
     return converted_.Add(piece);
+}
+
+// Takes the whole lines at the start of `piece` that the map finds where it looks first, when
+// the texts do not pair up line for line (lines were added or removed before): as many of the
+// original's lines are set against them without comparing.
+std::string_view FileChange::FollowMap(std::string_view piece) {
+    std::size_t count = 0;
+    const std::string_view lines = map_->Follow(piece, count);
+    if (count == 0) return piece;
+    KeepLines(convertedRest_, lines, count, keepBytes_);
+    PassOriginal(count);
+    equalRun_ = 0;
+    pairsUnknown_ = true;
+    return piece.substr(lines.size());
+}
+
+// Passes the original's next `count` lines (fewer at its end), keeping them in its rest.
+void FileChange::PassOriginal(std::size_t count) {
+    while (count > 0) {
+        const std::string_view ahead = original_.Ahead();
+        std::size_t lines = 0;
+        const std::size_t end = SkipLines(ahead, count, lines);
+        if (lines > 0) {
+            KeepLines(originalRest_, ahead.substr(0, end), lines, keepBytes_);
+            original_.Skip(end);
+            count -= lines;
+        } else if (!original_.ReadMore()) {
+            // At its end: a last line without a line feed, if any.
+            std::string_view line;
+            if (original_.Next(line)) KeepOriginal(line);
+            return;
+        }
+    }
 }
 
 // The search on the first kept lines, as if the changed middle went on beyond them: when it
@@ -657,9 +670,9 @@ void FileChange::DecidePlan() {
     }
     if (map_ && map_->Lines() != b.lines) DropMap();
     if (!known) {
-        tail = a.lines == b.lines && !counting_ ? equalRun_
-               : map_                           ? map_->CommonEnd(a.lines)
-                                                : CommonTailAgain();
+        tail = a.lines == b.lines && !counting_ && !pairsUnknown_ ? equalRun_
+               : map_                                             ? map_->CommonEnd(a.lines)
+                                                                  : CommonTailAgain();
     }
     tail_ = tail;
     middleOld_ = a.lines - tail;

@@ -171,6 +171,8 @@ private:
     void TakeEqualLines(std::string_view lines, std::size_t count);
     void StartDiff(const std::string_view* original, const std::string_view* converted);
     void MapConverted(std::string_view line);
+    std::string_view FollowMap(std::string_view piece);
+    void PassOriginal(std::size_t count);
     void DropMap();
     void KeepOriginal(std::string_view line);
     void KeepConverted(std::string_view line);
@@ -218,6 +220,7 @@ private:
     Rest originalRest_;
     Rest convertedRest_;
     std::size_t equalRun_ = 0;
+    bool pairsUnknown_ = false;  // lines were set against each other without comparing them
     // The converted rest as lines of the original's, while the original is in memory and the
     // map pays.
     std::unique_ptr<RestMap> map_;

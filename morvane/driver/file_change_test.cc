@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,59 @@ TEST(FileChangeTest, DiffsOfTextsLargerThanWhatIsKeptAreTheWholeTextsDiffs) {
     // Once what is kept shows more differences than the search takes, a diff of all lines goes
     // out in pieces as it is read again, not as one text.
     EXPECT_GT(StreamedChange(cases[4].before, cases[4].after, 1 << 16, true).pieces.size(), 1u);
+}
+
+// Texts of many alike lines (blank lines, a setting of one value in every section) edited at
+// random: lines changed, added and removed, one at a time or in blocks longer than the map
+// looks ahead, a few or many. Made from the original in memory, the diff is the one of the
+// whole texts; so it is when the map gives up.
+TEST(FileChangeTest, DiffsOfRandomEditsOfAlikeLinesAreTheWholeTextsDiffs) {
+    std::mt19937 random(20270104);
+    const auto pick = [&random](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const std::string alike[] = {"\r\n", "Enabled=1\r\n", "[Section]\r\n", ";\r\n"};
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::string> lines;
+        const int count = 500 + pick(5000);
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(pick(3) == 0   ? "k" + std::to_string(pick(50)) + "\r\n"
+                            : pick(2) == 0 ? alike[pick(4)]
+                                           : "v" + std::to_string(i) + "\r\n");
+        }
+        std::vector<std::string> edited = lines;
+        const int edits = pick(4) == 0 ? 50 + pick(400) : 1 + pick(8);
+        for (int e = 0; e < edits && !edited.empty(); ++e) {
+            const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(edited.size())));
+            const std::size_t block = pick(10) == 0 ? 1 + pick(400) : 1 + pick(3);
+            const auto end =
+                edited.begin() + static_cast<std::ptrdiff_t>(std::min(at + block, edited.size()));
+            switch (pick(3)) {
+                case 0:
+                    edited[at] = pick(2) == 0 ? alike[pick(4)] : "new" + std::to_string(e) + "\r\n";
+                    break;
+                case 1:
+                    edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(at),
+                                  pick(2) == 0 ? alike[pick(4)] : "added\r\n");
+                    break;
+                default:
+                    edited.erase(edited.begin() + static_cast<std::ptrdiff_t>(at), end);
+                    break;
+            }
+        }
+        std::string before;
+        for (const std::string& line : lines) before += line;
+        std::string after = kStamp;
+        for (const std::string& line : edited) after += line;
+        const std::string whole = ChangeOf(before, after, "a", "b");
+        for (const std::size_t keep : {std::size_t{0}, std::size_t{256}}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(keep) +
+                         " bytes kept");
+            const Streamed streamed = StreamedChange(before, after, keep, true);
+            EXPECT_EQ(streamed.changed, !whole.empty());
+            ASSERT_TRUE(streamed.diff == whole);
+        }
+    }
 }
 
 TEST(FileChangeTest, EqualTextsKeepNothingAndReadNothingAgain) {

@@ -100,6 +100,22 @@ void RestMap::AddPaired(std::string_view lines, std::size_t count) {
     }
 }
 
+std::string_view RestMap::Follow(std::string_view piece, std::size_t& count) {
+    count = 0;
+    if (lost_) return std::string_view();
+    const std::size_t size = std::min(piece.size(), original_.size() - cursorAt_);
+    const std::size_t same = CommonLength(piece.data(), original_.data() + cursorAt_, size);
+    const std::size_t feed = piece.substr(0, same).rfind('\n');
+    if (feed == std::string_view::npos) return std::string_view();
+    const std::string_view lines = piece.substr(0, feed + 1);
+    count = CountLines(lines);
+    Copy(cursor_, count);
+    cursor_ += count;
+    cursorAt_ += lines.size();
+    jumped_ = false;
+    return lines;
+}
+
 const RestMap::Run& RestMap::RunOf(std::size_t j) const {
     if (lastRun_ >= runs_.size() || runs_[lastRun_].from > j ||
         (lastRun_ + 1 < runs_.size() && runs_[lastRun_ + 1].from <= j)) {

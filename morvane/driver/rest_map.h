@@ -40,6 +40,9 @@ public:
     // Takes `count` converted lines, `lines` their bytes (each line ending with "\n"), equal to
     // the original's lines of the same numbers.
     void AddPaired(std::string_view lines, std::size_t count);
+    // Takes the whole lines at the start of `piece` that are the original's lines where the
+    // next converted line is looked for first, and returns their bytes.
+    std::string_view Follow(std::string_view piece, std::size_t& count);
     bool Lost() const { return lost_; }
     // The converted lines taken.
     std::size_t Lines() const { return count_; }

@@ -1,10 +1,51 @@
 #include "morvane/driver/text_lines.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace morvane {
+
+namespace {
+
+// The line feeds of eight bytes of text, as the high bit of each byte that is one.
+std::uint64_t FeedsIn(const char* bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    const std::uint64_t x = word ^ (kOnes * '\n');
+    // A byte's high bit ends up set where all of the byte is zero in x.
+    return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+// The number of line feeds among eight bytes of text.
+std::size_t FeedCount(const char* bytes) {
+    // The high bits brought down to the low bit of each byte, then summed into the top byte.
+    return static_cast<std::size_t>(((FeedsIn(bytes) >> 7) * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+std::size_t CountLines(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) count += FeedCount(text.data() + at);
+    for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+    return count;
+}
+
+std::size_t CommonLength(const char* a, const char* b, std::size_t size) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t block = std::min(kBlock, size - at);
+        if (std::memcmp(a + at, b + at, block) != 0) break;
+        at += block;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
 
 // Where the line after the one at `start` starts (the text's end after the last line).
 std::size_t TextLines::NextStart(std::size_t start) const {
@@ -17,24 +58,29 @@ std::size_t TextLines::NextStart(std::size_t start) const {
 // Where the line `count` lines after the one at `start` starts, and how many lines were
 // passed (fewer at the text's end, which is then the place). Eight bytes at a time: the line
 // feeds of a word are counted without looking at them one by one.
-std::size_t TextLines::SkipLines(std::size_t start, std::size_t count, std::size_t& passed) const {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu;
+std::size_t SkipLines(std::string_view text, std::size_t count, std::size_t& passed) {
     passed = 0;
-    std::size_t at = start;
-    while (passed < count && at + 8 <= text_.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text_.data() + at, 8);
-        const std::uint64_t x = word ^ (kOnes * '\n');
-        // The high bit of each byte that is zero in x, that is a line feed in the word.
-        const std::uint64_t feeds = ~(((x & kLow) + kLow) | x | kLow);
-        const std::size_t inWord = static_cast<std::size_t>(std::popcount(feeds));
+    std::size_t at = 0;
+    while (passed < count && at + 8 <= text.size()) {
+        const std::size_t inWord = FeedCount(text.data() + at);
         if (passed + inWord >= count) break;
         passed += inWord;
         at += 8;
     }
-    while (passed < count && at < text_.size()) {
-        at = NextStart(at);
+    while (passed < count && at < text.size()) {
+        const void* feed = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (feed == nullptr) return at;
+        at = static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
+        ++passed;
+    }
+    return at;
+}
+
+// The same from `start` on, a last line without a line feed passed as well.
+std::size_t TextLines::SkipLines(std::size_t start, std::size_t count, std::size_t& passed) const {
+    std::size_t at = start + morvane::SkipLines(text_.substr(start), count, passed);
+    if (passed < count && at < text_.size()) {
+        at = text_.size();
         ++passed;
     }
     return at;

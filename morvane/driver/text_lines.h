@@ -1,4 +1,4 @@
-// The lines of a text in memory, by number.
+// Lines of texts in memory: counted, compared, and found by number (TextLines).
 //
 // A line ends at "\n", which is not part of it (a "\r" before it is); text after the last "\n"
 // is a last line of its own. The text is read only as far as the lines asked for: every 32nd
@@ -16,6 +16,15 @@
 
 namespace morvane {
 
+// The number of line feeds in `text`.
+std::size_t CountLines(std::string_view text);
+// The size of the first `count` lines of `text` (fewer when it has fewer: `passed`), each with
+// its line feed.
+std::size_t SkipLines(std::string_view text, std::size_t count, std::size_t& passed);
+// The number of bytes at the start of `a` and `b` (both `size` long) that are equal.
+std::size_t CommonLength(const char* a, const char* b, std::size_t size);
+
+// The lines of a text, by number.
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
