@@ -170,7 +170,11 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
     const LocalTime time = LocalTimeNow();
     std::unique_ptr<FileChange> change;
     if (wantDiff) {
+        // The diff may read the input again: all of it is read from the bytes the image was
+        // made of, so the first reading is of the same bytes as well, and costs no reading of
+        // the file.
         const IniFileImage* image = job.image.get();
+        readInput = TextReader(image->SourceText());
         FileChange::Sources again;
         again.original = [image] { return TextReader(image->SourceText()); };
         again.originalText = image->SourceText();

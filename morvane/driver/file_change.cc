@@ -323,6 +323,12 @@ namespace {
 template <typename Rest>
 void KeepLast(Rest& rest, std::string_view lines) {
     if (rest.lastOff) return;
+    if (lines.size() >= kLastBytes) {
+        // Enough on their own: what was kept before goes.
+        rest.last.assign(lines.substr(lines.size() - std::min(lines.size(), 2 * kLastBytes)));
+        rest.lastCut = true;
+        return;
+    }
     if (rest.last.capacity() < 2 * kLastBytes) rest.last.reserve(2 * kLastBytes + kPiece);
     rest.last.append(lines);
     if (rest.last.size() > 2 * kLastBytes) {

@@ -25,11 +25,20 @@ std::size_t FeedCount(const char* bytes) {
     return static_cast<std::size_t>(((FeedsIn(bytes) >> 7) * 0x0101010101010101u) >> 56);
 }
 
+// The same among 32 bytes.
+std::size_t FeedCount32(const char* bytes) {
+    // Each byte of the sum counts at most four feeds, so the bytes do not overflow.
+    const std::uint64_t ones = (FeedsIn(bytes) >> 7) + (FeedsIn(bytes + 8) >> 7) +
+                               (FeedsIn(bytes + 16) >> 7) + (FeedsIn(bytes + 24) >> 7);
+    return static_cast<std::size_t>((ones * 0x0101010101010101u) >> 56);
+}
+
 }  // namespace
 
 std::size_t CountLines(std::string_view text) {
     std::size_t count = 0;
     std::size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) count += FeedCount32(text.data() + at);
     for (; at + 8 <= text.size(); at += 8) count += FeedCount(text.data() + at);
     for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
     return count;
@@ -61,6 +70,12 @@ std::size_t TextLines::NextStart(std::size_t start) const {
 std::size_t SkipLines(std::string_view text, std::size_t count, std::size_t& passed) {
     passed = 0;
     std::size_t at = 0;
+    while (passed < count && at + 32 <= text.size()) {
+        const std::size_t inBlock = FeedCount32(text.data() + at);
+        if (passed + inBlock >= count) break;
+        passed += inBlock;
+        at += 32;
+    }
     while (passed < count && at + 8 <= text.size()) {
         const std::size_t inWord = FeedCount(text.data() + at);
         if (passed + inWord >= count) break;
