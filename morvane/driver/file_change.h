@@ -14,10 +14,11 @@
 // both texts again (`Sources`), a diff of texts larger than that is made by reading them
 // again instead: the common end is found without keeping it, a changed middle with more
 // differences than the diff searches (UnifiedDiff) is written out line by line as it is read,
-// and a middle with few differences spread over more than the bound is searched as hashes of
-// its lines, then read again for the lines its hunks show (it is kept whole only when two
-// different lines share a hash). The diff is byte for byte the one UnifiedDiff makes of the
-// whole texts.
+// and a middle with few differences spread over more than the bound is searched on the
+// original's bytes and a map of the converted lines (RestMap) when the original is in memory,
+// and otherwise as hashes of its lines, then read again for the lines its hunks show (it is
+// kept whole only when two different lines share a hash). The diff is byte for byte the one
+// UnifiedDiff makes of the whole texts.
 //
 // One thread.
 #ifndef MORVANE_DRIVER_FILE_CHANGE_H_
