@@ -36,47 +36,31 @@ from process_measure import run_measured  # noqa: E402
 # What "no more than the conversion" allows for the noise of a shared machine.
 TOLERANCE = 1.10
 
-ALL_INSTRUMENTS = """<?xml version="1.0" encoding="windows-1251"?>
+
+def scheme(input_name, output_name, section, settings):
+    """A scheme of one File job with one Section action holding the given Setting lines."""
+    lines = "\n".join("      <Setting " + setting + "/>" for setting in settings)
+    return f"""<?xml version="1.0" encoding="windows-1251"?>
 <Convert>
-  <File name="big.ini" output_file="converted.ini">
-    <Section section_name="Instrument*">
-      <Setting setting_name="key3" setting_value="changed"/>
-      <Setting setting_name="NewFlag" setting_to="+" setting_value="1"/>
+  <File name="{input_name}" output_file="{output_name}">
+    <Section section_name="{section}">
+{lines}
     </Section>
   </File>
 </Convert>
 """
 
-ONE_NEAR_TOP = """<?xml version="1.0" encoding="windows-1251"?>
-<Convert>
-  <File name="converted.ini" output_file="again.ini">
-    <Section section_name="Account1">
-      <Setting setting_name="Timeout" setting_value="7"/>
-    </Section>
-  </File>
-</Convert>
-"""
 
-FEW_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
-<Convert>
-  <File name="converted.ini" output_file="again.ini">
-    <Section section_name="Instrument4444*">
-      <Setting setting_name="key7" setting_value="changed"/>
-    </Section>
-  </File>
-</Convert>
-"""
-
-FEW_ADDED_FAR_APART = """<?xml version="1.0" encoding="windows-1251"?>
-<Convert>
-  <File name="converted.ini" output_file="again.ini">
-    <Section section_name="Instrument4444*">
-      <Setting setting_name="Added" setting_to="+" setting_value="1"/>
-    </Section>
-  </File>
-</Convert>
-"""
-
+ALL_INSTRUMENTS = scheme("big.ini", "converted.ini", "Instrument*",
+                         ['setting_name="key3" setting_value="changed"',
+                          'setting_name="NewFlag" setting_to="+" setting_value="1"'])
+# The other schemes read what the first one writes.
+ONE_NEAR_TOP = scheme("converted.ini", "again.ini", "Account1",
+                      ['setting_name="Timeout" setting_value="7"'])
+FEW_FAR_APART = scheme("converted.ini", "again.ini", "Instrument4444*",
+                       ['setting_name="key7" setting_value="changed"'])
+FEW_ADDED_FAR_APART = scheme("converted.ini", "again.ini", "Instrument4444*",
+                             ['setting_name="Added" setting_to="+" setting_value="1"'])
 
 def best_of(runs, command, expected):
     wall = cpu = None

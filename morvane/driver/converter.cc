@@ -156,17 +156,11 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
     if (form == TextForm::kUtf16Le || form == TextForm::kUtf16Be) {
         return CompareWideWithInput(job, wantDiff, dropImage);
     }
+    // Opened with -diff too: an input that can no longer be read is an error either way.
     FileReader input;
     if (input.Open(job.inputPath) != FileReadStatus::kOk) {
         throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
     }
-    FileChange::Reader readInput = [&input, &job](char* buffer, std::size_t size) {
-        std::size_t got = 0;
-        if (!input.Read(buffer, size, got)) {
-            throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
-        }
-        return got;
-    };
     const LocalTime time = LocalTimeNow();
     std::unique_ptr<FileChange> change;
     if (wantDiff) {
@@ -174,7 +168,7 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
         // made of, so the first reading is of the same bytes as well, and costs no reading of
         // the file.
         const IniFileImage* image = job.image.get();
-        readInput = TextReader(image->SourceText());
+        FileChange::Reader readInput = TextReader(image->SourceText());
         FileChange::Sources again;
         again.original = [image] { return TextReader(image->SourceText()); };
         again.originalText = image->SourceText();
@@ -183,6 +177,13 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
         };
         change = std::make_unique<FileChange>(std::move(readInput), std::move(again));
     } else {
+        FileChange::Reader readInput = [&input, &job](char* buffer, std::size_t size) {
+            std::size_t got = 0;
+            if (!input.Read(buffer, size, got)) {
+                throw std::runtime_error("Unable to read file \"" + job.inputPath + "\"");
+            }
+            return got;
+        };
         change = std::make_unique<FileChange>(std::move(readInput), false);
     }
     EmitIniText(*job.image, time,
