@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -38,11 +39,19 @@ class Playbook:
 
     def play(self, *extra, expect_ok=True):
         """Runs the playbook with `extra` arguments; ends the test when it passes or fails
-        against `expect_ok`. Returns what it printed."""
+        against `expect_ok`. Returns what it printed. Each line is shown as it comes, behind
+        the seconds since the play began, so that a test stopped by its time limit shows
+        where the play stood."""
         command = [self.program, "-i", os.path.join(self.work, "inventory.ini"), self.path]
         command += list(extra)
-        run = subprocess.run(command, env=self.env, capture_output=True, text=True)
-        output = run.stdout + run.stderr
+        print("$", " ".join(command), flush=True)
+        began = time.monotonic()
+        lines = []
+        with subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True) as run:
+            for line in run.stdout:
+                print(f"{time.monotonic() - began:7.1f} {line}", end="", flush=True)
+                lines.append(line)
         if (run.returncode == 0) != expect_ok:
-            sys.exit(f"{' '.join(command)}: exit code {run.returncode}\n{output}")
-        return output
+            sys.exit(f"{' '.join(command)}: exit code {run.returncode}")
+        return "".join(lines)

@@ -94,8 +94,9 @@ def main():
                   f"strellix_settings={os.path.abspath(args.settings)}",
                   f"campaign_rate={RATE}",
                   f"campaign_seconds={SECONDS}",
-                  # Room to start three runs on a busy machine; the test waits this long each time.
-                  "campaign_lead=10",
+                  # Room to start three runs on a machine busy with other tests (a run that
+                  # gets there late fails the play); the controller pauses meanwhile.
+                  "campaign_lead=30",
                   f"campaign_results={os.path.join(work, 'results')}"]
     playbook.write_inventory(inventory)
 
