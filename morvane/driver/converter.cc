@@ -136,15 +136,6 @@ JobChange CompareWideWithInput(ConversionJob& job, bool wantDiff, bool dropImage
     return Conclude(job, std::move(change), dropImage, true);
 }
 
-// A reader of `text` from its beginning.
-FileChange::Reader TextReader(std::string_view text) {
-    return [text](char* buffer, std::size_t size) mutable {
-        const std::size_t got = text.copy(buffer, size);
-        text.remove_prefix(got);
-        return got;
-    };
-}
-
 // Compares the converted image with the job's input as the writer would write it, without
 // writing anything: the input is read piece by piece beside the text the writer makes, so a
 // file that does not change costs no more memory than its image. Without `wantDiff` the
@@ -164,18 +155,16 @@ JobChange CompareWithInput(ConversionJob& job, bool wantDiff, bool dropImage, bo
     const LocalTime time = LocalTimeNow();
     std::unique_ptr<FileChange> change;
     if (wantDiff) {
-        // The diff may read the input again: all of it is read from the bytes the image was
+        // The diff may read the input again: all of it is taken from the bytes the image was
         // made of, so the first reading is of the same bytes as well, and costs no reading of
         // the file.
         const IniFileImage* image = job.image.get();
-        FileChange::Reader readInput = TextReader(image->SourceText());
         FileChange::Sources again;
-        again.original = [image] { return TextReader(image->SourceText()); };
         again.originalText = image->SourceText();
         again.converted = [image, time](const std::function<bool(std::string_view)>& piece) {
             EmitIniText(*image, time, piece);
         };
-        change = std::make_unique<FileChange>(std::move(readInput), std::move(again));
+        change = std::make_unique<FileChange>(FileChange::Reader(), std::move(again));
     } else {
         FileChange::Reader readInput = [&input, &job](char* buffer, std::size_t size) {
             std::size_t got = 0;

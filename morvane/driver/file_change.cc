@@ -179,12 +179,12 @@ private:
 
 bool FileChange::OriginalLines::RawLine(std::string_view& line) {
     for (;;) {
-        const std::size_t end = buffer_.find('\n', pos_);
-        const bool complete = end != std::string::npos;
+        const std::size_t end = text_.find('\n', pos_);
+        const bool complete = end != std::string_view::npos;
         if (complete || end_) {
-            if (!complete && pos_ == buffer_.size()) return false;
-            const std::size_t stop = complete ? end : buffer_.size();
-            line = std::string_view(buffer_).substr(pos_, stop - pos_);
+            if (!complete && pos_ == text_.size()) return false;
+            const std::size_t stop = complete ? end : text_.size();
+            line = text_.substr(pos_, stop - pos_);
             rawAt_ = dropped_ + pos_;
             pos_ = complete ? end + 1 : stop;
             if (firstLine_) {
@@ -211,6 +211,7 @@ bool FileChange::OriginalLines::ReadMore() {
     buffer_.resize(size + kPiece);
     const std::size_t got = read_(buffer_.data() + size, kPiece);
     buffer_.resize(size + got);
+    text_ = buffer_;
     if (got == 0) end_ = true;
     return got > 0;
 }
@@ -312,8 +313,18 @@ FileChange::FileChange(Reader readOriginal, Sources again, std::size_t keepBytes
     : wantDiff_(true),
       again_(std::move(again)),
       keepBytes_(keepBytes),
-      original_(std::move(readOriginal)),
+      original_(FirstReading(readOriginal, again_)),
       converted_([this](std::string_view line) { return Compare(line); }) {}
+
+FileChange::OriginalLines FileChange::FirstReading(Reader& read, const Sources& again) {
+    if (again.originalText) return OriginalLines(*again.originalText);
+    return OriginalLines(std::move(read));
+}
+
+FileChange::OriginalLines FileChange::OriginalAgain() const {
+    if (again_.originalText) return OriginalLines(*again_.originalText);
+    return OriginalLines(again_.original());
+}
 
 std::size_t FileChange::ContextLines() const { return std::min(equalLines_, kContextLines); }
 
@@ -548,8 +559,12 @@ void FileChange::ProbeEarly() {
     // Texts that agree again line for line over many lines have most likely reached their
     // common end: the search would only confirm a few differences.
     if (!again_.converted || equalRun_ >= kEqualRunEnds) return;
-    const std::vector<std::string_view> keptA = SplitLines(originalRest_.kept);
-    const std::vector<std::string_view> keptB = SplitLines(convertedRest_.kept);
+    std::vector<std::string_view> keptA;
+    std::vector<std::string_view> keptB;
+    keptA.reserve(originalRest_.keptLines + 1);
+    keptB.reserve(convertedRest_.keptLines + 1);
+    AppendLines(originalRest_.kept, keptA);
+    AppendLines(convertedRest_.kept, keptB);
     counting_ = ProbeDiffSearch(keptA.data(), keptA.size(), keptA.size() + kMostDiffDifferences + 2,
                                 keptB.data(), keptB.size(),
                                 keptB.size() + kMostDiffDifferences + 2) == DiffSearch::kBeyond;
@@ -716,7 +731,7 @@ void FileChange::DecidePlan() {
 std::size_t FileChange::CommonTailAgain() const {
     const std::size_t n = originalRest_.lines;
     const std::size_t m = convertedRest_.lines;
-    OriginalLines original(again_.original());
+    OriginalLines original = OriginalAgain();
     std::string_view line;
     // Line j of the converted rest is set against line j + n - m of the original's.
     for (std::size_t skip = equalLines_ + (n > m ? n - m : 0); skip > 0; --skip) {
@@ -739,7 +754,7 @@ std::size_t FileChange::CommonTailAgain() const {
 
 void FileChange::ReadMiddlesAgain(std::size_t oldCount, std::size_t newCount, std::string& original,
                                   std::string& converted) const {
-    OriginalLines originalLines(again_.original());
+    OriginalLines originalLines = OriginalAgain();
     std::string_view line;
     for (std::size_t i = 0; i < equalLines_ + oldCount && originalLines.Next(line); ++i) {
         if (i >= equalLines_) AppendLine(original, line);
@@ -761,7 +776,7 @@ void FileChange::HashMiddlesAgain(std::vector<std::uint64_t>& original,
     const LineHash hash = lineHash_ != nullptr ? lineHash_ : HashLine;
     original.reserve(middleOld_);
     converted.reserve(middleNew_);
-    OriginalLines originalLines(again_.original());
+    OriginalLines originalLines = OriginalAgain();
     std::string_view line;
     for (std::size_t i = 0; i < equalLines_ + middleOld_ && originalLines.Next(line); ++i) {
         if (i >= equalLines_) original.push_back(hash(line));
@@ -829,7 +844,7 @@ FileChange::Hashed FileChange::DiffOfHashes(std::string_view oldName, std::strin
     const std::size_t oldTotal = middleOld_ + after;
     const std::size_t newTotal = middleNew_ + after;
 
-    OriginalLines original(again_.original());
+    OriginalLines original = OriginalAgain();
     std::string_view line;
     for (std::size_t skip = equalLines_; skip > 0; --skip) {
         if (!original.Next(line)) return Hashed::kCollision;
@@ -973,7 +988,7 @@ void FileChange::StreamMiddle(std::string_view oldName, std::string_view newName
     const std::size_t removedEnd = equalLines_ + middleOld_;
     LineCopier removed(writer, equalLines_, removedEnd, removedEnd, '-', '-');
     if (middleOld_ > 0) {
-        OriginalLines original(again_.original());
+        OriginalLines original = OriginalAgain();
         std::string_view line;
         while (!removed.Done() && !original.Steady() && original.Next(line)) removed.Line(line);
         if (!removed.Done() && original.Steady()) {

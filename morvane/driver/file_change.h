@@ -48,9 +48,12 @@ public:
     // when `piece` returns false.
     using Writer = std::function<void(const std::function<bool(std::string_view)>& piece)>;
     // Both texts again, from their beginnings, as often as asked: the same bytes the first
-    // comparison was given. When the original's bytes are in memory as well (`originalText`,
-    // living until the diff is made), a middle with few differences is searched on them and a
-    // map of the converted lines made in the first comparison, without reading either again.
+    // comparison was given. When the original's bytes are in memory (`originalText`, living
+    // until the diff is made), every reading of the original, the first comparison's too,
+    // takes them from there without copying (`original` and the constructor's reader are
+    // not called and may be empty), and a middle with few differences is searched on them
+    // and a map of the converted lines made in the first comparison, without reading either
+    // again.
     struct Sources {
         std::function<Reader()> original;
         Writer converted;
@@ -91,11 +94,15 @@ public:
                    const std::function<void(std::string_view)>& out) const;
 
 private:
-    // The lines of the original text, read piece by piece: without a byte-order mark on the
-    // first and without the stamp.
+    // The lines of the original text, read piece by piece or in memory: without a byte-order
+    // mark on the first and without the stamp.
     class OriginalLines {
     public:
         explicit OriginalLines(Reader read) : read_(std::move(read)) {}
+        // A text in memory, living as long as this: it is all ahead at once.
+        explicit OriginalLines(std::string_view text) : text_(text), end_(true) {}
+        OriginalLines(const OriginalLines&) = delete;
+        OriginalLines& operator=(const OriginalLines&) = delete;
         // The next line, valid until the next call; false at the end.
         bool Next(std::string_view& line);
         // Past the byte-order mark and the stamp: what Next gives are the bytes ahead, line by
@@ -103,7 +110,7 @@ private:
         bool Steady() const { return started_ && head_.empty() && !firstLine_; }
         // The bytes read and not yet given; Skip gives up the first `size` of them, which
         // must be whole lines.
-        std::string_view Ahead() const { return std::string_view(buffer_).substr(pos_); }
+        std::string_view Ahead() const { return text_.substr(pos_); }
         void Skip(std::size_t size) { pos_ += size; }
         // Reads more bytes ahead; false at the end.
         bool ReadMore();
@@ -113,9 +120,10 @@ private:
     private:
         bool RawLine(std::string_view& line);
         Reader read_;
-        std::string buffer_;
+        std::string buffer_;     // what read_ gave
+        std::string_view text_;  // buffer_, or the text in memory
         std::size_t pos_ = 0;
-        std::size_t dropped_ = 0;  // bytes of the text before buffer_
+        std::size_t dropped_ = 0;  // bytes of the text before text_
         std::size_t rawAt_ = 0;    // where the line RawLine gave last starts
         std::size_t lineAt_ = 0;
         bool end_ = false;
@@ -164,6 +172,8 @@ private:
         kCollision,  // lines taken as equal are not: the middle is to be kept and searched
     };
 
+    static OriginalLines FirstReading(Reader& read, const Sources& again);
+    OriginalLines OriginalAgain() const;
     bool Compare(std::string_view line);
     std::string_view CompareQuickly(std::string_view piece);
     void ProbeEarly();

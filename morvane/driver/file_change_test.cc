@@ -139,18 +139,21 @@ struct Streamed {
     std::vector<std::string> pieces;  // as WriteDiff handed them on
 };
 
-// With `inMemory` the original's bytes are given as a text as well.
+// With `inMemory` the original's bytes are given as a text instead of readers.
 Streamed StreamedChange(const std::string& before, const std::string& after, std::size_t keepBytes,
                         bool inMemory, FileChange::LineHash hash = nullptr) {
     FileChange::Sources again;
-    again.original = [&before] { return ReaderOf(before, 1000); };
-    if (inMemory) again.originalText = before;
+    if (inMemory) {
+        again.originalText = before;
+    } else {
+        again.original = [&before] { return ReaderOf(before, 1000); };
+    }
     again.converted = [&after](const std::function<bool(std::string_view)>& piece) {
         for (std::size_t at = 0; at < after.size(); at += 999) {
             if (!piece(std::string_view(after).substr(at, 999))) return;
         }
     };
-    FileChange change(ReaderOf(before, 4096), again, keepBytes);
+    FileChange change(inMemory ? FileChange::Reader() : ReaderOf(before, 4096), again, keepBytes);
     if (hash != nullptr) change.UseLineHash(hash);
     for (std::size_t at = 0; at < after.size(); at += 777) {
         EXPECT_TRUE(change.AddConverted(std::string_view(after).substr(at, 777)));

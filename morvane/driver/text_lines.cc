@@ -84,9 +84,14 @@ std::size_t SkipLines(std::string_view text, std::size_t count, std::size_t& pas
     }
     while (passed < count && at < text.size()) {
         const void* feed = std::memchr(text.data() + at, '\n', text.size() - at);
-        if (feed == nullptr) return at;
+        if (feed == nullptr) break;
         at = static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
         ++passed;
+    }
+    // Fewer lines than asked for: the blocks passed may end within a last line that has no
+    // line feed, and the lines passed end before it.
+    if (passed < count && at > 0 && text[at - 1] != '\n') {
+        at = passed == 0 ? 0 : text.rfind('\n', at - 1) + 1;
     }
     return at;
 }
