@@ -32,6 +32,12 @@ endif()
 # optimisation (it is compiled in the libraries, not in the test programs).
 set(TEST_CODE_COMPILE_OPTIONS "" CACHE STRING
     "Compile options added to the sources of the test and benchmark programs")
+# GCC 12 at -O3 (the 32-bit Windows build) reports overlapping copies inside std::string's
+# operator+ that cannot happen (-Wrestrict; GCC 13 no longer does): in the tests' many string
+# sums a warning, not an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(test_code_warnings -Wno-error=restrict)
+endif()
 
 # project_test(<name> [DISPLAY] [LONG] [SHARDS <n>] [TIMEOUT <s>] [SOURCES files...]
 #              [LIBS libs...])
@@ -51,7 +57,8 @@ function(project_test name)
     set(ARG_SOURCES ${name}_test.cc)
   endif()
   add_executable(${name}_test ${ARG_SOURCES})
-  target_compile_options(${name}_test PRIVATE ${TEST_CODE_COMPILE_OPTIONS})
+  target_compile_options(${name}_test PRIVATE ${TEST_CODE_COMPILE_OPTIONS}
+    ${test_code_warnings})
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     set(tests ${name})

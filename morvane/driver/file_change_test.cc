@@ -17,6 +17,12 @@ namespace {
 const char* const kStamp =
     ";\r\n; The date and time to convert a settings file: 20260101/120000\r\n;\r\n";
 
+// "k<i>=<i>" with CR LF.
+std::string KeyLine(int i) {
+    const std::string number = std::to_string(i);
+    return std::string("k") + number + "=" + number + "\r\n";
+}
+
 TEST(FileChangeTest, StampLinesAreLeftOut) {
     const std::string converted = std::string(kStamp) + "\r\n[A]\r\nk=1\r\n";
     // A later conversion of the converted file differs only in its stamp.
@@ -69,7 +75,7 @@ TEST(FileChangeTest, PiecesGiveTheWholeTextsAnswer) {
         std::string before;
         std::string body;
         for (int i = 0; i < 40; ++i) {
-            const std::string line = "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+            const std::string line = KeyLine(i);
             before += line;
             body += i == changed ? "k=changed\r\n" : line;
             if (i == 30) body += "added\r\n";
@@ -174,7 +180,7 @@ Streamed StreamedChange(const std::string& before, const std::string& after, std
 std::string Lines(int count, const std::function<std::string(int, std::string)>& edit) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += edit(i, "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n");
+        text += edit(i, KeyLine(i));
     }
     return text;
 }
@@ -304,7 +310,7 @@ TEST(FileChangeTest, DiffsOfRandomEditsOfAlikeLinesAreTheWholeTextsDiffs) {
         std::vector<std::string> lines;
         const int count = 500 + pick(5000);
         for (int i = 0; i < count; ++i) {
-            lines.push_back(pick(3) == 0   ? "k" + std::to_string(pick(50)) + "\r\n"
+            lines.push_back(pick(3) == 0   ? std::string("k") + std::to_string(pick(50)) + "\r\n"
                             : pick(2) == 0 ? alike[pick(4)]
                                            : "v" + std::to_string(i) + "\r\n");
         }
