@@ -7,8 +7,9 @@
 // with "\r"). A line anywhere else that holds those words is content like any other.
 //
 // The comparison streams: the converted text is handed in as the writer makes it, the
-// original is read piece by piece, and nothing is kept up to the first difference, so a file
-// that does not change costs no memory beyond a piece of each.
+// original is read piece by piece (or walked where it is in memory), and nothing is kept up
+// to the first difference, so a file that does not change costs no memory beyond a piece of
+// each.
 //
 // A diff keeps the lines from the first difference on, up to a bound (`keepBytes`); given
 // both texts again (`Sources`), a diff of texts larger than that is made by reading them
