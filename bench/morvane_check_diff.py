@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import morvane_convert  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from process_measure import run_measured  # noqa: E402
+from process_measure import best_of  # noqa: E402
 
 # What "no more than the conversion" allows for the noise of a shared machine.
 TOLERANCE = 1.10
@@ -61,20 +61,6 @@ FEW_FAR_APART = scheme("converted.ini", "again.ini", "Instrument4444*",
                        ['setting_name="key7" setting_value="changed"'])
 FEW_ADDED_FAR_APART = scheme("converted.ini", "again.ini", "Instrument4444*",
                              ['setting_name="Added" setting_to="+" setting_value="1"'])
-
-def best_of(runs, command, expected):
-    wall = cpu = None
-    peak = 0.0
-    for _ in range(runs):
-        code, seconds, used, peak_bytes = run_measured(command)
-        mib = peak_bytes / (1024 * 1024)
-        if code != expected:
-            sys.exit(f"{' '.join(command)}: exit code {code}, expected {expected}")
-        wall = seconds if wall is None else min(wall, seconds)
-        cpu = used if cpu is None else min(cpu, used)
-        peak = max(peak, mib)
-    return wall, cpu, peak
-
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from process_measure import run_measured  # noqa: E402
+from process_measure import best_of  # noqa: E402
 
 TIME_TARGET = 2.0
 MEMORY_TARGET_MB = 100
@@ -54,26 +54,17 @@ def write_scheme(path, count, pattern):
 
 
 def measure(binary, work, count, runs, pattern, check):
-    best = None
-    cpu = None
-    peak = 0.0
-    for _ in range(runs):
+    scheme = os.path.join(work, "scheme.xml")
+
+    def prepare():
         shutil.rmtree(work, ignore_errors=True)
         write_inputs(os.path.join(work, "files"), count)
-        scheme = os.path.join(work, "scheme.xml")
         write_scheme(scheme, count, pattern)
-        command = [binary, scheme, "-fdir", work] + (["-check"] if check else [])
-        if pattern:
-            command += ["-files", "files/host[0-9]+\\.ini/"]
-        code, seconds, used, peak_bytes = run_measured(command)
-        mb = peak_bytes / (1024 * 1024)
-        expected = 2 if check else 0
-        if code != expected:
-            sys.exit(f"{' '.join(command)}: exit code {code}, expected {expected}")
-        best = seconds if best is None else min(best, seconds)
-        cpu = used if cpu is None else min(cpu, used)
-        peak = max(peak, mb)
-    return best, cpu, peak
+
+    command = [binary, scheme, "-fdir", work] + (["-check"] if check else [])
+    if pattern:
+        command += ["-files", "files/host[0-9]+\\.ini/"]
+    return best_of(runs, command, 2 if check else 0, prepare)
 
 
 def main():
