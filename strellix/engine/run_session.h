@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ public:
         std::forward<F>(change)();
         return true;
     }
+    // The same for the worker's long operations below the engine (RunSignal).
+    bool ChangeIfCurrent(const std::function<void()>& change) override { return IfCurrent(change); }
     // Run control, after its wait for the worker ran out: later IfCurrent calls do nothing.
     void Abandon();
     bool Abandoned() const;

@@ -27,5 +27,19 @@ TEST(RunSessionTest, ARunSeenEndedHasItsErrorAndAFinishedOneIsInactive) {
     worker.join();
 }
 
+// The parts below the engine see the run as a RunSignal: a change made through it after a
+// library call runs until the run is given up, and never after.
+TEST(RunSessionTest, ChangesThroughTheRunSignalStopOnceTheRunIsAbandoned) {
+    RunSession session(nullptr);
+    RunSignal& run = session;
+    int changes = 0;
+    EXPECT_TRUE(run.ChangeIfCurrent([&] { ++changes; }));
+    session.Stop();
+    EXPECT_TRUE(run.ChangeIfCurrent([&] { ++changes; }));  // stopped, not yet given up
+    session.Abandon();
+    EXPECT_FALSE(run.ChangeIfCurrent([&] { ++changes; }));
+    EXPECT_EQ(changes, 2);
+}
+
 }  // namespace
 }  // namespace strellix

@@ -118,8 +118,10 @@ struct Loop {
             const int32_t sentBefore = stats.sentCount.load(std::memory_order_relaxed);
             const uint32_t firstKillId = settings.nextTransId.load(std::memory_order_relaxed);
             stats.Results().BeginCancellation(firstKillId);
-            KillOrdersAfterMax(
-                {registry, link, log, settings, settings.nextTransId, session, &stats});
+            if (!KillOrdersAfterMax(
+                    {registry, link, log, settings, settings.nextTransId, session, &stats})) {
+                return false;  // given up inside a kill: the run is over and shares nothing more
+            }
             stats.Results().EndCancellation(
                 settings.nextTransId.load(std::memory_order_relaxed),
                 stats.sentCount.load(std::memory_order_relaxed) - sentBefore);

@@ -45,8 +45,9 @@ bool TakeOldestForKill(const KillOrdersAfterMaxContext& c, uint32_t transId, std
 }
 
 // One pass: the kill of every active order. The registry lock is held only to take an order
-// and file its kill, never across the send, so the callbacks go on meanwhile.
-void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
+// and file its kill, never across the send, so the callbacks go on meanwhile. False when the
+// run was given up during a send: nothing more may be touched.
+bool KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
     std::string text;
     char message[1024];
     while (c.run.IsActive()) {
@@ -58,27 +59,32 @@ void KillEveryActiveOrder(const KillOrdersAfterMaxContext& c) {
         if (c.statistics != nullptr) stamp = c.statistics->StampSend(transId);
         const int32_t result =
             c.link.SendAsyncTransaction(text.c_str(), &extendedErrorCode, message, sizeof message);
-        if (c.statistics != nullptr) c.statistics->RecordSend(stamp);
-        if (result == 0) {
-            c.nextTransId.store(transId + 1, std::memory_order_relaxed);
-        } else {
-            // A refused kill gets no reply: it leaves the queue, and its TRANS_ID is used again.
-            ExclusiveLock lock(c.registry);
-            c.registry.WithdrawSent(transId);
-        }
-        if (c.settings.writeTransactionsToLog.load(std::memory_order_relaxed)) {
-            c.log.WriteTransactionText(text);
-        }
+        const bool current = c.run.ChangeIfCurrent([&] {
+            if (c.statistics != nullptr) c.statistics->RecordSend(stamp);
+            if (result == 0) {
+                c.nextTransId.store(transId + 1, std::memory_order_relaxed);
+            } else {
+                // A refused kill gets no reply: it leaves the queue, and its TRANS_ID is used
+                // again.
+                ExclusiveLock lock(c.registry);
+                c.registry.WithdrawSent(transId);
+            }
+            if (c.settings.writeTransactionsToLog.load(std::memory_order_relaxed)) {
+                c.log.WriteTransactionText(text);
+            }
+        });
+        if (!current) return false;
     }
+    return true;
 }
 
 }  // namespace
 
-void KillOrdersAfterMax(const KillOrdersAfterMaxContext& c) {
+bool KillOrdersAfterMax(const KillOrdersAfterMaxContext& c) {
     WriteCounts(c, TransactionLog::KillPhase::kStart);
     while (c.run.IsActive() && c.registry.TotalCountLocked() > 0) {
         WriteCounts(c, TransactionLog::KillPhase::kProcess);
-        KillEveryActiveOrder(c);
+        if (!KillEveryActiveOrder(c)) return false;
         if (!c.run.IsActive()) break;
         if (c.registry.ActiveCountLocked() > 0) {
             c.run.Pause(kActiveOrdersPauseMs);
@@ -87,6 +93,7 @@ void KillOrdersAfterMax(const KillOrdersAfterMaxContext& c) {
         }
     }
     WriteCounts(c, TransactionLog::KillPhase::kStop);
+    return true;
 }
 
 }  // namespace strellix

@@ -42,7 +42,12 @@ struct KillOrdersAfterMaxContext {
 // Each kill is recorded as a send in `statistics` like a send of the sending loop: its send time
 // is stored before the send call (so its reply is timed from it) and sentCount grows after it,
 // so that replies received never exceed the transactions sent.
-void KillOrdersAfterMax(const KillOrdersAfterMaxContext& context);
+//
+// Everything it changes after a send call returns goes through RunSignal::ChangeIfCurrent: when
+// the run was given up during the call (Stop stopped waiting for it), the kill is not recorded
+// and the cancellation returns false at once, touching nothing more (no Stop line either), so
+// that a call that returns late counts into no later run and uses no state that may be gone.
+bool KillOrdersAfterMax(const KillOrdersAfterMaxContext& context);
 
 }  // namespace strellix
 

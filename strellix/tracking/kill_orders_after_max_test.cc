@@ -20,7 +20,8 @@ namespace {
 using testing_support::World;
 
 // A run that stays active until the test stops it, records the pauses asked for and runs a
-// hook in place of each pause (the terminal's replies arrive "during" the pause).
+// hook in place of each pause (the terminal's replies arrive "during" the pause). Once
+// `givenUp`, it runs no change (Stop stopped waiting for the worker).
 class ScriptedRun : public RunSignal {
 public:
     bool IsActive() const override { return active; }
@@ -28,8 +29,14 @@ public:
         pauses.push_back(milliseconds);
         if (onPause) onPause(static_cast<int>(pauses.size()));
     }
+    bool ChangeIfCurrent(const std::function<void()>& change) override {
+        if (givenUp) return false;
+        change();
+        return true;
+    }
 
     std::atomic<bool> active{true};
+    std::atomic<bool> givenUp{false};
     std::vector<int> pauses;
     std::function<void(int)> onPause;
 };
@@ -186,6 +193,48 @@ TEST_F(KillOrdersAfterMaxTest, OrdersThatBecomeActiveMeanwhileAreKilledInTheNext
     EXPECT_EQ(sends[2], "TRANS_ID=102; ACTION=KILL_ORDER; CLASSCODE=; ORDER_KEY=77");
     EXPECT_EQ(w_.registry.TotalCountLocked(), 0u);
     EXPECT_EQ(run_.pauses, (std::vector<int>{10, 10}));
+}
+
+// A terminal in whose send number `n` the run is stopped and given up, as Stop does when a
+// call does not return in time.
+class GiveUpDuringSendLink : public FakeTerminalLink {
+public:
+    GiveUpDuringSendLink(ScriptedRun& run, size_t n) : run_(run), n_(n) {}
+    int32_t SendAsyncTransaction(const char* transaction, int32_t* extendedErrorCode,
+                                 char* errorMessage, uint32_t errorMessageSize) override {
+        if (++sends_ == n_) {
+            run_.active = false;
+            run_.givenUp = true;
+        }
+        return FakeTerminalLink::SendAsyncTransaction(transaction, extendedErrorCode, errorMessage,
+                                                      errorMessageSize);
+    }
+
+private:
+    ScriptedRun& run_;
+    size_t n_;
+    size_t sends_ = 0;
+};
+
+TEST_F(KillOrdersAfterMaxTest, AKillThatReturnsAfterTheRunWasGivenUpChangesNothing) {
+    w_.settings.writeTransactionsToLog = true;
+    ASSERT_TRUE(w_.log.Open());
+    for (uint32_t i = 1; i <= 3; ++i) w_.AddActive(i, 10 + i);
+    GiveUpDuringSendLink link(run_, 2);
+    KillOrdersAfterMaxContext context{w_.registry,  link, w_.log,        w_.settings,
+                                      nextTransId_, run_, &w_.statistics};
+    EXPECT_FALSE(KillOrdersAfterMax(context));
+
+    EXPECT_EQ(link.Calls().size(), 2u);
+    // Only the first kill counts: the second's return records no send, advances no id and
+    // writes neither its text nor the Stop line.
+    EXPECT_EQ(nextTransId_.load(), 101u);
+    EXPECT_EQ(w_.statistics.Snapshot().sentCount, 1);
+    const std::string stamp = "1970/01/01 00:00:00.005 ";
+    EXPECT_EQ(w_.Transactions(),
+              stamp + "Start KillOrdersAfterMax: total = 3 orders = 3\n" + stamp +
+                  "Process KillOrdersAfterMax: total = 3 orders = 3\n" + stamp +
+                  "TRANS_ID=100; ACTION=KILL_ORDER; CLASSCODE=TQBR; ORDER_KEY=11\n");
 }
 
 TEST_F(KillOrdersAfterMaxTest, NothingToDoAndStoppedRunsReturnAtOnce) {

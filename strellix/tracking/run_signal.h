@@ -6,6 +6,7 @@
 #define STRELLIX_TRACKING_RUN_SIGNAL_H_
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace strellix {
@@ -17,6 +18,13 @@ public:
     // Waits `milliseconds`, or less when the run is stopped meanwhile (at once when it is
     // stopped already).
     virtual void Pause(int milliseconds) = 0;
+    // Runs `change`, a change of state that later runs share, made after a call into the
+    // terminal library, unless the run was given up meanwhile (the call took too long to
+    // return); returns whether it ran. A run that is never given up runs every change.
+    virtual bool ChangeIfCurrent(const std::function<void()>& change) {
+        change();
+        return true;
+    }
 };
 
 // A run flag whose pauses end when it is cleared.
