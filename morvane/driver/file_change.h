@@ -62,6 +62,11 @@ public:
     };
     // Bytes of each text kept for a diff when the texts can be had again.
     static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+    // Bytes of the original read at a time, and about the size of each piece of a diff handed
+    // on.
+    static constexpr std::size_t kPiece = std::size_t{256} << 10;
+    // Lines of context around each change in a diff.
+    static constexpr std::size_t kContextLines = 3;
 
     // With `wantDiff`, the lines from the first difference on are kept for Diff, all of them.
     FileChange(Reader readOriginal, bool wantDiff);
@@ -212,7 +217,7 @@ private:
     // The comparison.
     bool differ_ = false;
     std::size_t equalLines_ = 0;
-    std::string context_[3];  // the last equal lines, for the diff's first hunk: a ring
+    std::string context_[kContextLines];  // the last equal lines, for the diff's first hunk: a ring
     // From the first difference on: the number of lines of each text, the first of them (as
     // text, each line with its "\n") up to keepBytes_, the last bytes beyond those, and how
     // many lines at the end pair up equal when line i of one is set against line i of the
