@@ -10,11 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rate=${RATE:-30000}
-if "$here/tools/can-run-win32" && [ -f "$here/build-windows/bin/strellix_drive.exe" ]; then
-  arch=win32 bin=$here/build-windows/bin
-else
-  arch=win64 bin=$here/build-windows64/bin
-fi
+. "$here/bench/windows_build.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp -r "$here/examples/strellix" "$here/examples/terminal" "$tmp/"
