@@ -29,8 +29,6 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import morvane_convert  # noqa: E402
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from process_measure import best_of  # noqa: E402
 
 # What "no more than the conversion" allows for the noise of a shared machine.
