@@ -68,6 +68,8 @@ def main():
     args.add_argument("--sections", type=int, default=100_000)
     args.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
     opts = args.parse_args()
+    if opts.sections < 4445:
+        args.error("--sections: at least 4445 (the last two cases change Instrument4444*)")
     binary = os.path.abspath(opts.binary)
     work = opts.dir or tempfile.mkdtemp(prefix="morvane-check-diff-")
     os.makedirs(work, exist_ok=True)
